@@ -1,0 +1,28 @@
+# make run   builds orvik and starts it here, with the bundled orvik.ini and DE200 file
+# make test  installs what the tests need, builds, runs every test, then again
+#            with AddressSanitizer and UndefinedBehaviorSanitizer
+JOBS ?= $(shell nproc)
+BUILD_DEPS = g++ cmake make
+TEST_DEPS = $(BUILD_DEPS) pkg-config libgtest-dev liberfa-dev libpluto-jpl-eph-dev
+
+.PHONY: run build test clean
+
+build:
+	sh scripts/install-deps $(BUILD_DEPS)
+	cmake -S . -B build-run -DCMAKE_BUILD_TYPE=Release -DORVIK_TESTS=OFF
+	cmake --build build-run -j $(JOBS)
+
+run: build
+	./build-run/orvik
+
+test:
+	sh scripts/install-deps $(TEST_DEPS)
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVIK_TESTS=ON
+	cmake --build build -j $(JOBS)
+	cd build && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DORVIK_SANITIZE=ON
+	cmake --build build-san -j $(JOBS)
+	cd build-san && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf build build-run build-san

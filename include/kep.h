@@ -1,0 +1,136 @@
+// Shared state of orvik: constants, the orbit and star records, and every
+// global through which the modules communicate. Each global is defined once,
+// in the module that writes it.
+#ifndef ORVIK_KEP_H
+#define ORVIK_KEP_H
+
+#include <cstdint>
+#include <cstdio>
+
+namespace orvik {
+
+// Fixed constants.
+constexpr double DTR = 1.7453292519943295e-2;   // radians per degree
+constexpr double RTD = 57.29577951308232;       // degrees per radian
+constexpr double RTS = 206264.80624709636;      // arc seconds per radian
+constexpr double STR = 4.84813681109536e-6;     // radians per arc second
+constexpr double PI = 3.141592653589793;
+constexpr double J2000 = 2451545.0;             // Julian day of J2000.0
+constexpr double B1950 = 2433282.42345905;      // Julian day of B1950.0
+constexpr double J1900 = 2415020.0;             // Julian day of J1900.0
+constexpr double aearth = 6378137.0;            // Earth's equatorial radius, metres
+
+// Orbital elements of a solar-system body.
+struct orbit {
+    char obname[16];     // name, at most 15 characters
+    double epoch;        // Julian date (TDT) at which M holds; perihelion date for e >= 1
+    double i;            // inclination, degrees
+    double W;            // longitude of the ascending node, degrees
+    double w;            // argument of perihelion, degrees
+    double a;            // semi-major axis, au; perihelion distance for e >= 1
+    double dm;           // daily motion, degrees per day; 0: derived from a
+    double ecc;          // eccentricity
+    double M;            // mean anomaly at epoch, degrees
+    double equinox;      // Julian date of the ecliptic and equinox of i, W, w
+    double mag;          // visual magnitude at 1 au from Sun and Earth
+    double sdiam;        // equatorial semidiameter at 1 au, arc seconds
+    int (*oelmnt)();     // reserved, always null
+    int (*celmnt)();     // reserved, always null
+    double L;            // reserved, zero
+    double r;            // reserved, zero
+    double plat;         // reserved, zero
+};
+
+// A catalogue star.
+struct star {
+    char obname[32];     // name, at most 31 characters
+    double epoch;        // Julian date of the epoch and equinox of the place
+    double ra;           // right ascension, radians
+    double dec;          // declination, radians
+    double px;           // parallax, radians; 0 when not given
+    double mura;         // proper motion in right ascension, radians per Julian century
+    double mudec;        // proper motion in declination, radians per Julian century
+    double v;            // radial velocity, km/s, positive receding
+    double equinox;      // reserved
+    double mag;          // visual magnitude
+};
+
+// Derived constants, set at start-up.
+extern double Clight;      // speed of light, km/s
+extern double Clightaud;   // speed of light, au per day
+extern double Rearthau;    // Earth's equatorial radius, au
+
+// Dialogue and time.
+extern std::int16_t objnum;     // menu code of the current object
+extern std::int16_t prtflg;     // nonzero: computing routines print
+extern std::int16_t ephprint;   // nonzero: hms and dms also write to eph.ans
+extern std::int16_t jdflag;     // 0 TDT = UT, 1 entries are TDT, 2 entries are UT
+extern double JD;               // current instant in the scale named by jdflag
+extern double TDT;              // current instant, Terrestrial Dynamical Time
+extern double UT;               // current instant, Universal Time
+extern double dtgiven;          // fixed Delta T, seconds; 0 selects the table
+extern std::int32_t cyear;      // year of the last date converted
+extern void *elobject;          // current object's record: an orbit, or fstar for code 88
+extern const char *const intfmt;   // "%d"  16-bit int
+extern const char *const lngfmt;   // "%ld" 32-bit long
+extern const char *const dblfmt;   // "%lf" double
+extern const char *const strfmt;   // "%s"  character array
+extern const char *const months[12];
+extern const char *const days[7];
+extern const std::int16_t dt[392];  // Delta T at the start of 1620 + i, 0.01 s
+
+// Site (start-up).
+extern double tlong;      // east longitude, degrees
+extern double glat;       // geodetic latitude, degrees
+extern double tlat;       // geocentric latitude, degrees
+extern double trho;       // distance from the Earth's centre, equatorial radii
+extern double attemp;     // air temperature, degrees Celsius
+extern double atpress;    // air pressure, millibars
+extern std::FILE *ephfile;  // the tabulation file eph.ans; null when absent
+
+// Ephemeris file.
+extern std::int16_t defd;   // 0 not opened, negative failed, positive open
+extern char defile[80];     // ephemeris file name
+extern double JDb;          // first Julian date of the file
+
+// Body vectors (J2000 equator; au, au/day).
+extern orbit mercury, venus, earth, mars, jupiter, saturn, uranus, neptune, pluto, test;
+extern double robject[3];   // object, heliocentric rectangular
+extern double obpolar[3];   // object, polar (longitude, latitude, radius)
+extern double eapolar[3];   // Earth, heliocentric polar
+extern double rearth[3];    // Earth, heliocentric rectangular
+extern double pobjb[3], vobjb[3];   // object relative to the barycentre
+extern double pobjh[3], vobjh[3];   // object relative to the Sun
+extern double psunb[3], vsunb[3];   // Sun relative to the barycentre
+extern double pearthb[3], vearth[3];  // Earth relative to the barycentre
+extern double jvearth;              // date of vearth and pearthb
+
+// Obliquity and nutation caches.
+extern double jdeps, eps, coseps, sineps;   // mean obliquity (radians) at jdeps
+extern double jdnut, nutl, nuto;            // nutation in longitude, obliquity (radians) at jdnut
+extern const std::int16_t nt[945];          // IAU 1980 series, 105 rows of 9
+extern double ss[5][8], cc[5][8];           // sines, cosines of argument multiples
+
+// Reduction.
+extern double dradt, ddecdt;   // rates of right ascension, declination, radians/day
+extern double dp[3];           // correction vector of the last step
+extern double SE, SO, EO;      // Sun-Earth, Sun-object, Earth-object distances, au
+extern double pq, ep, qe;      // cosines of the triangle's angles
+extern double lighttime;       // light time of the object, days
+extern star fstar;             // star last read from the star catalogue
+extern orbit forbit;           // orbit last read from the orbit catalogue
+extern const double masses[9]; // GM of bodies 1 to 9, au^3/day^2
+
+// Transit, rise and set.
+extern double r_trnsit, r_rise, r_set;   // estimates, angle of the UT day (radians)
+extern std::int16_t f_trnsit;            // 1 when the object rises and sets
+extern double t_trnsit, t_rise, t_set;   // refined times, Julian dates (UT)
+
+// Constellations.
+extern const char *const constel[89];
+extern const char *const greek[24];
+extern const std::int32_t bndries[1428];
+
+}  // namespace orvik
+
+#endif

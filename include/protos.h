@@ -1,0 +1,106 @@
+// Every routine of orvik, grouped by subsystem.
+#ifndef ORVIK_PROTOS_H
+#define ORVIK_PROTOS_H
+
+#include <cstdint>
+#include "kep.h"
+
+namespace orvik {
+
+// Dialogue driver.
+int dialogue();                                    // the dialogue cycles; never returns
+int kinit();                                       // start-up and orvik.ini
+[[noreturn]] void finish();                        // close eph.ans and end with status 0
+void ephfield(const char *format, double x);       // add a field to the current eph.ans record
+void ephend();                                     // end the current eph.ans record
+int getnum(const char *msg, void *num, const char *format);
+int getline_console(char *buf, int size);          // read one console line; -1 at end of input
+bool scan_integer(const char *text, long lo, long hi, long *value);
+bool scan_double(const char *text, double *value);
+double zgetdate();
+double gethms();
+
+// Calendar and time scales.
+double caltoj(std::int32_t year, int month, double day);
+int jtocal(double J);
+double mod360(double x);
+double modtp(double x);
+int update();
+double deltat(double Y);
+double sidrlt(double j, double tlong);
+
+// Ephemeris file and body vectors.
+int jpl(double JD, int iobj, double *p, double *v);
+void swapend(double *x);
+int kepjpl(double J, const orbit *e, double rect[3], double polar[3]);
+int librations();
+
+// Rotation matrices (row-major 3x3) and Euler angles (phi, theta, psi).
+void EtoM(const double e[3], double M[9]);
+void MtoE(const double M[9], double e[3]);
+void midentity(double M[9]);
+void mmpy3(const double A[9], const double B[9], double C[9]);
+void mrotate(int from, int to, double M[9], double theta);
+void mrotx(double M[9], double theta);
+void mroty(double M[9], double theta);
+void mrotz(double M[9], double theta);
+void rotx(double v[3], double theta);
+void roty(double v[3], double theta);
+void rotz(double v[3], double theta);
+void mtransp(const double A[9], double B[9]);
+double l1diff(const double A[9], const double B[9]);
+void prtmat(const double M[9]);
+void prtvec(const double v[3]);
+void epmat(double JD, double P[9]);
+
+// Orbits and catalogues.
+int kepler(double J, orbit *e, double rect[3], double polar[3]);
+int kepler0(double J, const orbit *e, double rect[3], double polar[3]);
+int fincat(const char *name, int n, char *str1, char *str2);
+int getstar(star *el);
+int getorbit(orbit *el);
+int oparams(const double re[3], const double rdote[3], double J, double JDE, int objnum,
+            orbit *orb);
+
+// Apparent place reduction.
+int doplanet();
+int reduce(orbit *elemnt, double q[3], double e[3]);
+int dosun();
+int domoon();
+int moonll(double J, double pp[3]);
+int dostar();
+int rstar(star *el);
+int fk4fk5(double p[3], double m[3], star *el);
+int epsiln(double J);
+int precess(double R[3], double J, int direction);
+int nutlo(double J);
+int nutate(double J, double p[3]);
+int angles(const double p[3], const double q[3], const double e[3]);
+int lightt(orbit *elemnt, double q[3], const double e[3]);
+int relativity(double p[3], const double q[3], const double e[3]);
+int annuab(double p[3]);
+int velearth(double J);
+int lonlat(const double pp[3], double J, double polar[3], int ofdate);
+
+// Topocentric place and visibility.
+int altaz(const double pol[3], double J);
+int diurab(double last, double *ra, double *dec);
+int diurpx(double last, double *ra, double *dec, double dist);
+double refrac(double alt);
+int trnsit(double J, double lha, double dec);
+void iter_func(double t, int (*func)());
+int iter_trnsit(int (*func)());
+
+// Display.
+int hms(double x);
+int dms(double x);
+int showrd(const char *msg, const double p[3], double pol[3]);
+int showcor(const char *strng, const double p[3], const double dp[3]);
+int deltap(const double p0[3], const double p1[3], double *dr, double *dd);
+double zatan2(double x, double y);
+const char *whatconstel(const double pp[3], double epoch);
+int showcname(const char *in);
+
+}  // namespace orvik
+
+#endif

@@ -1,0 +1,9 @@
+// Not yet built.
+#include "protos.h"
+
+namespace orvik {
+
+int doplanet() { return 0; }
+int reduce(orbit *, double *, double *) { return 0; }
+
+}  // namespace orvik

@@ -1,0 +1,128 @@
+// Calendar date to Julian day and back, the date line, angle reductions.
+#include <cmath>
+#include <cstdio>
+#include "protos.h"
+
+namespace orvik {
+
+std::int32_t cyear = 1986;
+
+const char *const months[12] = {"January", "February", "March",     "April",
+                                "May",     "June",     "July",      "August",
+                                "September", "October", "November", "December"};
+const char *const days[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                             "Thursday", "Friday", "Saturday"};
+
+// caltoj: Julian day of the calendar date (year in the historical convention,
+// negative for B.C., no year 0; month; day with its fraction). Dates before
+// 1582 October 15 are Julian-calendar dates and print a notice.
+double caltoj(std::int32_t year, int month, double day)
+{
+    std::int32_t y = year + 4800;
+    if (year < 0)
+        y += 1;
+    std::int32_t m = month;
+    if (m <= 2) {
+        m += 12;
+        y -= 1;
+    }
+    std::int32_t e = (306 * (m + 1)) / 10;
+    std::int32_t a = y / 100;
+    std::int32_t b;
+    if (year < 1582 || (year == 1582 && (month < 10 || (month == 10 && day < 15.0)))) {
+        std::printf(" Julian Calendar assumed.\n");
+        b = -38;
+    } else {
+        b = a / 4 - a;
+    }
+    std::int32_t c = (36525 * y) / 100;
+    return (b + c + e) + day - 32167.5;
+}
+
+// jtocal: converts the Julian day J to a calendar date, sets cyear to its
+// year (negative for B.C.) and, with prtflg set, prints the date line: year,
+// month, day, weekday, time of day and the time-scale suffix (TDT or UT when
+// J is exactly that instant). Returns 0.
+//
+// The day-number arithmetic is exact in 32 bits over the admitted years
+// -4713 to 53994; it is carried in 64 bits so that an instant far outside
+// them (a long tabulation, say) cannot overflow.
+int jtocal(double J)
+{
+    double Jc = (J > -1.0e9 && J < 1.0e9) ? J : 0.0;   // NaN and absurd instants print as JD 0
+    std::int64_t jd = static_cast<std::int64_t>(Jc + 0.5);
+    std::int64_t a = (100 * jd + 3204500) / 3652425;
+    std::int64_t c = jd + 1486;
+    if (jd >= 2299161)
+        c = c + a - a / 4;
+    else
+        c = c + 38;
+    std::int64_t d = (100 * c - 12210) / 36525;
+    std::int64_t x = (36525 * d) / 100;
+    std::int64_t y = (100 * (c - x)) / 3061;
+    std::int64_t day = c - x - (306 * y) / 10;
+    std::int64_t month = y - 1;
+    if (y > 13)
+        month -= 12;
+    std::int64_t year = d - 4715;
+    if (month > 2)
+        year -= 1;
+    std::int64_t w = (jd + 1) % 7;
+    if (w < 0)
+        w += 7;
+    double dd = day + Jc - jd + 0.5;
+
+    if (year <= 0) {
+        std::int64_t n = 1 - year;
+        cyear = static_cast<std::int32_t>(-n);
+        if (prtflg)
+            std::printf("%ld B.C. ", static_cast<long>(n));
+    } else {
+        cyear = static_cast<std::int32_t>(year);
+        if (prtflg)
+            std::printf("%ld ", static_cast<long>(year));
+    }
+    if (month < 1 || month > 12)   // only for instants long before 4713 B.C.
+        month = 1;
+    if (prtflg) {
+        std::int32_t wholeday = static_cast<std::int32_t>(dd);
+        std::printf("%s %d %s", months[month - 1], static_cast<int>(wholeday), days[w]);
+        hms(2.0 * PI * (dd - wholeday));
+        if (J == TDT)
+            std::printf("TDT\n");
+        else if (J == UT)
+            std::printf("UT\n");
+        else
+            std::printf("\n");
+    }
+    return 0;
+}
+
+// mod360: x (degrees) reduced to 0 ... 360, 360 included.
+double mod360(double x)
+{
+    double y = x - 360.0 * std::trunc(x / 360.0);
+    if (std::fabs(y) > 720.0)   // x so large that the subtraction lost the angle
+        y = std::fmod(x, 360.0);
+    while (y < 0.0)
+        y += 360.0;
+    while (y > 360.0)
+        y -= 360.0;
+    return y;
+}
+
+// modtp: x (radians) reduced to 0 inclusive ... 2 pi exclusive.
+double modtp(double x)
+{
+    const double twopi = 2.0 * PI;
+    double y = x - twopi * std::floor(x / twopi);
+    if (std::fabs(y) > 2.0 * twopi)   // x so large that the subtraction lost the angle
+        y = std::fmod(x, twopi);
+    while (y < 0.0)
+        y += twopi;
+    while (y >= twopi)
+        y -= twopi;
+    return y;
+}
+
+}  // namespace orvik

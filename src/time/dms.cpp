@@ -1,0 +1,158 @@
+// Angle and coordinate display: hms, dms, showrd, showcor, deltap.
+#include <cmath>
+#include <cstdio>
+#include "protos.h"
+
+namespace orvik {
+
+// Whole part of a non-negative display quantity, held within the 16-bit range
+// so that an absurd angle prints a clipped figure instead of overflowing.
+static std::int16_t whole16(double s)
+{
+    if (!(s < 32767.0))
+        return 32767;
+    if (!(s > -32767.0))
+        return -32767;
+    return static_cast<std::int16_t>(s);
+}
+
+// Declination (radians) of a vector with z component z and length r; 0 for
+// the zero vector.
+static double declination(double z, double r)
+{
+    return r > 0.0 ? std::asin(z / r) : 0.0;
+}
+
+// hms: prints the angle x (radians) as hours, minutes and seconds of time,
+// rounded to the millisecond; with ephprint set the radian value is also
+// added to the tabulation record. Returns 0.
+int hms(double x)
+{
+    if (ephprint)
+        ephfield(" %.10e", x);
+    double s = (12.0 / PI) * x;
+    if (s < 0.0)
+        s += 24.0;
+    std::int16_t h = whole16(s);
+    s = 60.0 * (s - h);
+    std::int16_t m = whole16(s);
+    s = 60.0 * (s - m);
+    double msd = 1000.0 * s + 0.5;
+    std::int32_t ms = (msd >= 0.0 && msd < 2.0e9) ? static_cast<std::int32_t>(msd) : 0;
+    if (ms >= 60000) {
+        ms -= 60000;
+        m += 1;
+        if (m >= 60) {
+            m -= 60;
+            h += 1;
+        }
+    }
+    std::printf("%3dh %02dm %02ld.%03lds  ", h, m, static_cast<long>(ms / 1000),
+                static_cast<long>(ms % 1000));
+    return 0;
+}
+
+// dms: prints the angle x (radians) as degrees, arc minutes and arc seconds
+// with two decimals (no carry); with ephprint set the radian value is also
+// added to the tabulation record. Returns 0.
+int dms(double x)
+{
+    if (ephprint)
+        ephfield(" %.10e", x);
+    double s = x * RTD;
+    if (s < 0.0) {
+        std::printf(" -");
+        s = -s;
+    } else {
+        std::printf("  ");
+    }
+    std::int16_t d = whole16(s);
+    s = 60.0 * (s - d);
+    std::int16_t m = whole16(s);
+    s = 60.0 * (s - m);
+    std::printf("%3dd %02d' %05.2f\"  ", d, m, s);
+    return 0;
+}
+
+// showrd: right ascension, declination (radians) and length of the vector p
+// into pol; with prtflg set prints them after the label msg. A zero vector
+// gives declination 0. Returns 0.
+int showrd(const char *msg, const double p[3], double pol[3])
+{
+    double r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    double ra = zatan2(p[0], p[1]);
+    pol[0] = ra;
+    double dec = declination(p[2], r);
+    pol[1] = dec;
+    pol[2] = r;
+    if (prtflg) {
+        std::printf("%s  R.A. ", msg);
+        hms(ra);
+        std::printf("Dec. ");
+        dms(dec);
+        std::printf("\n");
+    }
+    return 0;
+}
+
+// showcor: with prtflg set, prints the change in right ascension (seconds of
+// time) and declination (arc seconds) from direction p to p + dp. Returns 0.
+int showcor(const char *strng, const double p[3], const double dp[3])
+{
+    if (!prtflg)
+        return 0;
+    double p1[3];
+    for (int i = 0; i < 3; i++)
+        p1[i] = p[i] + dp[i];
+    double dr, dd;
+    deltap(p, p1, &dr, &dd);
+    std::printf("%s dRA %.3fs dDec %.2f\"\n", strng, RTS * dr / 15.0, RTS * dd);
+    return 0;
+}
+
+// deltap: change in right ascension dr and declination dd (radians) from
+// direction p0 to direction p1; exact for large changes, differential for
+// small ones. In the differential form a p0 with x = 0 gives the marker
+// dr = 1e38, and a p0 at a pole gives dd from the exact difference.
+// Returns 0.
+int deltap(const double p0[3], const double p1[3], double *dr, double *dd)
+{
+    double P = 0.0, Q = 0.0, z = 0.0, d[3];
+    for (int i = 0; i < 3; i++) {
+        double x = p0[i];
+        double y = p1[i];
+        P += x * x;
+        Q += y * y;
+        d[i] = y - x;
+        z += d[i] * d[i];
+    }
+    double A = std::sqrt(P);
+    double B = std::sqrt(Q);
+    if (A < 1.0e-7 || B < 1.0e-7 || z / (P + Q) > 5.0e-7) {
+        double r = zatan2(p1[0], p1[1]) - zatan2(p0[0], p0[1]);
+        while (r < -PI)
+            r += 2.0 * PI;
+        while (r > PI)
+            r -= 2.0 * PI;
+        *dr = r;
+        *dd = declination(p1[2], B) - declination(p0[2], A);
+        return 0;
+    }
+    double x = p0[0];
+    double y = p0[1];
+    if (x == 0.0) {
+        *dr = 1.0e38;
+    } else {
+        double t = y / x;
+        *dr = (d[1] - d[0] * y / x) / (x * (1.0 + t * t));
+    }
+    double s = p0[2] / A;
+    double c2 = 1.0 - s * s;
+    if (c2 > 0.0)
+        *dd = (p1[2] / B - s) / std::sqrt(c2);
+    else
+        *dd = declination(p1[2], B) - std::asin(s);
+    return 0;
+}
+
+}  // namespace orvik

@@ -1,0 +1,100 @@
+#include "testutil.h"
+
+#include <sys/wait.h>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+extern "C" {
+#include "jpleph.h"
+}
+
+namespace orviktest {
+
+std::string data_path(const std::string &name)
+{
+    return std::string(ORVIK_DATA_DIR) + "/" + name;
+}
+
+std::string make_tempdir()
+{
+    char tmpl[] = "/tmp/orviktest.XXXXXX";
+    const char *d = mkdtemp(tmpl);
+    if (d == nullptr)
+        std::abort();
+    return d;
+}
+
+void remove_tree(const std::string &dir)
+{
+    std::string cmd = "rm -rf '" + dir + "'";
+    if (std::system(cmd.c_str()) != 0)
+        std::fprintf(stderr, "could not remove %s\n", dir.c_str());
+}
+
+void write_file(const std::string &path, const std::string &content)
+{
+    std::ofstream f(path, std::ios::binary);
+    f << content;
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string make_ini(double tlong, double glat, double height, double temp, double press,
+                     int jdflag, double deltat)
+{
+    char buf[1024];
+    std::snprintf(buf, sizeof buf,
+                  "%.6f\n%.6f\n%.3f\n%.2f\n%.2f\n%d\n%.3f\n%s\n", tlong, glat, height, temp,
+                  press, jdflag, deltat, data_path("de200.bin").c_str());
+    return buf;
+}
+
+RunResult run_orvik(const std::string &dir, const std::string &input, int timeout_s)
+{
+    write_file(dir + "/.input", input);
+    std::string cmd = "cd '" + dir + "' && timeout -s KILL " + std::to_string(timeout_s) + " '" +
+                      ORVIK_EXE + "' < .input > .output 2> .stderr";
+    int rc = std::system(cmd.c_str());
+    RunResult r;
+    r.status = (WIFEXITED(rc) && WEXITSTATUS(rc) != 137) ? WEXITSTATUS(rc) : -1;
+    r.out = read_file(dir + "/.output");
+    r.ephans = read_file(dir + "/eph.ans");
+    std::string err = read_file(dir + "/.stderr");
+    if (!err.empty())
+        r.out += "\n[stderr]\n" + err;
+    return r;
+}
+
+RunResult run_with_ini(const std::string &ini, const std::string &input, int timeout_s)
+{
+    std::string dir = make_tempdir();
+    if (!ini.empty())
+        write_file(dir + "/orvik.ini", ini);
+    RunResult r = run_orvik(dir, input, timeout_s);
+    remove_tree(dir);
+    return r;
+}
+
+bool ref_state(double jd, int target, int center, double pv[6])
+{
+    static void *eph = nullptr;
+    if (eph == nullptr) {
+        char names[400][6];
+        double values[400];
+        eph = jpl_init_ephemeris(data_path("de200.bin").c_str(), names, values);
+        if (eph == nullptr)
+            return false;
+    }
+    return jpl_pleph(eph, jd, target, center, pv, 1) == 0;
+}
+
+}  // namespace orviktest

@@ -1,0 +1,55 @@
+// Shared helpers of the tests: tolerance comparison, scripted runs of the
+// orvik executable, and the independent JPL reader on the bundled DE200 file.
+#ifndef ORVIK_TESTUTIL_H
+#define ORVIK_TESTUTIL_H
+
+#include <string>
+#include <gtest/gtest.h>
+
+namespace orviktest {
+
+// Expect |actual - expected| <= tol, naming the quantity on failure (after ERFA's vvd).
+#define EXPECT_VVD(actual, expected, tol, what) \
+    EXPECT_NEAR((actual), (expected), (tol)) << (what)
+
+// Path of the bundled data file name (de200.bin, star.cat, ...).
+std::string data_path(const std::string &name);
+
+// A new empty temporary directory; removed by remove_tree.
+std::string make_tempdir();
+void remove_tree(const std::string &dir);
+void write_file(const std::string &path, const std::string &content);
+std::string read_file(const std::string &path);
+
+// An orvik.ini for a mid-latitude site naming the bundled DE200 file:
+// east longitude, geodetic latitude, height, temperature, pressure, jdflag,
+// Delta T, as given.
+std::string make_ini(double tlong = -71.13, double glat = 42.17, double height = 0.0,
+                     double temp = 20.0, double press = 1013.0, int jdflag = 0,
+                     double deltat = 0.0);
+
+struct RunResult {
+    std::string out;      // console text
+    std::string ephans;   // contents of eph.ans (empty if absent)
+    int status;           // exit status, or -1 when the run did not end normally
+};
+
+// Runs orvik in dir with the given console input (through a pipe) and returns
+// its console text, eph.ans and exit status. The run is killed after
+// timeout_s seconds.
+RunResult run_orvik(const std::string &dir, const std::string &input, int timeout_s = 120);
+
+// Runs orvik in a fresh temporary directory holding the given orvik.ini
+// (none when ini is empty).
+RunResult run_with_ini(const std::string &ini, const std::string &input, int timeout_s = 120);
+
+// Position and velocity (au, au/day; J2000 equator) of target relative to
+// center at the TDB Julian date jd, from the independent JPL reader on the
+// bundled de200.bin. Numbering of that reader: 1 Mercury ... 9 Pluto,
+// 3 Earth, 10 Moon, 11 Sun, 12 solar-system barycentre, 13 Earth-Moon
+// barycentre, 14 nutations (radians). Returns false outside the file.
+bool ref_state(double jd, int target, int center, double pv[6]);
+
+}  // namespace orviktest
+
+#endif
