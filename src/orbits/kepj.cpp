@@ -75,13 +75,22 @@ static void parabola(double q, double t, double *v, double *r)
 
 // True anomaly (radians, 0 to 2 pi) of the ellipse of eccentricity ecc at
 // the mean anomaly Ma (radians, 0 to 2 pi): Kepler's equation
-// E - ecc sin E = Ma by Newton's method from E = Ma.
+// E - ecc sin E = Ma by Newton's method from E = Ma. The root lies in
+// [Ma - |ecc|, Ma + |ecc|], narrowed by the sign of each residual; a Newton
+// step that would leave it is replaced by halving it, since for
+// eccentricities above about 0.97 plain Newton can wander without end.
 static double ellipse(double ecc, double Ma)
 {
+    double lo = Ma - std::fabs(ecc), hi = Ma + std::fabs(ecc);
     double E = Ma;
     for (int pass = 0; pass < maxpass; pass++) {
         double delta = E - ecc * std::sin(E) - Ma;
-        E -= delta / (1.0 - ecc * std::cos(E));
+        if (delta < 0.0)
+            lo = E;
+        else
+            hi = E;
+        double next = E - delta / (1.0 - ecc * std::cos(E));
+        E = next >= lo && next <= hi ? next : 0.5 * (lo + hi);
         if (std::fabs(delta) <= kepeps)
             break;
     }
