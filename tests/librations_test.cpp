@@ -185,13 +185,14 @@ void expect_failure_printout(const std::string &text, const std::string &what)
     EXPECT_EQ(l[13], "linear approx = 1.62814e+00 rad, dif = -3.122e+05\"") << what;
 }
 
-// The ephemeris reader reports the opening of the file on its first use.
-std::string strip_opening(const std::string &text, const std::string &file)
+// The text after the ephemeris reader's report of its opening of file,
+// which the first request of a run makes; empty when the report is missing.
+std::string after_opening(const std::string &text, const std::string &file)
 {
     const std::string opened = "Opened " + file + "\nFirst date in file = 2.43691250E+06\n";
-    if (text.compare(0, opened.size(), opened) == 0)
-        return text.substr(opened.size());
-    return text;
+    if (text.compare(0, opened.size(), opened) != 0)
+        return "";
+    return text.substr(opened.size());
 }
 
 TEST(Librations, DE200FileHasNoneAndStaleVectorsAreNotPrinted)
@@ -203,7 +204,7 @@ TEST(Librations, DE200FileHasNoneAndStaleVectorsAreNotPrinted)
         dp[i] = -5.0;
     }
     std::string out = capture_stdout([] { librations(); });
-    expect_failure_printout(strip_opening(out, defile), "in process");
+    expect_failure_printout(after_opening(out, defile), "in process\n" + out);
 }
 
 TEST(Librations, DialogueWithTheBundledFile)
@@ -213,10 +214,10 @@ TEST(Librations, DialogueWithTheBundledFile)
     EXPECT_EQ(r.status, 0);
     std::size_t at = r.out.find(prompt);
     ASSERT_NE(at, std::string::npos) << r.out;
-    std::string after = strip_opening(r.out.substr(at + prompt.size()), data_path("de200.bin"));
+    std::string after = after_opening(r.out.substr(at + prompt.size()), data_path("de200.bin"));
     const std::string next = "Enter starting date of tabulation\nCalendar date: Year (2000) ? ";
     std::size_t end = after.find(next);
-    ASSERT_NE(end, std::string::npos) << after;
+    ASSERT_NE(end, std::string::npos) << r.out;
     EXPECT_EQ(after.substr(end), next) << "the program ends at the date prompt";
     expect_failure_printout(after.substr(0, end), "dialogue");
     EXPECT_EQ(r.ephans, "");

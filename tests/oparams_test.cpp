@@ -125,8 +125,15 @@ void expect_elements(const orbit &o, const Elements &x, const std::string &what)
     EXPECT_VVD(o.a / x.a, 1.0, 1e-12, what + " a");
     EXPECT_VVD(o.ecc, x.e, 1e-12, what + " e");
     EXPECT_VVD(deg_diff(o.i, x.i), 0.0, 1e-10, what + " i");
-    EXPECT_VVD(deg_diff(o.W, x.W), 0.0, 1e-10, what + " W");
-    EXPECT_VVD(deg_diff(o.w, x.w), 0.0, 1e-9, what + " w");
+    // Node and perihelion are ill-conditioned for a small inclination (the
+    // Earth-Moon barycentre's is 1e-4 degree on the J2000 ecliptic); their
+    // sum is not.
+    double spread = 1e-14 / std::sin(x.i * ERFA_DD2R);
+    EXPECT_VVD(deg_diff(o.W, x.W), 0.0, 1e-10 + spread, what + " W");
+    EXPECT_VVD(deg_diff(o.w, x.w), 0.0, 1e-9 + spread, what + " w");
+    if (x.i < 90.0) {
+        EXPECT_VVD(deg_diff(o.W + o.w, x.W + x.w), 0.0, 1e-9, what + " W + w");
+    }
     EXPECT_VVD(deg_diff(o.M, x.M), 0.0, 1e-9, what + " M");
 }
 
