@@ -375,6 +375,7 @@ double light_time_pass(double t, const double eb[3], double E)
 TEST(Lightt, TwoPassesAgreeWithTheJplReader)
 {
     use_bundled_ephemeris();
+    objnum = 4;   // Mars
     const double dates[] = {2451545.0, 2448000.5, 2456789.25};
     for (double jd : dates) {
         prtflg = 0;
@@ -425,6 +426,7 @@ TEST(Lightt, DropsTheLogarithmWhenTheTriangleFails)
     // An Earth position that makes E - P + Q negative: the delay term is
     // left out and the light time stays the plain distance over c.
     use_bundled_ephemeris();
+    objnum = 4;   // Mars
     prtflg = 0;
     const double jd = 2451545.0;
     TDT = jd;
