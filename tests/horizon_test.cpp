@@ -160,7 +160,19 @@ TEST(Diurab, EquatorAndPoleSites)
     prtflg = 0;
     diurab(1.0, &ra, &dec);
     EXPECT_VVD(ra - 1.0, 1.5472e-6, 2.3e-16, "constant of diurnal aberration");
-    // At the pole nothing moves.
+    // An object at the celestial pole: its right ascension does not move.
+    set_site(midlat);
+    const double poles[] = {PI / 2.0, -PI / 2.0, std::asin(1.0)};
+    for (double d : poles) {
+        ra = 1.0;
+        dec = d;
+        prtflg = 1;
+        std::string out = capture_stdout([&] { diurab(0.3, &ra, &dec); });
+        EXPECT_EQ(ra, 1.0);
+        EXPECT_EQ(out.compare(0, 29, "diurnal aberration dRA 0.000s"), 0) << out;
+    }
+    prtflg = 0;
+    // At the site on the Earth's pole nothing moves.
     set_site(pole);
     ra = 2.0;
     dec = 0.3;
@@ -385,6 +397,26 @@ TEST(Altaz, ZenithGivesNoNaN)
         std::string out = capture_stdout([&] { altaz(pol, J); });
         EXPECT_EQ(out.find("nan"), std::string::npos) << out;
         EXPECT_NE(out.find("Altitude 90.000 deg"), std::string::npos) << out;
+    }
+}
+
+TEST(Altaz, AbsurdPlacesStayFiniteAndEnd)
+{
+    standard_weather();
+    set_site(midlat);
+    const double J = 2451545.3;
+    TDT = UT = J;
+    prtflg = 1;
+    const double pols[][3] = {
+        {1e300, 0.3, 1e38},   {-1e17, 0.3, 1.0},    {1.0, PI / 2.0, 1e38},
+        {1.0, -PI / 2.0, 0.002}, {2.0, 0.4, 0.0},   {2.0, 0.4, -3.0},
+        {0.0, 0.0, 4.2635e-5 * 0.9985},
+    };
+    for (const auto &pol : pols) {
+        std::string out = capture_stdout([&] { altaz(pol, J); });
+        EXPECT_EQ(out.find("nan"), std::string::npos) << out;
+        EXPECT_EQ(out.find("inf"), std::string::npos) << out;
+        EXPECT_NE(out.find("Topocentric: R.A."), std::string::npos) << out;
     }
 }
 
