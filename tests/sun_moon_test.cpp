@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 #include <erfa.h>
+#include <erfam.h>
 #include "protos.h"
 #include "sunmoon_ref.h"
 #include "testutil.h"
@@ -99,8 +100,8 @@ double dms_value(const std::smatch &m, int at)
     return m[at].str() == " -" ? -v : v;
 }
 
-const std::string HMS = R"(\s*(\d+)h (\d\d)m (\d\d\.\d\d\d)s  )";
-const std::string DMS = R"(( -|  )\s*(\d+)d (\d\d)' (\d\d\.\d\d)"  )";
+const std::string HMS = R"re(\s*(\d+)h (\d\d)m (\d\d\.\d\d\d)s  )re";
+const std::string DMS = R"re(( -|  )\s*(\d+)d (\d\d)' (\d\d\.\d\d)"  )re";
 
 // Difference of two right ascensions brought into (-pi, pi].
 double ra_diff(double a, double b) { return std::remainder(a - b, 2.0 * ERFA_DPI); }
@@ -177,16 +178,19 @@ TEST_F(SunMoon, SunLightPathDistance)
     }
 }
 
-// Rates of the Sun's and the Moon's geocentric direction for the rise and
-// set estimate, set alike with printing on and off; with printing off nothing
-// is printed and nothing is added to the record.
+// Rates of the Sun's and the Moon's geometric geocentric direction for the
+// rise and set estimate: the mean rate over the light time, that is the rate
+// at its middle. They are set alike with printing on and off; with printing
+// off nothing is printed and nothing is added to the record.
 TEST_F(SunMoon, RatesAndSilentPass)
 {
     for (int code : {0, 3}) {
         for (double jd : {2444239.5, 2451545.0, 2459000.4}) {
             std::string what = (code ? "Moon JD " : "Sun JD ") + std::to_string(jd);
+            ApparentPlace ref;
+            ASSERT_TRUE(ref_apparent(code ? ref_moon : ref_sun, jd, &ref));
             double dra, ddec;
-            ref_rates(code ? ref_moon : ref_sun, jd, &dra, &ddec);
+            ref_rates(code ? ref_moon : ref_sun, jd - 0.5 * ref.lighttime, &dra, &ddec);
             Step loud = run_step(code, jd, 1);
             double r1 = dradt, d1 = ddecdt;
             double ob[3] = {obpolar[0], obpolar[1], obpolar[2]};
@@ -197,7 +201,9 @@ TEST_F(SunMoon, RatesAndSilentPass)
             EXPECT_EQ(quiet.record, "\n") << what;
             EXPECT_EQ(dradt, r1) << what;
             EXPECT_EQ(ddecdt, d1) << what;
-            double tol = code ? 2.0e-5 : 1.0e-7;   // radians per day
+            // radians per day; the Moon's rates come from a first-order difference over a
+            // chord of 3e-6 radian, good to about 1e-5 of the rate
+            double tol = code ? 5.0e-6 : 1.0e-7;
             EXPECT_VVD(dradt, dra, tol, what + " dradt");
             EXPECT_VVD(ddecdt, ddec, tol, what + " ddecdt");
             if (code == 3) {
@@ -277,8 +283,9 @@ TEST_F(SunMoon, MoonPrintedPlaceDistanceParallaxSemidiameter)
         EXPECT_VVD(s.fields[1], ref.dec, 0.01 * arcsec, what + " Dec. in eph.ans");
 
         std::smatch m;
+        // The Moon's light time is that of its geocentric distance at the retarded time.
         ASSERT_TRUE(std::regex_search(s.out, m, light)) << s.out;
-        EXPECT_VVD(std::stod(m[1]), 86400.0 * ref.lighttime, 1.0e-5, what + " light time");
+        EXPECT_VVD(std::stod(m[1]), 86400.0 * ref.distance / ref_c_aud, 1.0e-5, what + " light time");
 
         ASSERT_TRUE(std::regex_search(s.out, m, ecl)) << s.out;
         EXPECT_VVD(ra_diff(std::stod(m[1]) * DTR, ref.lon), 0.0, 0.01 * arcsec, what + " longitude");

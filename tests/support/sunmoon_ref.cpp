@@ -3,6 +3,7 @@
 #include "sunmoon_ref.h"
 #include <cmath>
 #include <erfa.h>
+#include <erfam.h>
 #include "testutil.h"
 
 namespace orviktest {
