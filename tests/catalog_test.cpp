@@ -363,4 +363,99 @@ TEST(Getorbit, RefusedEntries)
     EXPECT_STREQ(ob.obname, "Ceres");
 }
 
+// Dialogue runs with the bundled catalogues copied under their default
+// names into the run directory.
+orviktest::RunResult run_with_catalogues(const std::string &input,
+                                         const std::string &orbit_cat = "")
+{
+    std::string dir = orviktest::make_tempdir();
+    orviktest::write_file(dir + "/orvik.ini", orviktest::make_ini());
+    orviktest::write_file(dir + "/star.cat", orviktest::read_file(orviktest::data_path("star.cat")));
+    orviktest::write_file(dir + "/orbit.cat",
+                          orbit_cat.empty() ? orviktest::read_file(orviktest::data_path("orbit.cat"))
+                                            : orbit_cat);
+    orviktest::RunResult r = orviktest::run_orvik(dir, input);
+    orviktest::remove_tree(dir);
+    return r;
+}
+
+std::size_t count(const std::string &text, const std::string &what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
+// Date 2000 January 1.5, time 0h, interval 1, five steps, then the object.
+const std::string start = "2000\n1\n1.5\n0\n0\n0\n1\n5\n";
+const std::string quit = "\n\n\n\n\n\n\n\n-1\n";
+
+TEST(CatalogueDialogue, TwoStarsThenLineZero)
+{
+    // Sirius (entry 1), then Polaris (entry 45 of the bundled catalogue), then 0.
+    orviktest::RunResult r = run_with_catalogues(start + "88\n\n1\n\n45\n\n0\n" + quit);
+    EXPECT_EQ(r.status, 0) << r.out;
+    // Each star is reduced once, for the entered instant, whatever the number of steps.
+    EXPECT_EQ(count(r.out, "\nJD 2451545.00,  "), 2u) << r.out;
+    EXPECT_EQ(count(r.out, "    Apparent:  R.A. "), 2u) << r.out;
+    EXPECT_EQ(r.ephans, "2451545.0000000\n2451545.0000000\n");
+    EXPECT_NE(r.out.find("Name of star catalogue file:  (star.cat) ? Line number (1) ? "
+                         "2000  6 45  8.9158 -16 42 58.006"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("Name of star catalogue file:  (star.cat) ? Line number (1) ? 2000  2 31"),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Line number (45) ? Operator error.\nEnter starting date of tabulation\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_LT(r.out.find("Sirius"), r.out.find("Polaris"));
+}
+
+TEST(CatalogueDialogue, OrbitsOfTheBundledCatalogue)
+{
+    // Ceres (entry 1), Halley's comet (31) and the hyperbolic comet Bowell (35), two steps each.
+    for (int entry : {1, 31, 35}) {
+        std::string input = "2000\n1\n1.5\n0\n0\n0\n10\n2\n99\n\n" + std::to_string(entry) + "\n" + quit;
+        orviktest::RunResult r = run_with_catalogues(input);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(count(r.out, "\nJD "), 2u) << entry << r.out;
+        EXPECT_EQ(count(r.out, "    Apparent:  R.A. "), 2u) << entry << r.out;
+        // Two records of four fields: the day, the distance, RA and Dec.
+        std::size_t nl = r.ephans.find('\n');
+        ASSERT_NE(nl, std::string::npos) << entry;
+        EXPECT_EQ(count(r.ephans.substr(0, nl), " "), 3u) << r.ephans;
+        EXPECT_EQ(count(r.ephans, "\n"), 2u) << r.ephans;
+        EXPECT_EQ(r.ephans.substr(0, 16), "2451545.0000000 ");
+    }
+}
+
+TEST(CatalogueDialogue, EarthEntryReturnsToTheObjectPrompt)
+{
+    const std::string cat = "2446800.5 0.0 0.0 102.9 1.000001 0.985612\n"
+                            "0.016712 1.1792 2446800.5 -3.87 0.0 Earth\n";
+    orviktest::RunResult r = run_with_catalogues(start + "99\n\n1\n" + "-1\n", cat);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Earth\n\nRead in earth orbit\n"
+                         "Planet number 0-9 or 88 to read star, 99 to read orbit (99) ? "),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(count(r.out, "\nJD "), 0u);
+    EXPECT_EQ(r.ephans, "");
+}
+
+TEST(CatalogueDialogue, FailedSelectionsAreOperatorErrors)
+{
+    // A missing file, then an entry past the end of the orbit catalogue.
+    orviktest::RunResult r =
+        run_with_catalogues(start + "88\nnone.cat\n" + start + "99\n\n38\n" + quit);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("? Can't find file none.cat\nOperator error.\nEnter starting date"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Line number (1) ? End of file reached.\nOperator error.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.ephans, "");
+}
+
 }  // namespace
