@@ -259,6 +259,21 @@ TEST(Fincat, RefusesWhatIsNotACatalogueLine)
     }
 }
 
+TEST(Fincat, NoEndlessReadOfAFileWithoutLines)
+{
+    const std::string good = "2000 1 2 3 4 5 6 0 0 0 0 1.0 Star\n";
+    Catalogue cat(good + std::string(3 << 20, 'x') + "\n" + good);
+    star st{};
+    Reply r = read_star(replies(cat.path, 3), &st);
+    EXPECT_EQ(r.status, -1);
+    EXPECT_TRUE(ends_with(r.out, "Entry 3 of " + cat.path + " is not in the catalogue format.\n"))
+        << r.out.substr(0, 300);
+    r = read_star("/dev/zero\n1\n", &st);
+    EXPECT_EQ(r.status, -1);
+    EXPECT_TRUE(ends_with(r.out, "Entry 1 of /dev/zero is not in the catalogue format.\n"))
+        << r.out.substr(0, 300);
+}
+
 TEST(Fincat, FileWithoutFinalLineEnd)
 {
     Catalogue cat("2000 1 2 3 4 5 6 0 0 0 0 1.0 First\n2000 1 2 3 4 5 6 0 0 0 0 2.5 Last");

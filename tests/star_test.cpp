@@ -173,23 +173,45 @@ Reduction reduce_star(star *st)
     return red;
 }
 
-// Apparent and astrometric J2000 places of a J2000 FK5 star at tdt, formed
+// Astrometric places (J2000, B1950 and of date, the last two by precession
+// alone) and the apparent place of a J2000 FK5 star at tdt, formed
 // with ERFA (space motion and parallax, deflection by the Sun, aberration,
 // IAU 1976 precession, IAU 1980 nutation) and the Earth from the independent
 // JPL reader. ra, dec in radians, proper motions in radians per Julian
 // century, parallax in arc seconds, radial velocity in km/s.
-void reference(double tdt, double ra, double dec, double mura, double mudec, double px,
-               double rv, double astrometric[2], double apparent[2])
+struct Places {
+    double j2000[2], b1950[2], ofdate[2], apparent[2];
+};
+
+void to_spherical(double p[3], double out[2])
 {
+    double r, d;
+    eraC2s(p, &r, &d);
+    out[0] = eraAnp(r);
+    out[1] = d;
+}
+
+// Mean place of date of the J2000 vector p (IAU 1976 precession).
+void precessed(double p[3], double date, double out[2])
+{
+    double rp[3][3], q[3];
+    eraPmat76(2400000.5, date - 2400000.5, rp);
+    eraRxp(rp, p, q);
+    to_spherical(q, out);
+}
+
+Places reference(double tdt, double ra, double dec, double mura, double mudec, double px,
+                 double rv)
+{
+    Places pl{};
     double eh[6], eb[6];
-    ASSERT_TRUE(orviktest::ref_state(tdt, 3, 11, eh));
-    ASSERT_TRUE(orviktest::ref_state(tdt, 3, 12, eb));
+    EXPECT_TRUE(orviktest::ref_state(tdt, 3, 11, eh));
+    EXPECT_TRUE(orviktest::ref_state(tdt, 3, 12, eb));
     double pco[3];
     eraPmpx(ra, dec, mura / 100.0, mudec / 100.0, px, rv, (tdt - 2451545.0) / 365.25, eh, pco);
-    double r, d;
-    eraC2s(pco, &r, &d);
-    astrometric[0] = eraAnp(r);
-    astrometric[1] = d;
+    to_spherical(pco, pl.j2000);
+    precessed(pco, B1950, pl.b1950);
+    precessed(pco, tdt, pl.ofdate);
 
     const double em = std::sqrt(eh[0] * eh[0] + eh[1] * eh[1] + eh[2] * eh[2]);
     double e[3] = {eh[0] / em, eh[1] / em, eh[2] / em};
@@ -207,9 +229,8 @@ void reference(double tdt, double ra, double dec, double mura, double mudec, dou
     eraNumat(eraObl80(2400000.5, tdt - 2400000.5), dpsi, deps, rn);
     eraRxr(rn, rp, rnp);
     eraRxp(rnp, p2, pa);
-    eraC2s(pa, &r, &d);
-    apparent[0] = eraAnp(r);
-    apparent[1] = d;
+    to_spherical(pa, pl.apparent);
+    return pl;
 }
 
 // RA difference in seconds of time and Dec difference in arc seconds.
@@ -264,14 +285,21 @@ TEST(Rstar, ApparentPlaceAgreesWithErfa)
         Reduction red = reduce_star(&st);
         ASSERT_GE(red.angles.size(), 8u) << red.out;
 
-        double astrometric[2], apparent[2];
-        reference(c.tdt, catalogue.ra, catalogue.dec, catalogue.mura, catalogue.mudec,
-                  catalogue.px * ERFA_DR2AS, catalogue.v, astrometric, apparent);
+        const Places ref = reference(c.tdt, catalogue.ra, catalogue.dec, catalogue.mura,
+                                     catalogue.mudec, catalogue.px * ERFA_DR2AS, catalogue.v);
         const std::string what = std::string(st.obname) + " at " + std::to_string(c.tdt);
-        EXPECT_VVD(dra_s(red.angles[0], astrometric[0]), 0.0, 1e-4, what + " astrometric RA");
-        EXPECT_VVD(ddec_as(red.angles[1], astrometric[1]), 0.0, 1e-3, what + " astrometric Dec");
-        EXPECT_VVD(dra_s(red.angles[6], apparent[0]), 0.0, 0.001, what + " apparent RA");
-        EXPECT_VVD(ddec_as(red.angles[7], apparent[1]), 0.0, 0.01, what + " apparent Dec");
+        const double *places[] = {ref.j2000, ref.b1950, ref.ofdate};
+        const char *names[] = {" astrometric J2000", " astrometric B1950", " astrometric of date"};
+        for (int k = 0; k < 3; k++) {
+            EXPECT_VVD(dra_s(red.angles[2 * k], places[k][0]), 0.0, 1e-4, what + names[k]);
+            EXPECT_VVD(ddec_as(red.angles[2 * k + 1], places[k][1]), 0.0, 1e-3, what + names[k]);
+        }
+        // The printed figures resolve 0.001 s and 0.01"; the two reductions
+        // agree ten times closer (the largest difference, 1.5e-4" for
+        // Barnard's star, is ERFA's allowance for the light time across the
+        // Earth's orbit in the proper motion).
+        EXPECT_VVD(dra_s(red.angles[6], ref.apparent[0]), 0.0, 1e-4, what + " apparent RA");
+        EXPECT_VVD(ddec_as(red.angles[7], ref.apparent[1]), 0.0, 1e-3, what + " apparent Dec");
 
         // The console lines, in order, and the stars' fixed rates.
         const char *lines[] = {"approx. visual magnitude ", "Astrometric J2000.0:  R.A. ",
@@ -334,11 +362,10 @@ TEST(Rstar, B1950EntryConvertsOnce)
     double r2, d2, dr2, dd2, p2, v2;
     eraFk425(fk4.ra, fk4.dec, fk4.mura / 100.0, fk4.mudec / 100.0, fk4.px * ERFA_DR2AS,
              fk4.v * 21.094952663 / 21.095, &r2, &d2, &dr2, &dd2, &p2, &v2);
-    double astrometric[2], apparent[2];
-    reference(tdt, r2, d2, dr2 * 100.0, dd2 * 100.0, p2, v2 * 21.095 / 21.094952663, astrometric,
-              apparent);
-    EXPECT_VVD(dra_s(first.angles[6], apparent[0]), 0.0, 0.001, "apparent RA");
-    EXPECT_VVD(ddec_as(first.angles[7], apparent[1]), 0.0, 0.01, "apparent Dec");
+    const Places ref = reference(tdt, r2, d2, dr2 * 100.0, dd2 * 100.0, p2,
+                                 v2 * 21.095 / 21.094952663);
+    EXPECT_VVD(dra_s(first.angles[6], ref.apparent[0]), 0.0, 1e-4, "apparent RA");
+    EXPECT_VVD(ddec_as(first.angles[7], ref.apparent[1]), 0.0, 1e-3, "apparent Dec");
 
     // One step after B1950: no conversion, precession from that epoch.
     star near = fk4;

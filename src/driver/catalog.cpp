@@ -19,6 +19,7 @@ static std::int16_t linenum = 1;         // entry number last asked for
 
 constexpr int CATLINE = 125;          // longest catalogue line, characters without its line end
 constexpr int CATBUF = 128;           // catalogue line buffer, line end and terminator included
+constexpr long CATSKIP = 1L << 20;    // longest line passed over, characters; a longer one ends the search
 constexpr int STARFIELDS = 13;        // fields of a star line
 constexpr int ORBITFIELDS = 6;        // fields of each orbit line
 constexpr int MAXFIELDS = 16;         // fields looked at on one line; later ones are ignored
@@ -37,25 +38,31 @@ static int refuse(const char *name)
 }
 
 // Kind of a physical line read by catline.
-enum LineKind { LINE_OK, LINE_END, LINE_BAD };
+enum LineKind { LINE_OK, LINE_END, LINE_BAD, LINE_HUGE };
 
 // catline: reads the next physical line of f into buf (CATBUF bytes) with
 // its line end; a last line without one gets one. LINE_END at the end of
 // the file or on a line that begins with '-' (the end line of a catalogue);
 // LINE_BAD for a line longer than CATLINE characters or holding a NUL byte,
-// which is read to its end but not kept.
+// which is read to its end but not kept; LINE_HUGE for a line that has no
+// end within CATSKIP characters (not a text file).
 static LineKind catline(std::FILE *f, char *buf)
 {
     int n = 0;
+    long length = 0;
     bool bad = false;
     int ch = std::getc(f);
-    if (ch == EOF) {
+    if (ch == EOF || ch == '-') {
         buf[0] = '\0';
         return LINE_END;
     }
     // Up to CATLINE + 1 characters are kept, so that a CR before the line
     // end does not count towards the length.
     for (; ch != EOF && ch != '\n'; ch = std::getc(f)) {
+        if (++length > CATSKIP) {
+            buf[0] = '\0';
+            return LINE_HUGE;
+        }
         if (ch == '\0' || n > CATLINE)
             bad = true;
         else
@@ -69,8 +76,6 @@ static LineKind catline(std::FILE *f, char *buf)
     }
     buf[n++] = '\n';
     buf[n] = '\0';
-    if (buf[0] == '-')
-        return LINE_END;
     return bad ? LINE_BAD : LINE_OK;
 }
 
@@ -79,8 +84,8 @@ static LineKind catline(std::FILE *f, char *buf)
 // its line end, in str1 and str2 (CATBUF bytes each; str2 is not touched
 // when n is 1). Returns 0 on success, -1 when the file cannot be opened, the
 // entry number is not positive, the catalogue ends before the entry, or a
-// line of the entry is too long or holds a NUL byte; all but the second are
-// reported on the console.
+// line of the entry is too long or holds a NUL byte, or a line before it is
+// not a text line at all; all but the second are reported on the console.
 int fincat(const char *name, int n, char *str1, char *str2)
 {
     std::FILE *f = std::fopen(name, "r");
@@ -102,6 +107,10 @@ int fincat(const char *name, int n, char *str1, char *str2)
                 std::printf("End of file reached.\n");
                 std::fclose(f);
                 return -1;
+            }
+            if (kind == LINE_HUGE) {
+                std::fclose(f);
+                return refuse(name);
             }
             bad = bad || kind == LINE_BAD;
         }
