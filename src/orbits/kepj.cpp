@@ -59,7 +59,7 @@ static void parabola(double q, double t, double *v, double *r)
     double B = barker * t / (q * std::sqrt(q));
     double s = 0.0;
     if (std::fabs(B) > barkbig)
-        s = std::cbrt(B);   // above the root, so the first steps need no shrinking from B/3
+        s = std::cbrt(B);   // just above the root; from 0 the iterates would creep down from B/3
     for (int pass = 0; pass < maxpass; pass++) {
         double s1 = (2.0 * s * s * s + B) / (3.0 * (s * s + 1.0));
         double d = s1 - s;
@@ -138,8 +138,9 @@ static void hyperbola(double q, double ecc, double t, double *v, double *r)
     }
     if (Ma < 0.0)
         H = -H;
+    double sh = std::sinh(0.5 * H);
     *v = 2.0 * std::atan(std::sqrt((ecc + 1.0) / e1) * std::tanh(0.5 * H));
-    *r = q * (1.0 + ecc) / (1.0 + ecc * std::cos(*v));
+    *r = ah * (e1 * std::cosh(H) + 2.0 * sh * sh);   // a (e cosh H - 1), without cancellation
 }
 
 // kepler0: heliocentric position of the body of orbital elements e at the
