@@ -19,7 +19,7 @@ static std::int16_t linenum = 1;         // entry number last asked for
 
 constexpr int CATLINE = 125;          // longest catalogue line, characters without its line end
 constexpr int CATBUF = 128;           // catalogue line buffer, line end and terminator included
-constexpr long CATSKIP = 1L << 20;    // longest line passed over, characters; a longer one ends the search
+constexpr long CATSKIP = 1L << 20;    // longest line passed over, characters (longer: not text)
 constexpr int STARFIELDS = 13;        // fields of a star line
 constexpr int ORBITFIELDS = 6;        // fields of each orbit line
 constexpr int MAXFIELDS = 16;         // fields looked at on one line; later ones are ignored
