@@ -53,7 +53,8 @@ Reply read_orbit(const std::string &input, orbit *ob)
 
 bool ends_with(const std::string &text, const std::string &tail)
 {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // Reads the one star line of a catalogue.
@@ -385,10 +386,10 @@ orviktest::RunResult run_with_catalogues(const std::string &input,
 {
     std::string dir = orviktest::make_tempdir();
     orviktest::write_file(dir + "/orvik.ini", orviktest::make_ini());
-    orviktest::write_file(dir + "/star.cat", orviktest::read_file(orviktest::data_path("star.cat")));
-    orviktest::write_file(dir + "/orbit.cat",
-                          orbit_cat.empty() ? orviktest::read_file(orviktest::data_path("orbit.cat"))
-                                            : orbit_cat);
+    const std::string stars = orviktest::read_file(orviktest::data_path("star.cat"));
+    const std::string orbits_bundled = orviktest::read_file(orviktest::data_path("orbit.cat"));
+    orviktest::write_file(dir + "/star.cat", stars);
+    orviktest::write_file(dir + "/orbit.cat", orbit_cat.empty() ? orbits_bundled : orbit_cat);
     orviktest::RunResult r = orviktest::run_orvik(dir, input);
     orviktest::remove_tree(dir);
     return r;
@@ -430,7 +431,8 @@ TEST(CatalogueDialogue, OrbitsOfTheBundledCatalogue)
 {
     // Ceres (entry 1), Halley's comet (31) and the hyperbolic comet Bowell (35), two steps each.
     for (int entry : {1, 31, 35}) {
-        std::string input = "2000\n1\n1.5\n0\n0\n0\n10\n2\n99\n\n" + std::to_string(entry) + "\n" + quit;
+        std::string input =
+            "2000\n1\n1.5\n0\n0\n0\n10\n2\n99\n\n" + std::to_string(entry) + "\n" + quit;
         orviktest::RunResult r = run_with_catalogues(input);
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_EQ(count(r.out, "\nJD "), 2u) << entry << r.out;

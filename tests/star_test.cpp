@@ -234,7 +234,10 @@ Places reference(double tdt, double ra, double dec, double mura, double mudec, d
 }
 
 // RA difference in seconds of time and Dec difference in arc seconds.
-double dra_s(double a, double b) { return std::remainder(a - b, 2.0 * ERFA_DPI) * ERFA_DR2AS / 15.0; }
+double dra_s(double a, double b)
+{
+    return std::remainder(a - b, 2.0 * ERFA_DPI) * ERFA_DR2AS / 15.0;
+}
 double ddec_as(double a, double b) { return (a - b) * ERFA_DR2AS; }
 
 struct Apparent {
