@@ -346,14 +346,17 @@ TEST(JplDialogue, WrongNamesAreAskedForAgain)
     std::string full = orviktest::read_file(data_path("de200.bin"));
     std::string shortfile = dir + "/short.bin";
     orviktest::write_file(shortfile, full.substr(0, 13216 + 7));
+    std::string fifo = dir + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::string input = one_step(0) + dir + "\n" + shortfile + "\n" + dir + "/none.bin\n" +
-                        data_path("de200.bin") + "\n-1\n";
-    orviktest::RunResult r = orviktest::run_with_ini(ini_with_file(shortfile), input);
+                        fifo + "\n" + data_path("de200.bin") + "\n-1\n";
+    orviktest::RunResult r = orviktest::run_with_ini(ini_with_file(shortfile), input, 20);
     EXPECT_EQ(r.status, 0);
     std::string expected = "Can't find DE file <" + shortfile + ">\n" +
                            "Enter DE file name ? Can't find DE file <" + dir + ">\n" +
                            "Enter DE file name ? Can't find DE file <" + shortfile + ">\n" +
                            "Enter DE file name ? Can't find DE file <" + dir + "/none.bin>\n" +
+                           "Enter DE file name ? Can't find DE file <" + fifo + ">\n" +
                            "Enter DE file name ? Opened " + data_path("de200.bin") + "\n" +
                            "First date in file = 2.43691250E+06\n";
     EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;

@@ -540,7 +540,10 @@ TEST(Oscelem, EntryAppendedToTheCatalogueIsTabulatedLikeThePlanet)
 {
     // Mars at 2000 January 1.5 (TDT = UT): once from the ephemeris (code 4),
     // once from its oscelem entry appended as entry 38 of the sample orbit
-    // catalogue (code 99). The two apparent places agree.
+    // catalogue (code 99). The two apparent places agree to what the
+    // catalogue path leaves out: it carries the orbit about the Sun, not
+    // about the barycentre, through the light time of 15 minutes, in which
+    // the Sun moves by about 1e-7 au.
     std::string dir = make_tempdir();
     const std::string ini = make_ini();
     write_file(dir + "/orvik.ini", ini);
@@ -555,16 +558,18 @@ TEST(Oscelem, EntryAppendedToTheCatalogueIsTabulatedLikeThePlanet)
     std::vector<double> fp = record_fields(planet.ephans), fe = record_fields(entry.ephans);
     if (fp.size() != 4u)
         GTEST_SKIP() << "the planet pipeline writes no eph.ans record for Mars yet";
-    if (entry.out.find(t.out) == std::string::npos)
+    std::vector<std::string> l = split_lines(t.out);
+    ASSERT_EQ(l.size(), 2u) << t.out;
+    if (entry.out.find(l[0]) == std::string::npos || entry.out.find(l[1]) == std::string::npos)
         GTEST_SKIP() << "the orbit catalogue reader does not echo the entry yet";
 
     EXPECT_EQ(entry.status, 0);
     EXPECT_NE(entry.out.find("\n                  Mars\n"), std::string::npos) << entry.out;
     ASSERT_EQ(fe.size(), 4u) << entry.ephans;
     EXPECT_EQ(fe[0], 2451545.0);
-    EXPECT_VVD(fe[1], fp[1], 1e-11, "light-path distance, au");
-    EXPECT_VVD(fe[2], fp[2], 1e-11, "apparent right ascension, radians");
-    EXPECT_VVD(fe[3], fp[3], 1e-11, "apparent declination, radians");
+    EXPECT_VVD(fe[1], fp[1], 2e-7, "light-path distance, au");
+    EXPECT_VVD(fe[2], fp[2], 1e-7, "apparent right ascension, radians");
+    EXPECT_VVD(fe[3], fp[3], 1e-7, "apparent declination, radians");
 }
 
 }  // namespace

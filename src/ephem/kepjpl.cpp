@@ -47,10 +47,11 @@ static bool readfull(void *buf, std::size_t n)
 // Opens defile as the ephemeris file: a regular file long enough to hold the
 // two header records and the first word of data record 0. On success keeps
 // the descriptor, reads JDb from that word, prints the opening lines and
-// returns true; otherwise returns false with nothing kept.
+// returns true; otherwise returns false with nothing kept. The name is
+// opened without blocking, so that a pipe or device is refused at once.
 static bool opende()
 {
-    int fd = ::open(defile, O_RDONLY);
+    int fd = ::open(defile, O_RDONLY | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st;
@@ -62,6 +63,7 @@ static bool opende()
         ::close(fd);
         return false;
     }
+    ::fcntl(fd, F_SETFL, 0);
     if (defh >= 0)
         ::close(defh);
     defh = fd;
