@@ -130,7 +130,7 @@ TEST(Fk4fk5, AgreesWithErfaFk425)
 
 // Reduction context for rstar: the DE file, the speed of light and the
 // Earth radius in au as start-up sets them, and the heliocentric Earth at
-// tdt from the independent JPL reader.
+// tdt.
 void prepare(double tdt)
 {
     std::snprintf(defile, sizeof defile, "%s", orviktest::data_path("de200.bin").c_str());
@@ -139,6 +139,13 @@ void prepare(double tdt)
     Rearthau = 6378.14 / 149597870.66;
     prtflg = 1;
     TDT = UT = JD = tdt;
+    // The step's evaluation of the Earth, as the main loop makes it (it also
+    // opens the DE file, with its report); the position used is the
+    // independent reader's.
+    capture_stdout([&] {
+        double r[3], pol[3];
+        kepler(tdt, &earth, r, pol);
+    });
     double pv[6];
     ASSERT_TRUE(orviktest::ref_state(tdt, 3, 11, pv));
     for (int i = 0; i < 3; i++)
