@@ -237,12 +237,16 @@ TEST_P(EndOfInput, AfterReplyNumber)
     // than replies, and nothing printed after it.
     EXPECT_EQ(count(r.out, " ? "), static_cast<std::size_t>(k) + 1) << what << tail_of(r.out);
     EXPECT_TRUE(ends_with(r.out, " ? ")) << what << tail_of(r.out);
-    // Every step begun before the end of input was completed and written.
+    // Every step begun before the end of input was completed and written,
+    // but for one that asked for the DE file and got no answer.
     std::vector<int> f = record_fields(r.ephans, what);
     ASSERT_LE(f.size(), session_fields.size()) << what;
     EXPECT_EQ(f, std::vector<int>(session_fields.begin(), session_fields.begin() + f.size()))
         << what;
-    EXPECT_EQ(f.size(), count(r.out, "\nJD ")) << what << tail_of(r.out);
+    std::size_t begun = count(r.out, "\nJD ");
+    if (ends_with(r.out, "Enter DE file name ? "))
+        begun--;
+    EXPECT_EQ(f.size(), begun) << what << tail_of(r.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPrompt, EndOfInput,
