@@ -1,9 +1,41 @@
-// Not yet built.
+// Mean obliquity of the ecliptic, cached on the exact date.
+#include <cmath>
 #include "protos.h"
 
 namespace orvik {
 
-double jdeps = -1.0, eps = 0.0, coseps = 0.0, sineps = 0.0;
-int epsiln(double) { return 0; }
+double jdeps = -1.0;   // Julian date (TDT) of eps, coseps, sineps; -1 before the first call
+double eps = 0.0;      // mean obliquity of the ecliptic at jdeps, radians
+double coseps = 0.0;   // cos eps
+double sineps = 0.0;   // sin eps
+
+// Julian centuries within which the IAU 1976 cubic is used (strictly less).
+constexpr double eps_short_span = 2.0;
+
+// epsiln: mean obliquity of the ecliptic of the Julian date J (dynamical
+// time). Within two Julian centuries of J2000 the IAU 1976 expression, beyond
+// them Laskar's tenth-degree polynomial in Julian millennia. Sets eps
+// (radians), coseps, sineps and jdeps; does nothing when J equals jdeps.
+// Returns 0.
+int epsiln(double J)
+{
+    if (J == jdeps)
+        return 0;
+    double T = (J - J2000) / 36525.0;   // Julian centuries from J2000
+    double e;                            // arc seconds
+    if (std::fabs(T) < eps_short_span) {
+        e = ((0.001813 * T - 0.00059) * T - 46.815) * T + 84381.448;
+    } else {
+        double t = T / 10.0;             // Julian millennia from J2000
+        e = (((((((((2.45e-10 * t + 5.79e-09) * t + 2.787e-07) * t + 7.12e-07) * t
+                 - 3.905e-05) * t - 0.0024967) * t - 0.005138) * t + 1.99925) * t
+              - 0.0155) * t - 468.093) * t + 84381.448;
+    }
+    eps = e * STR;
+    coseps = std::cos(eps);
+    sineps = std::sin(eps);
+    jdeps = J;
+    return 0;
+}
 
 }  // namespace orvik

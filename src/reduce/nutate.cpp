@@ -1,12 +1,254 @@
-// Not yet built.
+// Nutation in longitude and obliquity (IAU 1980 theory) and its application
+// to an equatorial vector, cached on the exact date.
+#include <cmath>
+#include <cstdlib>
 #include "protos.h"
 
 namespace orvik {
 
-double jdnut = -1.0, nutl = 0.0, nuto = 0.0;
-const std::int16_t nt[945] = {0};
-double ss[5][8], cc[5][8];
-int nutlo(double) { return 0; }
-int nutate(double, double *) { return 0; }
+double jdnut = -1.0;   // Julian date (TDT) of nutl, nuto, ss, cc; -1 before the first call
+double nutl = 0.0;     // nutation in longitude at jdnut, radians
+double nuto = 0.0;     // nutation in obliquity at jdnut, radians
+double ss[5][8];       // ss[k][m-1] = sin(m a_k), arguments l, l', F, D, Omega
+double cc[5][8];       // cc[k][m-1] = cos(m a_k)
+
+// The IAU 1980 series after its term in Omega alone, in the published order.
+// Each row: multiples of l, l', F, D, Omega; the sine amplitude in longitude
+// (0.0001") and its rate (0.0001" per 10 Julian centuries); the cosine
+// amplitude in obliquity (0.0001") and its rate (0.0001" per 10 Julian centuries).
+const std::int16_t nt[945] = {
+     0,  0,  0,  0,  2,   2062,   2,  -895,   5,
+    -2,  0,  2,  0,  1,     46,   0,   -24,   0,
+     2,  0, -2,  0,  0,     11,   0,     0,   0,
+    -2,  0,  2,  0,  2,     -3,   0,     1,   0,
+     1, -1,  0, -1,  0,     -3,   0,     0,   0,
+     0, -2,  2, -2,  1,     -2,   0,     1,   0,
+     2,  0, -2,  0,  1,      1,   0,     0,   0,
+     0,  0,  2, -2,  2, -13187, -16,  5736, -31,
+     0,  1,  0,  0,  0,   1426, -34,    54,  -1,
+     0,  1,  2, -2,  2,   -517,  12,   224,  -6,
+     0, -1,  2, -2,  2,    217,  -5,   -95,   3,
+     0,  0,  2, -2,  1,    129,   1,   -70,   0,
+     2,  0,  0, -2,  0,     48,   0,     1,   0,
+     0,  0,  2, -2,  0,    -22,   0,     0,   0,
+     0,  2,  0,  0,  0,     17,  -1,     0,   0,
+     0,  1,  0,  0,  1,    -15,   0,     9,   0,
+     0,  2,  2, -2,  2,    -16,   1,     7,   0,
+     0, -1,  0,  0,  1,    -12,   0,     6,   0,
+    -2,  0,  0,  2,  1,     -6,   0,     3,   0,
+     0, -1,  2, -2,  1,     -5,   0,     3,   0,
+     2,  0,  0, -2,  1,      4,   0,    -2,   0,
+     0,  1,  2, -2,  1,      4,   0,    -2,   0,
+     1,  0,  0, -1,  0,     -4,   0,     0,   0,
+     2,  1,  0, -2,  0,      1,   0,     0,   0,
+     0,  0, -2,  2,  1,      1,   0,     0,   0,
+     0,  1, -2,  2,  0,     -1,   0,     0,   0,
+     0,  1,  0,  0,  2,      1,   0,     0,   0,
+    -1,  0,  0,  1,  1,      1,   0,     0,   0,
+     0,  1,  2, -2,  0,     -1,   0,     0,   0,
+     0,  0,  2,  0,  2,  -2274,  -2,   977,  -5,
+     1,  0,  0,  0,  0,    712,   1,    -7,   0,
+     0,  0,  2,  0,  1,   -386,  -4,   200,   0,
+     1,  0,  2,  0,  2,   -301,   0,   129,  -1,
+     1,  0,  0, -2,  0,   -158,   0,    -1,   0,
+    -1,  0,  2,  0,  2,    123,   0,   -53,   0,
+     0,  0,  0,  2,  0,     63,   0,    -2,   0,
+     1,  0,  0,  0,  1,     63,   1,   -33,   0,
+    -1,  0,  0,  0,  1,    -58,  -1,    32,   0,
+    -1,  0,  2,  2,  2,    -59,   0,    26,   0,
+     1,  0,  2,  0,  1,    -51,   0,    27,   0,
+     0,  0,  2,  2,  2,    -38,   0,    16,   0,
+     2,  0,  0,  0,  0,     29,   0,    -1,   0,
+     1,  0,  2, -2,  2,     29,   0,   -12,   0,
+     2,  0,  2,  0,  2,    -31,   0,    13,   0,
+     0,  0,  2,  0,  0,     26,   0,    -1,   0,
+    -1,  0,  2,  0,  1,     21,   0,   -10,   0,
+    -1,  0,  0,  2,  1,     16,   0,    -8,   0,
+     1,  0,  0, -2,  1,    -13,   0,     7,   0,
+    -1,  0,  2,  2,  1,    -10,   0,     5,   0,
+     1,  1,  0, -2,  0,     -7,   0,     0,   0,
+     0,  1,  2,  0,  2,      7,   0,    -3,   0,
+     0, -1,  2,  0,  2,     -7,   0,     3,   0,
+     1,  0,  2,  2,  2,     -8,   0,     3,   0,
+     1,  0,  0,  2,  0,      6,   0,     0,   0,
+     2,  0,  2, -2,  2,      6,   0,    -3,   0,
+     0,  0,  0,  2,  1,     -6,   0,     3,   0,
+     0,  0,  2,  2,  1,     -7,   0,     3,   0,
+     1,  0,  2, -2,  1,      6,   0,    -3,   0,
+     0,  0,  0, -2,  1,     -5,   0,     3,   0,
+     1, -1,  0,  0,  0,      5,   0,     0,   0,
+     2,  0,  2,  0,  1,     -5,   0,     3,   0,
+     0,  1,  0, -2,  0,     -4,   0,     0,   0,
+     1,  0, -2,  0,  0,      4,   0,     0,   0,
+     0,  0,  0,  1,  0,     -4,   0,     0,   0,
+     1,  1,  0,  0,  0,     -3,   0,     0,   0,
+     1,  0,  2,  0,  0,      3,   0,     0,   0,
+     1, -1,  2,  0,  2,     -3,   0,     1,   0,
+    -1, -1,  2,  2,  2,     -3,   0,     1,   0,
+    -2,  0,  0,  0,  1,     -2,   0,     1,   0,
+     3,  0,  2,  0,  2,     -3,   0,     1,   0,
+     0, -1,  2,  2,  2,     -3,   0,     1,   0,
+     1,  1,  2,  0,  2,      2,   0,    -1,   0,
+    -1,  0,  2, -2,  1,     -2,   0,     1,   0,
+     2,  0,  0,  0,  1,      2,   0,    -1,   0,
+     1,  0,  0,  0,  2,     -2,   0,     1,   0,
+     3,  0,  0,  0,  0,      2,   0,     0,   0,
+     0,  0,  2,  1,  2,      2,   0,    -1,   0,
+    -1,  0,  0,  0,  2,      1,   0,    -1,   0,
+     1,  0,  0, -4,  0,     -1,   0,     0,   0,
+    -2,  0,  2,  2,  2,      1,   0,    -1,   0,
+    -1,  0,  2,  4,  2,     -2,   0,     1,   0,
+     2,  0,  0, -4,  0,     -1,   0,     0,   0,
+     1,  1,  2, -2,  2,      1,   0,    -1,   0,
+     1,  0,  2,  2,  1,     -1,   0,     1,   0,
+    -2,  0,  2,  4,  2,     -1,   0,     1,   0,
+    -1,  0,  4,  0,  2,      1,   0,     0,   0,
+     1, -1,  0, -2,  0,      1,   0,     0,   0,
+     2,  0,  2, -2,  1,      1,   0,    -1,   0,
+     2,  0,  2,  2,  2,     -1,   0,     0,   0,
+     1,  0,  0,  2,  1,     -1,   0,     0,   0,
+     0,  0,  4, -2,  2,      1,   0,     0,   0,
+     3,  0,  2, -2,  2,      1,   0,     0,   0,
+     1,  0,  2, -2,  0,     -1,   0,     0,   0,
+     0,  1,  2,  0,  1,      1,   0,     0,   0,
+    -1, -1,  0,  2,  1,      1,   0,     0,   0,
+     0,  0, -2,  0,  1,     -1,   0,     0,   0,
+     0,  0,  2, -1,  2,     -1,   0,     0,   0,
+     0,  1,  0,  2,  0,     -1,   0,     0,   0,
+     1,  0, -2, -2,  0,     -1,   0,     0,   0,
+     0, -1,  2,  0,  1,     -1,   0,     0,   0,
+     1,  1,  0, -2,  1,     -1,   0,     0,   0,
+     1,  0, -2,  2,  0,     -1,   0,     0,   0,
+     2,  0,  0,  2,  0,      1,   0,     0,   0,
+     0,  0,  2,  4,  2,     -1,   0,     0,   0,
+     0,  1,  0,  1,  0,      1,   0,     0,   0,
+};
+
+constexpr int nt_rows = 105;
+constexpr double arcsec_per_rev = 1296000.0;   // arc seconds in one revolution
+constexpr double nt_unit = 0.0001;             // arc seconds per unit of the table
+
+// sscc: fills ss[k] and cc[k] with the sines and cosines of the multiples
+// 1 ... n of the angle arg (radians); the first two multiples are always
+// filled. Returns 0.
+static int sscc(int k, double arg, int n)
+{
+    double s = std::sin(arg);
+    double c = std::cos(arg);
+    ss[k][0] = s;
+    cc[k][0] = c;
+    ss[k][1] = 2.0 * s * c;
+    cc[k][1] = c * c - s * s;
+    for (int i = 2; i < n; i++) {
+        ss[k][i] = s * cc[k][i - 1] + c * ss[k][i - 1];
+        cc[k][i] = c * cc[k][i - 1] - s * ss[k][i - 1];
+    }
+    return 0;
+}
+
+// Fundamental argument (radians) from its polynomial in T, arc seconds: the
+// linear part c1 T + c0 is reduced to one revolution before the higher
+// terms are added.
+static double argument(double c0, double c1, double T, double higher)
+{
+    double A = c1 * T + c0;
+    A = A - arcsec_per_rev * std::floor(A / arcsec_per_rev);
+    return (A + higher) * STR;
+}
+
+// nutlo: nutation in longitude nutl and in obliquity nuto (radians) of the
+// Julian date J (dynamical time), from the 106 terms of the IAU 1980 series.
+// Also sets jdnut, ss and cc; does nothing when J equals jdnut. Returns 0.
+int nutlo(double J)
+{
+    if (J == jdnut)
+        return 0;
+    jdnut = J;
+    double T = (J - J2000) / 36525.0;   // Julian centuries from J2000
+    double T2 = T * T;
+    double T10 = T / 10.0;
+
+    double OM = argument(450160.28, -6962890.539, T, (7.455 + 0.008 * T) * T2);
+    double MS = argument(1287099.804, 129596581.224, T, -(0.577 + 0.012 * T) * T2);
+    double MM = argument(485866.733, 1717915922.633, T, (31.31 + 0.064 * T) * T2);
+    double FF = argument(335778.877, 1739527263.137, T, (0.011 * T - 13.257) * T2);
+    double DD = argument(1072261.307, 1602961601.328, T, (0.019 * T - 6.891) * T2);
+
+    sscc(0, MM, 3);
+    sscc(1, MS, 2);
+    sscc(2, FF, 4);
+    sscc(3, DD, 4);
+    sscc(4, OM, 2);
+
+    double spsi = 0.0, seps = 0.0;   // units of 0.0001"
+    for (int row = 0; row < nt_rows; row++) {
+        const std::int16_t *p = &nt[9 * row];
+        double sv = 0.0, cv = 1.0;
+        bool first = true;
+        for (int k = 0; k < 5; k++) {
+            int m = p[k];
+            if (m == 0)
+                continue;
+            int j = std::abs(m) - 1;
+            double su = m < 0 ? -ss[k][j] : ss[k][j];
+            double cu = cc[k][j];
+            if (first) {
+                sv = su;
+                cv = cu;
+                first = false;
+            } else {
+                double sw = su * cv + cu * sv;
+                cv = cu * cv - su * sv;
+                sv = sw;
+            }
+        }
+        double f = p[5];
+        if (p[6] != 0)
+            f += p[6] * T10;
+        double g = p[7];
+        if (p[8] != 0)
+            g += p[8] * T10;
+        spsi += f * sv;
+        seps += g * cv;
+    }
+    // The term in Omega alone.
+    spsi += (-1742.0 * T10 - 171996.0) * ss[4][0];
+    seps += (89.0 * T10 + 92025.0) * cc[4][0];
+
+    nutl = nt_unit * STR * spsi;
+    nuto = nt_unit * STR * seps;
+    return 0;
+}
+
+// nutate: carries the rectangular equatorial vector p from the mean equator
+// and equinox of the Julian date J (dynamical time) to the true equator and
+// equinox of J, in place, and with prtflg set prints the change as the
+// "nutation" correction line. Leaves nutl, nuto and the obliquity globals
+// at J. Returns 0.
+int nutate(double J, double p[3])
+{
+    nutlo(J);
+    epsiln(J);
+    double ce = std::cos(eps + nuto);   // true obliquity
+    double se = std::sin(eps + nuto);
+    double sino = std::sin(nuto);
+    double cl = std::cos(nutl);
+    double sl = std::sin(nutl);
+
+    double q[3];
+    q[0] = cl * p[0] - sl * coseps * p[1] - sl * sineps * p[2];
+    q[1] = sl * ce * p[0] + (cl * coseps * ce + sineps * se) * p[1]
+           - (sino + (1.0 - cl) * sineps * ce) * p[2];
+    q[2] = sl * se * p[0] + (sino + (cl - 1.0) * se * coseps) * p[1]
+           + (cl * sineps * se + coseps * ce) * p[2];
+
+    double d[3];
+    for (int i = 0; i < 3; i++)
+        d[i] = q[i] - p[i];
+    showcor("nutation", p, d);
+    for (int i = 0; i < 3; i++)
+        p[i] = q[i];
+    return 0;
+}
 
 }  // namespace orvik

@@ -1,8 +1,125 @@
-// Not yet built.
+// Precession of a rectangular equatorial vector between the mean equator and
+// equinox of J2000 and those of another date.
+#include <cmath>
 #include "protos.h"
 
 namespace orvik {
 
-int precess(double *, double, int) { return 0; }
+// Julian centuries within which the IAU 1976 angles are used (inclusive).
+constexpr double precess_short_span = 2.0;
+
+// Long-term precession, polynomials in Julian millennia t from J2000,
+// highest power first.
+// General precession in longitude: p_A = t * (pAcof evaluated), arc seconds.
+static const double pAcof[10] = {
+    -8.66e-10, -4.759e-08, 2.424e-07, 1.3095e-05, 1.7451e-04,
+    -0.0018055, -0.235316, 0.076, 110.5407, 50287.7,
+};
+// Longitude Pi_A of the node of the ecliptic of date on the J2000 ecliptic, radians.
+static const double nodecof[11] = {
+    6.6402e-16, -2.69151e-15, -1.547021e-12, 7.521313e-12, 1.9e-10, -3.54e-09,
+    -1.8103e-07, 1.26e-07, 7.436169e-05, -0.04207794833, 3.052115282424,
+};
+// Inclination pi_A of the ecliptic of date on the J2000 ecliptic, radians.
+static const double inclcof[11] = {
+    1.2147e-16, 7.3759e-17, -8.26287e-14, 2.50341e-13, 2.4650839e-11, -5.4000441e-11,
+    1.32115526e-09, -6.012e-07, -1.62442e-05, 0.00227850649, 0.0,
+};
+
+// Horner evaluation of the n coefficients c (highest power first) at t.
+static double horner(const double *c, int n, double t)
+{
+    double s = c[0];
+    for (int i = 1; i < n; i++)
+        s = s * t + c[i];
+    return s;
+}
+
+// Frame rotation of v about the x axis through a (radians).
+static void frame_rotx(double v[3], double a)
+{
+    double c = std::cos(a), s = std::sin(a);
+    double y = c * v[1] + s * v[2];
+    double z = -s * v[1] + c * v[2];
+    v[1] = y;
+    v[2] = z;
+}
+
+// Frame rotation of v about the z axis through a (radians).
+static void frame_rotz(double v[3], double a)
+{
+    double c = std::cos(a), s = std::sin(a);
+    double x = c * v[0] + s * v[1];
+    double y = -s * v[0] + c * v[1];
+    v[0] = x;
+    v[1] = y;
+}
+
+// precess: carries the rectangular equatorial vector R (any unit) between
+// the mean equator and equinox of the Julian date J (dynamical time) and
+// those of J2000, in place: direction +1 from J to J2000, -1 from J2000 to J.
+// Within two Julian centuries of J2000 the IAU 1976 angles zeta, z, theta;
+// beyond them the long-term ecliptic polynomials, which leave the obliquity
+// globals at J2000 after direction +1 and at J after direction -1.
+// J equal to J2000 leaves R unchanged. Returns 0.
+int precess(double R[3], double J, int direction)
+{
+    if (J == J2000)
+        return 0;
+    double T = (J - J2000) / 36525.0;   // Julian centuries from J2000
+    double x[3] = {R[0], R[1], R[2]};
+
+    if (std::fabs(T) <= precess_short_span) {
+        double zeta = ((0.017998 * T + 0.30188) * T + 2306.2181) * T * STR;
+        double z = ((0.018203 * T + 1.09468) * T + 2306.2181) * T * STR;
+        double theta = ((-0.041833 * T - 0.42665) * T + 2004.3109) * T * STR;
+        double sinth = std::sin(theta), costh = std::cos(theta);
+        double sinzt = std::sin(zeta), coszt = std::cos(zeta);
+        double sinz = std::sin(z), cosz = std::cos(z);
+        // P carries J2000 to the equinox of J.
+        const double P[3][3] = {
+            {coszt * costh * cosz - sinzt * sinz, -sinzt * costh * cosz - coszt * sinz,
+             -sinth * cosz},
+            {coszt * costh * sinz + sinzt * cosz, -sinzt * costh * sinz + coszt * cosz,
+             -sinth * sinz},
+            {coszt * sinth, -sinzt * sinth, costh},
+        };
+        double y[3];
+        for (int i = 0; i < 3; i++) {
+            if (direction == -1)
+                y[i] = P[i][0] * x[0] + P[i][1] * x[1] + P[i][2] * x[2];
+            else
+                y[i] = P[0][i] * x[0] + P[1][i] * x[1] + P[2][i] * x[2];
+        }
+        for (int i = 0; i < 3; i++)
+            R[i] = y[i];
+        return 0;
+    }
+
+    double t = T / 10.0;                                  // Julian millennia
+    double pA = horner(pAcof, 10, t) * t * STR;           // radians
+    double W = horner(nodecof, 11, t);                    // Pi_A, radians
+    double incl = horner(inclcof, 11, t);                 // pi_A, radians
+    if (direction == 1) {
+        epsiln(J);
+        frame_rotx(x, eps);          // equator of date to ecliptic of date
+        frame_rotz(x, W + pA);
+        frame_rotx(x, -incl);
+        frame_rotz(x, -W);
+        epsiln(J2000);
+        frame_rotx(x, -eps);         // J2000 ecliptic to J2000 equator
+    } else {
+        epsiln(J2000);
+        frame_rotx(x, eps);          // J2000 equator to J2000 ecliptic
+        frame_rotz(x, W);
+        frame_rotx(x, incl);
+        frame_rotz(x, -(W + pA));
+        epsiln(J);
+        frame_rotx(x, -eps);         // ecliptic of date to equator of date
+    }
+    for (int i = 0; i < 3; i++)
+        R[i] = x[i];
+    return 0;
+}
 
 }  // namespace orvik

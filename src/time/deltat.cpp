@@ -1,12 +1,159 @@
-// Not yet built.
+// Time scales: Terrestrial Dynamical Time and Universal Time of the current
+// instant, and Delta T = TDT - UT.
+#include <cmath>
+#include <cstdio>
 #include "protos.h"
 
 namespace orvik {
 
-double TDT = 0.0;
-double UT = 0.0;
-const std::int16_t dt[392] = {0};
-int update() { TDT = JD; UT = JD; jtocal(JD); return 0; }
-double deltat(double) { return 0.0; }
+double TDT = 0.0;   // current instant, Terrestrial Dynamical Time, Julian days
+double UT = 0.0;    // current instant, Universal Time, Julian days
+
+// Delta T at the beginning of each year 1620 + i, units of 0.01 s.
+const std::int16_t dt[392] = {
+     12400,  11900,  11500,  11000,  10600,  10200,   9800,   9500,   9100,   8800,   // 1620
+      8500,   8200,   7900,   7700,   7400,   7200,   7000,   6700,   6500,   6300,   // 1630
+      6200,   6000,   5800,   5700,   5500,   5400,   5300,   5100,   5000,   4900,   // 1640
+      4800,   4700,   4600,   4500,   4400,   4300,   4200,   4100,   4000,   3800,   // 1650
+      3700,   3600,   3500,   3400,   3300,   3200,   3100,   3000,   2800,   2700,   // 1660
+      2600,   2500,   2400,   2300,   2200,   2100,   2000,   1900,   1800,   1700,   // 1670
+      1600,   1500,   1400,   1400,   1300,   1200,   1200,   1100,   1100,   1000,   // 1680
+      1000,   1000,    900,    900,    900,    900,    900,    900,    900,    900,   // 1690
+       900,    900,    900,    900,    900,    900,    900,    900,   1000,   1000,   // 1700
+      1000,   1000,   1000,   1000,   1000,   1000,   1000,   1100,   1100,   1100,   // 1710
+      1100,   1100,   1100,   1100,   1100,   1100,   1100,   1100,   1100,   1100,   // 1720
+      1100,   1100,   1100,   1100,   1200,   1200,   1200,   1200,   1200,   1200,   // 1730
+      1200,   1200,   1200,   1200,   1300,   1300,   1300,   1300,   1300,   1300,   // 1740
+      1300,   1400,   1400,   1400,   1400,   1400,   1400,   1400,   1500,   1500,   // 1750
+      1500,   1500,   1500,   1500,   1500,   1600,   1600,   1600,   1600,   1600,   // 1760
+      1600,   1600,   1600,   1600,   1600,   1700,   1700,   1700,   1700,   1700,   // 1770
+      1700,   1700,   1700,   1700,   1700,   1700,   1700,   1700,   1700,   1700,   // 1780
+      1700,   1700,   1600,   1600,   1600,   1600,   1500,   1500,   1400,   1400,   // 1790
+      1370,   1340,   1310,   1290,   1270,   1260,   1250,   1250,   1250,   1250,   // 1800
+      1250,   1250,   1250,   1250,   1250,   1250,   1250,   1240,   1230,   1220,   // 1810
+      1200,   1170,   1140,   1110,   1060,   1020,    960,    910,    860,    800,   // 1820
+       750,    700,    660,    630,    600,    580,    570,    560,    560,    560,   // 1830
+       570,    580,    590,    610,    620,    630,    650,    660,    680,    690,   // 1840
+       710,    720,    730,    740,    750,    760,    770,    770,    780,    780,   // 1850
+       788,    782,    754,    697,    640,    602,    541,    410,    292,    182,   // 1860
+       161,     10,   -102,   -128,   -269,   -324,   -364,   -454,   -471,   -511,   // 1870
+      -540,   -542,   -520,   -546,   -546,   -579,   -563,   -564,   -580,   -566,   // 1880
+      -587,   -601,   -619,   -664,   -644,   -647,   -609,   -576,   -466,   -374,   // 1890
+      -272,   -154,     -2,    124,    264,    386,    537,    614,    775,    913,   // 1900
+      1046,   1153,   1336,   1465,   1601,   1720,   1824,   1906,   2025,   2095,   // 1910
+      2116,   2225,   2241,   2303,   2349,   2362,   2386,   2449,   2434,   2408,   // 1920
+      2402,   2400,   2387,   2395,   2386,   2393,   2373,   2392,   2396,   2402,   // 1930
+      2433,   2483,   2530,   2570,   2624,   2677,   2728,   2778,   2825,   2871,   // 1940
+      2915,   2957,   2997,   3036,   3072,   3107,   3135,   3168,   3218,   3268,   // 1950
+      3315,   3359,   3400,   3447,   3503,   3573,   3654,   3743,   3829,   3920,   // 1960
+      4018,   4117,   4223,   4337,   4449,   4548,   4646,   4752,   4853,   4959,   // 1970
+      5054,   5138,   5217,   5296,   5379,   5434,   5487,   5532,   5582,   5630,   // 1980
+      5686,   5757,   5831,   5912,   5998,   6078,   6163,   6230,   6297,   6360,   // 1990
+      6480,   6580,   6700,   6800,   6900,   7000,   7100,   7200,   7300,   7400,   // 2000
+      7500,   7600,   // 2010
+};
+
+constexpr int dt_first_year = 1620;          // year of dt[0]
+constexpr int dt_last = 391;                 // index of the last entry, 2011
+constexpr double dt_unit = 0.01;             // seconds per table unit
+constexpr double days_per_year = 365.25;     // Julian year, days
+constexpr double secs_per_day = 86400.0;
+// Tidal correction of the table before 1955, seconds per year squared.
+constexpr double dt_tidal = -0.00019159139999999996;
+constexpr double dt_tidal_epoch = 1955.0;    // year from which no correction applies
+
+// update: sets TDT and UT from JD by jdflag (0: both equal JD; 1: JD is TDT;
+// 2: JD is UT, Delta T from deltat) and prints the date lines of the
+// instant: with jdflag 1 or 2 first that of the other time scale, then that
+// of JD as entered. Any other jdflag leaves TDT and UT as they are. Returns 0.
+int update()
+{
+    double Y = 2000.0 + (JD - J2000) / days_per_year;   // decimal year of the instant
+    switch (jdflag) {
+    case 0:
+        TDT = JD;
+        UT = JD;
+        break;
+    case 1:
+        TDT = JD;
+        UT = TDT - deltat(Y) / secs_per_day;
+        jtocal(UT);
+        break;
+    case 2:
+        UT = JD;
+        TDT = UT + deltat(Y) / secs_per_day;
+        jtocal(TDT);
+        break;
+    default:
+        break;
+    }
+    jtocal(JD);
+    return 0;
+}
+
+// deltat: Delta T = TDT - UT in seconds for the decimal year Y. A nonzero
+// dtgiven is returned as it is. From 1620 to 2011 the yearly table,
+// interpolated with Bessel's formula to fourth differences where the table
+// has the entries, plus a tidal term before 1955; before 1620 two long-term
+// parabolas (joining at 948); after 2011 a quadratic extrapolation, which
+// with prtflg set announces itself with "[extrapolated deltaT] ".
+double deltat(double Y)
+{
+    if (dtgiven != 0.0)
+        return dtgiven;
+
+    if (Y > 2011.0) {
+        double B = Y - 2011.0;
+        double p = dt[dt_last] - dt[dt_last - 1];
+        double a = 0.0001 * (dt[dt_last - 100] - dt[dt_last] + 100.0 * p);
+        if (prtflg)
+            std::printf("[extrapolated deltaT] ");
+        return dt_unit * (dt[dt_last] + p * B + a * B * B);
+    }
+    if (!(Y >= 1620.0)) {
+        if (Y < 948.0) {
+            double B = 0.01 * (Y - 2000.0) + 3.75;
+            return 35.0 * B * B + 40.0;
+        }
+        double B = 0.01 * (Y - 2000.0);
+        return (23.58 * B + 100.3) * B + 101.6;
+    }
+
+    double fy = std::floor(Y);
+    int i = static_cast<int>(fy) - dt_first_year;
+    double p = Y - fy;
+    double T = dt[i];
+    if (i + 1 <= dt_last) {
+        T += p * (dt[i + 1] - dt[i]);
+        if (i >= 1 && i + 2 <= dt_last) {
+            // First differences d1[j] = dt[k+1] - dt[k], k = i-2+j; 0 off the table.
+            double d1[5], d2[4], d3[3], d4[2];
+            for (int j = 0; j < 5; j++) {
+                int k = i - 2 + j;
+                d1[j] = (k >= 0 && k + 1 <= dt_last) ? dt[k + 1] - dt[k] : 0.0;
+            }
+            for (int j = 0; j < 4; j++)
+                d2[j] = d1[j + 1] - d1[j];
+            for (int j = 0; j < 3; j++)
+                d3[j] = d2[j + 1] - d2[j];
+            for (int j = 0; j < 2; j++)
+                d4[j] = d3[j + 1] - d3[j];
+            double B = 0.25 * p * (p - 1.0);
+            T += B * (d2[1] + d2[2]);
+            B = 2.0 * B / 3.0;
+            T += (p - 0.5) * B * d3[1];
+            if (i >= 2) {
+                B = 0.125 * B * (p + 1.0) * (p - 2.0);
+                T += B * (d4[0] + d4[1]);
+            }
+        }
+    }
+    T *= dt_unit;
+    if (Y < dt_tidal_epoch) {
+        double d = Y - dt_tidal_epoch;
+        T += dt_tidal * d * d;
+    }
+    return T;
+}
 
 }  // namespace orvik

@@ -1,8 +1,41 @@
-// Not yet built.
+// Local apparent sidereal time.
+#include <cmath>
 #include "protos.h"
 
 namespace orvik {
 
-double sidrlt(double, double) { return 0.0; }
+constexpr double secs_per_day = 86400.0;
+constexpr double secs_per_degree = 240.0;   // seconds of time per degree
+
+// sidrlt: local apparent sidereal time, in seconds of time 0 ... 86400, for
+// the Julian day j (UT) and the east longitude tlong (degrees): the IAU 1982
+// Greenwich mean sidereal time plus the equation of the equinoxes
+// (nutation in longitude times the cosine of the mean obliquity, both of
+// the date TDT, to which it brings the nutation and obliquity globals).
+double sidrlt(double j, double tlong)
+{
+    double jd0 = std::floor(j);
+    double secs = j - jd0;
+    if (secs < 0.5) {
+        jd0 -= 0.5;
+        secs += 0.5;
+    } else {
+        jd0 += 0.5;
+        secs -= 0.5;
+    }
+    secs *= secs_per_day;   // seconds of UT since 0h
+
+    double T0 = (jd0 - J2000) / 36525.0;   // Julian centuries at 0h UT
+    nutlo(TDT);
+    epsiln(TDT);
+    double eqeq = secs_per_degree * RTD * nutl * coseps;   // equation of the equinoxes, s
+    double g0 = ((-6.2e-6 * T0 + 0.093104) * T0 + 8640184.812866) * T0 + 24110.54841;
+    double r = 1.0 + ((-1.86e-5 * T0 + 0.186208) * T0 + 8640184.812866) / 3155760000.0;
+    double s = r * secs + g0 + eqeq + secs_per_degree * tlong;
+    s = s - secs_per_day * std::floor(s / secs_per_day);
+    if (s >= secs_per_day)   // a tiny negative s rounds up to a full day
+        s = 0.0;
+    return s;
+}
 
 }  // namespace orvik

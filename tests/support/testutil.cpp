@@ -13,6 +13,42 @@ extern "C" {
 
 namespace orviktest {
 
+std::string capture_stdout(const std::function<void()> &body)
+{
+    std::fflush(stdout);
+    std::FILE *tmp = std::tmpfile();
+    int saved = dup(fileno(stdout));
+    dup2(fileno(tmp), fileno(stdout));
+    body();
+    std::fflush(stdout);
+    dup2(saved, fileno(stdout));
+    close(saved);
+    std::string text;
+    std::rewind(tmp);
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, tmp)) > 0)
+        text.append(buf, n);
+    std::fclose(tmp);
+    return text;
+}
+
+void with_stdin(const std::string &input, const std::function<void()> &body)
+{
+    std::FILE *tmp = std::tmpfile();
+    std::fwrite(input.data(), 1, input.size(), tmp);
+    std::rewind(tmp);
+    int saved = dup(fileno(stdin));
+    dup2(fileno(tmp), fileno(stdin));
+    std::clearerr(stdin);
+    body();
+    std::fflush(stdin);   // glibc drops what stdin has buffered from the text
+    dup2(saved, fileno(stdin));
+    close(saved);
+    std::clearerr(stdin);
+    std::fclose(tmp);
+}
+
 std::string data_path(const std::string &name)
 {
     return std::string(ORVIK_DATA_DIR) + "/" + name;

@@ -3,6 +3,7 @@
 #ifndef ORVIK_TESTUTIL_H
 #define ORVIK_TESTUTIL_H
 
+#include <functional>
 #include <string>
 #include <gtest/gtest.h>
 
@@ -11,6 +12,12 @@ namespace orviktest {
 // Expect |actual - expected| <= tol, naming the quantity on failure (after ERFA's vvd).
 #define EXPECT_VVD(actual, expected, tol, what) \
     EXPECT_NEAR((actual), (expected), (tol)) << (what)
+
+// Runs body with the process's standard output captured; returns what it printed.
+std::string capture_stdout(const std::function<void()> &body);
+
+// Runs body with the process's standard input read from the given text.
+void with_stdin(const std::string &input, const std::function<void()> &body);
 
 // Path of the bundled data file name (de200.bin, star.cat, ...).
 std::string data_path(const std::string &name);

@@ -1,0 +1,139 @@
+// Start-up: orvik.ini, the site's geocentric coordinates, eph.ans.
+#include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <erfa.h>
+#include "protos.h"
+#include "testutil.h"
+
+using namespace orvik;
+using namespace orviktest;
+
+namespace {
+
+// Runs kinit in a fresh directory holding the given orvik.ini; returns its console text.
+std::string start(const std::string &ini)
+{
+    std::string dir = make_tempdir();
+    write_file(dir + "/orvik.ini", ini);
+    char cwd[4096];
+    EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(chdir(dir.c_str()), 0);
+    std::string out = capture_stdout([] { kinit(); });
+    if (ephfile != nullptr) {
+        std::fclose(ephfile);
+        ephfile = nullptr;
+    }
+    EXPECT_EQ(chdir(cwd), 0);
+    remove_tree(dir);
+    return out;
+}
+
+TEST(Kinit, GeocentricLatitudeAndRadiusAgreeWithErfa)
+{
+    struct Case { double glat, height; };
+    const Case cases[] = {{0.0, 0.0},   {45.0, 0.0},   {-45.0, 0.0},  {90.0, 0.0},
+                          {51.4778, 46.0}, {-33.9, 1800.0}, {42.17, 0.0}, {-90.0, 100.0}};
+    for (const Case &c : cases) {
+        start(make_ini(10.0, c.glat, c.height));
+        double xyz[3];
+        ASSERT_EQ(eraGd2gce(6378137.0, 1.0 / 298.257222, 10.0 * DTR, c.glat * DTR, c.height, xyz),
+                  0);
+        double rxy = std::sqrt(xyz[0] * xyz[0] + xyz[1] * xyz[1]);
+        double lat = std::atan2(xyz[2], rxy) * RTD;
+        double rho = std::sqrt(rxy * rxy + xyz[2] * xyz[2]) / 6378137.0;
+        EXPECT_NEAR(tlat, lat, 1e-9) << c.glat;
+        EXPECT_NEAR(trho, rho, 1e-12) << c.glat;
+    }
+    start(make_ini(0.0, 0.0, 0.0));
+    EXPECT_EQ(tlat, 0.0);
+    EXPECT_EQ(trho, 1.0);
+    start(make_ini(0.0, 90.0, 0.0));
+    EXPECT_NEAR(tlat, 90.0, 1e-12);
+    EXPECT_NEAR(trho, 1.0 - 1.0 / 298.257222, 1e-12);
+    start(make_ini(0.0, 45.0, 0.0));
+    EXPECT_NEAR(45.0 - tlat, 0.19, 0.01);
+}
+
+TEST(Kinit, SiteReportAndDerivedConstants)
+{
+    std::string out = start(make_ini(-71.13, 42.17, 0.0, 20.0, 1013.0, 0, 57.2));
+    char expect[512];
+    std::snprintf(expect, sizeof expect,
+                  "Terrestrial east longitude -71.1300 deg\ngeocentric latitude %.4f deg\n"
+                  "Earth radius %.5f\ntemperature 20.0 C\npressure 1013 mb\n"
+                  "TDT and UT assumed equal.\nUsing deltaT = 57.20s.\n",
+                  tlat, trho);
+    EXPECT_NE(out.find(expect), std::string::npos) << out;
+    EXPECT_EQ(dtgiven, 57.2);
+    EXPECT_EQ(std::string(defile), data_path("de200.bin"));
+    EXPECT_NEAR(Clightaud, 299792.458 * 86400.0 / 149597870.66, 1e-12);
+    EXPECT_NEAR(Clightaud, 173.1446327205363, 1e-12);
+    EXPECT_NEAR(Rearthau, 6378.14 / 149597870.66, 1e-18);
+
+    const char *flags[] = {"TDT and UT assumed equal.\n", "Input time is TDT.\n",
+                           "Input time is UT.\n"};
+    for (int f = 0; f < 3; f++) {
+        dtgiven = 0.0;
+        out = start(make_ini(0, 0, 0, 20, 1013, f, 0.0));
+        EXPECT_NE(out.find(flags[f]), std::string::npos);
+        EXPECT_EQ(out.find("Using deltaT"), std::string::npos);
+        EXPECT_EQ(jdflag, f);
+    }
+}
+
+TEST(Kinit, CommentsShortFilesAndBadValues)
+{
+    jdflag = 0;
+    attemp = 20.0;
+    atpress = 1013.0;
+    std::string out = start("12.5 east longitude\n-30   latitude  \n0\n5.5 C\nxyz\n"
+                            "2      comment after the flag\n");
+    EXPECT_EQ(tlong, 12.5);
+    EXPECT_EQ(glat, -30.0);
+    EXPECT_EQ(attemp, 5.5);
+    EXPECT_EQ(atpress, 1013.0);   // "xyz" does not parse: the default stands
+    EXPECT_EQ(jdflag, 2);
+    EXPECT_LT(tlat, 0.0);
+    EXPECT_NE(out.find("Input time is UT.\n"), std::string::npos);
+    // A line longer than 79 characters is read in pieces: its rest is the next line.
+    start(std::string(79, ' ') + "7\n1\n");
+    EXPECT_EQ(tlong, 12.5);  // 79 blanks do not parse
+    EXPECT_EQ(glat, 7.0);
+}
+
+TEST(Kinit, IllegalFlagEndsBeforeTheTabulationFile)
+{
+    std::string dir = make_tempdir();
+    write_file(dir + "/orvik.ini", make_ini(0, 0, 0, 20, 1013, 3, 0.0));
+    RunResult r = run_orvik(dir, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Illegal jdflag\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("Enter starting date"), std::string::npos);
+    EXPECT_NE(access((dir + "/eph.ans").c_str(), F_OK), 0);
+    remove_tree(dir);
+}
+
+TEST(Kinit, MissingFileKeepsTheDefaultsSilently)
+{
+    RunResult r = run_with_ini("", "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find("Terrestrial east longitude"), std::string::npos);
+    EXPECT_NE(r.out.find("Enter starting date of tabulation\n"), std::string::npos);
+}
+
+TEST(Kinit, UnwritableDirectoryIsReportedOnce)
+{
+    std::string dir = make_tempdir();
+    // eph.ans as a directory cannot be created as a file, even by root.
+    ASSERT_EQ(mkdir((dir + "/eph.ans").c_str(), 0755), 0);
+    RunResult r = run_orvik(dir, "2000\n1\n1.5\n0\n0\n0\n0\n1\n11\n-1\n");
+    EXPECT_EQ(r.status, 0);
+    const std::string note = "Cannot create eph.ans; no tabulation file will be written.\n";
+    std::size_t at = r.out.find(note);
+    EXPECT_NE(at, std::string::npos);
+    EXPECT_EQ(r.out.find(note, at + 1), std::string::npos);
+    remove_tree(dir);
+}
+
+}  // namespace
