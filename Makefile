@@ -1,9 +1,11 @@
 # make run   builds orvik and starts it here, with the bundled orvik.ini and DE200 file
 # make test  installs what the tests need, builds, runs every test, then again
-#            with AddressSanitizer and UndefinedBehaviorSanitizer
+#            with AddressSanitizer and UndefinedBehaviorSanitizer, then runs the
+#            fuzz targets for a bounded time
 JOBS ?= $(shell nproc)
 BUILD_DEPS = g++ cmake make
-TEST_DEPS = $(BUILD_DEPS) pkg-config libgtest-dev liberfa-dev libpluto-jpl-eph-dev
+TEST_DEPS = $(BUILD_DEPS) pkg-config libgtest-dev liberfa-dev libpluto-jpl-eph-dev \
+            clang libclang-rt-14-dev
 
 .PHONY: run build test clean
 
@@ -23,6 +25,7 @@ test:
 	cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DORVIK_SANITIZE=ON
 	cmake --build build-san -j $(JOBS)
 	cd build-san && ctest --output-on-failure -j $(JOBS)
+	sh fuzz/run
 
 clean:
-	rm -rf build build-run build-san
+	rm -rf build build-run build-san build-fuzz

@@ -84,6 +84,15 @@ TEST(Getnum, OverlongLineIsCutAndItsRestDiscarded)
     });
     EXPECT_EQ(a, 0);   // 39 digits do not fit 16 bits
     EXPECT_EQ(b, 42);  // the next prompt reads the next line
+    // A NUL byte inside a reply ends what is parsed but not the line.
+    with_stdin(std::string("7\0" "9\n5\n", 6), [&] {
+        capture_stdout([&] {
+            getnum("A", &a, intfmt);
+            getnum("B", &b, intfmt);
+        });
+    });
+    EXPECT_EQ(a, 7);
+    EXPECT_EQ(b, 5);
     char name[80] = "x";
     ask(std::string(200, 'n') + "\n", name, strfmt);
     EXPECT_EQ(std::strlen(name), 39u);
@@ -123,8 +132,9 @@ TEST(Zgetdate, YearRangeAndConversion)
         std::string out;
         with_stdin(c.input, [&] { out = capture_stdout([&] { jd = zgetdate(); }); });
         EXPECT_EQ(jd, c.expect) << c.input;
-        if (c.message)
+        if (c.message) {
             EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        }
     }
 }
 

@@ -152,8 +152,9 @@ TEST(Dialogue, EndOfInputAfterEveryPromptEndsCleanly)
     for (std::size_t cut : cuts) {
         RunResult r = run_with_ini(make_ini(), session.substr(0, cut), 60);
         EXPECT_EQ(r.status, 0) << "cut after " << cut;
-        if (!r.ephans.empty())
+        if (!r.ephans.empty()) {
             EXPECT_EQ(r.ephans.back(), '\n') << "cut after " << cut;
+        }
     }
 }
 

@@ -250,6 +250,24 @@ TEST(Sidrlt, MatchesErfaGmst82PlusEquationOfEquinoxes)
     }
 }
 
+// A longitude that brings the sum to a hair below zero must give a time just
+// below a full day or 0, never 86400 itself.
+TEST(Sidrlt, ResultStaysBelowAFullDay)
+{
+    for (double j : {2451544.51, 2451544.55, 2451544.6}) {
+        TDT = j;
+        double tl = -sidrlt(j, 0.0) / 240.0;
+        for (int q = 0; q < 20; q++)
+            tl = std::nextafter(tl, -1e9);
+        for (int q = 0; q < 40; q++) {
+            double s = sidrlt(j, tl);
+            EXPECT_GE(s, 0.0);
+            EXPECT_LT(s, 86400.0) << "j " << j << " tlong " << tl;
+            tl = std::nextafter(tl, 1e9);
+        }
+    }
+}
+
 TEST(Sidrlt, MidnightOf2000January1IsTheMeanTimeAtZeroHoursPlusEqeq)
 {
     TDT = J2000 - 0.5;

@@ -29,21 +29,20 @@ static double seconds = 0.0;
 int getline_console(char *buf, int size)
 {
     std::fflush(stdout);
-    if (std::fgets(buf, size, stdin) == nullptr) {
-        buf[0] = '\0';
-        return -1;
-    }
-    std::size_t n = std::strlen(buf);
-    if (n > 0 && buf[n - 1] == '\n') {
-        buf[--n] = '\0';
-    } else {
-        int ch;
-        while ((ch = std::getchar()) != EOF && ch != '\n') {
-        }
+    int n = 0;
+    int ch;
+    bool any = false;
+    while ((ch = std::getchar()) != EOF) {
+        any = true;
+        if (ch == '\n')
+            break;
+        if (n < size - 1)
+            buf[n++] = static_cast<char>(ch);
     }
     if (n > 0 && buf[n - 1] == '\r')
-        buf[--n] = '\0';
-    return 0;
+        n--;
+    buf[n] = '\0';
+    return any ? 0 : -1;
 }
 
 // scan_integer: the leading decimal integer of text into *value when it lies

@@ -1,4 +1,8 @@
-// Not yet built.
+// Meridian transit, rising and setting: the one-shot estimate from an hour
+// angle and declination (trnsit) and its refinement by silent reductions at
+// trial times (iter_func, iter_trnsit).
+#include <cmath>
+#include <cstdio>
 #include "protos.h"
 
 namespace orvik {
@@ -6,8 +10,240 @@ namespace orvik {
 double r_trnsit = 0.0, r_rise = 0.0, r_set = 0.0;
 std::int16_t f_trnsit = 0;
 double t_trnsit = 0.0, t_rise = 0.0, t_set = 0.0;
-int trnsit(double, double, double) { return 0; }
-void iter_func(double, int (*)()) {}
-int iter_trnsit(int (*)()) { return 0; }
+
+constexpr double TPI = 2.0 * PI;                        // radians in a full turn
+constexpr double SIDEREAL_RATE = 1.00273790934;         // sidereal revolutions per UT day
+constexpr double NO_EVENT = -10.0;                      // r_rise, r_set when there is none
+constexpr double SIN_H0_SUN = -0.014543897651582658;    // sine of -50 arc minutes
+constexpr double SIN_H0_STAR = -0.009890037858741148;   // sine of -34 arc minutes
+constexpr double H0_REFRACTION = -0.009890199094634533; // -34 arc minutes, radians
+constexpr double MOON_PX_FACTOR = 0.7274924;            // share of the Moon's parallax in h0
+constexpr double MOON_H0_OFFSET = 3.874e-07;            // radians, subtracted from the Moon's h0
+constexpr double EARTH_RADII_PER_AU = 23454.78;         // Earth equatorial radii in one au
+constexpr double LHA_REDUCE_LIMIT = 64.0 * PI;          // radians; beyond it reduce by fmod
+constexpr double TOLERANCE = 0.0001;                    // convergence of the searches, days
+constexpr double GAP_LIMIT = 2.0 * TOLERANCE;           // days; see settled()
+constexpr int MAX_PASSES = 20;                          // passes allowed to each search
+
+// Time angles (radians) from the instant of the last estimate to its rising
+// and its setting, before the correction for the motion in declination.
+static double rise_gap = 0.0, set_gap = 0.0;
+
+// Sine of the threshold altitude h0 of the current object's centre at rising
+// and setting: -50' for the Sun, -34' for planets, orbits and stars, and for
+// the Moon 0.7274924 of its horizontal parallax (from its geocentric distance
+// obpolar[2], au) less 34'.
+static double sin_threshold()
+{
+    if (objnum == 0)
+        return SIN_H0_SUN;
+    if (objnum == 3) {
+        double px = std::asin(1.0 / (EARTH_RADII_PER_AU * obpolar[2]));
+        return std::sin(MOON_PX_FACTOR * px + H0_REFRACTION - MOON_H0_OFFSET);
+    }
+    return SIN_H0_STAR;
+}
+
+// trnsit: estimates, from the local hour angle lha (radians, any range) and
+// the declination dec (radians) of the object at the UT Julian date J, the
+// times of the transit nearest to J and of the rising and setting around it,
+// taking the object to move uniformly at the rates dradt and ddecdt
+// (radians/day). The times are stored in r_trnsit, r_rise and r_set as angles
+// of the UT day of J (0 is 0h, 2 pi is 24h; they may lie outside that range).
+// f_trnsit is 1 when the object crosses the threshold altitude; otherwise it
+// is 0 and r_rise, r_set are -10. Uses the geodetic latitude glat. Returns 0.
+int trnsit(double J, double lha, double dec)
+{
+    f_trnsit = 0;
+    r_rise = NO_EVENT;
+    r_set = NO_EVENT;
+    double phi = glat * DTR;
+    double x = (J - 0.5 - std::floor(J - 0.5)) * TPI;
+
+    if (std::fabs(lha) > LHA_REDUCE_LIMIT)
+        lha = std::fmod(lha, TPI);
+    while (lha < -PI)
+        lha += TPI;
+    while (lha > PI)
+        lha -= TPI;
+
+    double n = SIDEREAL_RATE - dradt / TPI;
+    r_trnsit = x - lha / n;
+
+    double cosphi = std::cos(phi);
+    double cosdec = std::cos(dec);
+    if (cosphi == 0.0 || cosdec == 0.0)
+        return 0;
+    double sinphi = std::sin(phi);
+    double sindec = std::sin(dec);
+    double cosH0 = (sin_threshold() - sinphi * sindec) / (cosphi * cosdec);
+    // Below h0 all day (cos H0 >= 1), above it all day (cos H0 <= -1), or no
+    // usable threshold at all (NaN): no rising and setting.
+    if (!(cosH0 < 1.0 && cosH0 > -1.0))
+        return 0;
+    f_trnsit = 1;
+
+    double z = -ddecdt * (sinphi + SIN_H0_STAR * sindec) / (TPI * cosphi * cosdec * cosdec) /
+               std::sqrt(1.0 - cosH0 * cosH0);
+    double H0 = std::acos(cosH0);
+    rise_gap = (lha + H0) / n;
+    set_gap = (lha - H0) / n;
+    r_rise = x - (lha + H0) * (1.0 + z) / n;
+    r_set = x - (lha - H0) * (1.0 - z) / n;
+    return 0;
+}
+
+// iter_func: one silent reduction of the object at the trial date t: JD is
+// set to t, update derives TDT and UT, the Earth is evaluated, and func (the
+// object's reduction routine) runs with printing off, refreshing the trnsit
+// estimates for t. prtflg is restored.
+void iter_func(double t, int (*func)())
+{
+    std::int16_t saved = prtflg;
+    prtflg = 0;
+    JD = t;
+    update();
+    kepler(TDT, &earth, rearth, eapolar);
+    func();
+    prtflg = saved;
+}
+
+// Brings the day angle v (radians) into 0 ... 2 pi with its base date d
+// (Julian date of 0h UT), at most one day each way.
+static void into_range(double *v, double *date)
+{
+    if (*v < 0.0) {
+        *v += TPI;
+        *date -= 1.0;
+    }
+    if (*v > TPI) {
+        *v -= TPI;
+        *date += 1.0;
+    }
+}
+
+// A rising or setting search has settled when two successive trials t0, t1
+// agree within the tolerance and the trial t0 itself lies close to the event
+// (gap, radians of the day, as found by trnsit at t0). The second test keeps
+// a search from stopping where the declination-rate factor of the estimate
+// nears zero, as it does when the object barely reaches the threshold: there
+// successive trials agree while both are far from the event.
+static bool settled(double t0, double t1, double gap)
+{
+    return std::fabs(t1 - t0) <= TOLERANCE && std::fabs(gap) <= TPI * GAP_LIMIT;
+}
+
+// Prints the heading text and the date line of the UT Julian date t.
+static void print_time(const char *heading, double t)
+{
+    std::printf("%s", heading);
+    UT = t;
+    jtocal(t);
+}
+
+// iter_trnsit: refines the estimates left by the reduction just made at the
+// step's time by rerunning func silently at each estimated event until two
+// successive trials agree within 0.0001 day: first the transit, then, when
+// the object rises and sets, the rising before it and the setting after it.
+// Sets t_trnsit, t_rise, t_set (UT Julian dates) and prints them with their
+// date lines, and the visible hours. A search that has not settled after
+// 20 passes, or during which the object ceases to rise and set, gets a line
+// saying its time did not converge instead of a time. JD, TDT, UT and prtflg
+// are left as they were found. Returns 0.
+int iter_trnsit(int (*func)())
+{
+    std::int16_t prtsave = prtflg;
+    double JDsave = JD, TDTsave = TDT, UTsave = UT;
+
+    // Transit.
+    double date = std::floor(UT - 0.5) + 0.5;
+    into_range(&r_trnsit, &date);
+    double t1 = date + r_trnsit / TPI;
+    double date_save = date;
+    double t0 = t1;
+    bool transit_ok = false;
+    for (int pass = 0; pass < MAX_PASSES && !transit_ok; pass++) {
+        date = date_save;
+        t0 = t1;
+        iter_func(t0, func);
+        into_range(&r_trnsit, &date);
+        t1 = date + r_trnsit / TPI;
+        transit_ok = std::fabs(t1 - t0) <= TOLERANCE;
+    }
+    t_trnsit = t1;
+    double trnsit1 = r_trnsit, set1 = r_set, date_trnsit = date;
+    bool rises_sets = transit_ok && f_trnsit != 0;
+
+    bool rise_ok = false, set_ok = false;
+    if (rises_sets) {
+        // Rising: the one before the transit.
+        date = date_trnsit;
+        into_range(&r_rise, &date);
+        t1 = date + r_rise / TPI;
+        for (int pass = 0; pass < MAX_PASSES && !rise_ok; pass++) {
+            t0 = t1;
+            iter_func(t0, func);
+            if (!f_trnsit)
+                break;
+            t1 = date + r_rise / TPI;
+            if (t1 > t_trnsit) {
+                date -= 1.0;
+                t1 = date + r_rise / TPI;
+            }
+            rise_ok = settled(t0, t1, rise_gap);
+        }
+        double rise1 = r_rise;
+        t_rise = t1;
+
+        // Setting: the one after the transit.
+        date = date_trnsit;
+        r_set = set1;
+        into_range(&r_set, &date);
+        t1 = date + r_set / TPI;
+        for (int pass = 0; pass < MAX_PASSES && !set_ok; pass++) {
+            t0 = t1;
+            iter_func(t0, func);
+            if (!f_trnsit)
+                break;
+            t1 = date + r_set / TPI;
+            if (t1 < t_trnsit) {
+                date += 1.0;
+                t1 = date + r_set / TPI;
+            }
+            set_ok = settled(t0, t1, set_gap);
+        }
+        t_set = t1;
+        r_trnsit = trnsit1;
+        r_rise = rise1;
+    }
+
+    // The step's own time comes back before printing, so that no date line
+    // below can take a trial TDT for its own instant.
+    JD = JDsave;
+    TDT = TDTsave;
+    prtflg = 1;
+    if (transit_ok)
+        print_time("local meridian transit ", t_trnsit);
+    else
+        std::printf("transit time did not converge\n");
+    if (rises_sets) {
+        if (rise_ok)
+            print_time("rises ", t_rise);
+        else
+            std::printf("rising time did not converge\n");
+        if (set_ok)
+            print_time("sets ", t_set);
+        else
+            std::printf("setting time did not converge\n");
+        if (rise_ok && set_ok)
+            std::printf("Visible hours %.4f\n", (t_set - t_rise) * 24.0);
+    }
+
+    UT = UTsave;
+    prtflg = 0;
+    update();
+    prtflg = prtsave;
+    return 0;
+}
 
 }  // namespace orvik

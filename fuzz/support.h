@@ -1,0 +1,27 @@
+// Helpers of the fuzz targets: a private working directory, console input
+// from a byte string, and silenced console output.
+#ifndef ORVIK_FUZZ_SUPPORT_H
+#define ORVIK_FUZZ_SUPPORT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace orvikfuzz {
+
+// Once per process: moves into a fresh temporary directory and sends the
+// console output to /dev/null. Returns the directory.
+const std::string &workdir();
+
+// Makes the console input read the given bytes from their start.
+void set_stdin(const std::uint8_t *data, std::size_t size);
+
+// Writes the bytes to the file path.
+void write_bytes(const std::string &path, const std::uint8_t *data, std::size_t size);
+
+// Number of console lines in the bytes (a last line without its end counts).
+int count_lines(const std::uint8_t *data, std::size_t size);
+
+}  // namespace orvikfuzz
+
+#endif

@@ -1,0 +1,492 @@
+// The transit, rise and set estimate (trnsit) against spherical trigonometry
+// done with ERFA and root finding in the test, and the iterated search
+// (iter_trnsit) on synthetic objects whose places are known in closed form.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+#include <erfa.h>
+#include <erfam.h>
+#include "protos.h"
+#include "riseset_ref.h"
+#include "testutil.h"
+
+using namespace orviktest;
+
+namespace {
+
+constexpr double TWOPI = 2.0 * ERFA_DPI;
+constexpr double NSTAR = 1.00273790934;          // hour-angle rate of a fixed star, rev/UT day
+constexpr double ARCMIN = ERFA_DD2R / 60.0;      // radians per arc minute
+
+// Altitude (radians) of hour angle ha, declination dec at latitude phi.
+double altitude(double ha, double dec, double phi)
+{
+    double az, el;
+    eraHd2ae(ha, dec, phi, &az, &el);
+    return el;
+}
+
+// Julian date of 0h UT of the civil day containing the UT Julian date j.
+double zero_hour(double j)
+{
+    int iy, im, id;
+    double fd;
+    eraJd2cal(j, 0.0, &iy, &im, &id, &fd);
+    return j - fd;
+}
+
+// A body moving uniformly in hour angle and declination from the instant J:
+// ha(t) = lha + w (t - J), dec(t) = dec + ddec (t - J).
+struct Track {
+    double J, lha, w, dec, ddec, phi, h0;
+    double ha(double t) const { return lha + w * (t - J); }
+    double de(double t) const { return dec + ddec * (t - J); }
+    double alt(double t) const { return altitude(ha(t), de(t), phi) - h0; }
+    // Transit nearest J (the hour angle passing 0 going up).
+    double transit() const
+    {
+        double half = ERFA_DPI / w;
+        std::vector<double> r =
+            crossings([this](double t) { return std::sin(ha(t)); }, J - half, J + half,
+                      0.01, true);
+        double best = NAN;
+        for (double t : r)
+            if (std::cos(ha(t)) > 0.0 && !(std::fabs(t - J) >= std::fabs(best - J)))
+                best = t;
+        return best;
+    }
+    double rise(double tr) const
+    {
+        std::vector<double> r =
+            crossings([this](double t) { return alt(t); }, tr - ERFA_DPI / w, tr, 1e-3, true);
+        return r.empty() ? NAN : r.back();
+    }
+    double set(double tr) const
+    {
+        std::vector<double> r =
+            crossings([this](double t) { return alt(t); }, tr, tr + ERFA_DPI / w, 1e-3, false);
+        return r.empty() ? NAN : r.front();
+    }
+};
+
+// Day angle (radians from 0h UT of J's date) of the UT Julian date t.
+double day_angle(double J, double t)
+{
+    return TWOPI * (t - zero_hour(J));
+}
+
+void set_object(std::int16_t objnum, double moon_dist = 0.0)
+{
+    orvik::objnum = objnum;
+    orvik::obpolar[2] = moon_dist;
+}
+
+struct EstimateCase {
+    double glat, J, lha, dec;
+    std::int16_t objnum;
+    double moon_dist;   // au, for objnum 3
+    double h0;          // threshold altitude, radians
+    double tol;         // radians of the day angle
+};
+
+// Moon's threshold from its geocentric distance (au): 0.7275 of the
+// horizontal parallax less 34' of refraction (Meeus, Astronomical Algorithms).
+double moon_h0(double dist_au)
+{
+    double px = std::asin(6378.14 / (dist_au * 149597870.66));
+    return 0.7275 * px - 34.0 * ARCMIN;
+}
+
+TEST(Trnsit, FixedObjectMatchesSphericalTrigonometry)
+{
+    const EstimateCase cases[] = {
+        {42.17, 2451545.3, 1.0, 0.3, 88, 0.0, -34 * ARCMIN, 1e-8},
+        {42.17, 2451545.7, -2.5, -0.2, 88, 0.0, -34 * ARCMIN, 1e-8},
+        {-33.9, 2451000.1, 4.0, 0.5, 5, 0.0, -34 * ARCMIN, 1e-8},
+        {60.0, 2451545.05, 7.5, -0.4, 88, 0.0, -34 * ARCMIN, 1e-8},
+        {0.0, 2448000.9, -0.1, 0.05, 1, 0.0, -34 * ARCMIN, 1e-8},
+        {42.17, 2451545.3, 1.0, 0.3, 0, 0.0, -50 * ARCMIN, 1e-8},
+        {65.0, 2451720.5, -1.9, 0.4, 0, 0.0, -50 * ARCMIN, 1e-8},
+        {42.17, 2451545.3, 1.0, 0.1, 3, 0.00243, moon_h0(0.00243), 2e-5},
+        {42.17, 2451545.3, 1.0, 0.1, 3, 0.00257, moon_h0(0.00257), 2e-5},
+        {-20.0, 2451545.3, -2.0, -0.4, 3, 0.00271, moon_h0(0.00271), 2e-5},
+    };
+    for (const EstimateCase &c : cases) {
+        orvik::glat = c.glat;
+        set_object(c.objnum, c.moon_dist);
+        orvik::dradt = 0.0;
+        orvik::ddecdt = 0.0;
+        orvik::trnsit(c.J, c.lha, c.dec);
+        Track tr{c.J, c.lha, TWOPI * NSTAR, c.dec, 0.0, c.glat * ERFA_DD2R, c.h0};
+        double t = tr.transit();
+        std::string what = "glat " + std::to_string(c.glat) + " obj " + std::to_string(c.objnum);
+        EXPECT_EQ(orvik::f_trnsit, 1) << what;
+        EXPECT_VVD(orvik::r_trnsit, day_angle(c.J, t), 1e-8, what + " transit");
+        EXPECT_VVD(orvik::r_rise, day_angle(c.J, tr.rise(t)), c.tol, what + " rise");
+        EXPECT_VVD(orvik::r_set, day_angle(c.J, tr.set(t)), c.tol, what + " set");
+    }
+}
+
+TEST(Trnsit, MoonThresholdAtMeanDistance)
+{
+    // Mean distance 384400 km: horizontal parallax about 0.95 deg, and the
+    // centre rises at about +0.125 deg. At the equator, for an object on the
+    // equator, the semi-diurnal arc shrinks from 90 deg by exactly h0.
+    orvik::glat = 0.0;
+    set_object(3, 384400.0 / 149597870.66);
+    orvik::dradt = orvik::ddecdt = 0.0;
+    double J = 2451545.25;
+    orvik::trnsit(J, 0.0, 0.0);
+    double H0 = (orvik::r_set - orvik::r_rise) / 2.0 * NSTAR;
+    EXPECT_VVD((ERFA_DPI / 2.0 - H0) * ERFA_DR2D, 0.125, 0.001, "Moon h0, degrees");
+}
+
+TEST(Trnsit, CircumpolarAndNeverRising)
+{
+    struct Case {
+        double glat, dec;
+        std::int16_t objnum;
+        bool above;   // stays above the threshold all day
+    };
+    const Case cases[] = {
+        {60.0, 40.0 * ERFA_DD2R, 88, true},      {60.0, -40.0 * ERFA_DD2R, 88, false},
+        {-70.0, -30.0 * ERFA_DD2R, 5, true},     {89.5, 1.0 * ERFA_DD2R, 0, true},
+        {89.5, -2.0 * ERFA_DD2R, 0, false},      {42.17, ERFA_DPI / 2.0, 88, true},
+        {-89.0, 2.0 * ERFA_DD2R, 0, false},      {90.0, 0.2, 5, true},
+    };
+    for (const Case &c : cases) {
+        orvik::glat = c.glat;
+        set_object(c.objnum);
+        orvik::dradt = orvik::ddecdt = 0.0;
+        double J = 2451545.2, lha = 0.7;
+        orvik::trnsit(J, lha, c.dec);
+        double phi = c.glat * ERFA_DD2R;
+        double h0 = (c.objnum == 0 ? -50.0 : -34.0) * ARCMIN;
+        // Independent check of the case: the extreme altitudes of the day.
+        double lowest = altitude(ERFA_DPI, c.dec, phi), highest = altitude(0.0, c.dec, phi);
+        std::string what = "glat " + std::to_string(c.glat) + " dec " + std::to_string(c.dec);
+        if (c.above)
+            ASSERT_GT(lowest, h0) << what;
+        else
+            ASSERT_LT(highest, h0) << what;
+        EXPECT_EQ(orvik::f_trnsit, 0) << what;
+        EXPECT_EQ(orvik::r_rise, -10.0) << what;
+        EXPECT_EQ(orvik::r_set, -10.0) << what;
+        Track tr{J, lha, TWOPI * NSTAR, c.dec, 0.0, phi, h0};
+        EXPECT_VVD(orvik::r_trnsit, day_angle(J, tr.transit()), 1e-8, what);
+    }
+}
+
+TEST(Trnsit, RatesOfMotion)
+{
+    orvik::glat = 42.17;
+    set_object(5);
+    const double J = 2451545.4, lha = -1.2, dec = 0.3, phi = 42.17 * ERFA_DD2R;
+    const double h0 = -34 * ARCMIN;
+
+    // Uniform motion in right ascension alone: the estimate is exact.
+    orvik::dradt = 0.23;
+    orvik::ddecdt = 0.0;
+    orvik::trnsit(J, lha, dec);
+    Track ra_only{J, lha, TWOPI * NSTAR - 0.23, dec, 0.0, phi, h0};
+    double t = ra_only.transit();
+    EXPECT_VVD(orvik::r_trnsit, day_angle(J, t), 1e-8, "transit, moving in RA");
+    EXPECT_VVD(orvik::r_rise, day_angle(J, ra_only.rise(t)), 1e-8, "rise, moving in RA");
+    EXPECT_VVD(orvik::r_set, day_angle(J, ra_only.set(t)), 1e-8, "set, moving in RA");
+
+    // Motion in declination: the first-order correction removes most of the
+    // error of an estimate that ignores it.
+    const double ddec = 0.08;
+    Track moving{J, lha, TWOPI * NSTAR - 0.23, dec, ddec, phi, h0};
+    double true_rise = day_angle(J, moving.rise(t)), true_set = day_angle(J, moving.set(t));
+    orvik::ddecdt = 0.0;
+    orvik::trnsit(J, lha, dec);
+    double rise0 = orvik::r_rise, set0 = orvik::r_set;
+    orvik::ddecdt = ddec;
+    orvik::trnsit(J, lha, dec);
+    ASSERT_GT(std::fabs(rise0 - true_rise), 1e-3);
+    ASSERT_GT(std::fabs(set0 - true_set), 1e-3);
+    EXPECT_LT(std::fabs(orvik::r_rise - true_rise), 0.1 * std::fabs(rise0 - true_rise));
+    EXPECT_LT(std::fabs(orvik::r_set - true_set), 0.1 * std::fabs(set0 - true_set));
+    EXPECT_VVD(orvik::r_trnsit, day_angle(J, t), 1e-8, "transit ignores the declination rate");
+}
+
+TEST(Trnsit, HourAngleOfAnyRange)
+{
+    orvik::glat = 42.17;
+    set_object(88);
+    orvik::dradt = orvik::ddecdt = 0.0;
+    const double J = 2451545.3, dec = 0.2;
+    orvik::trnsit(J, 0.4, dec);
+    double r_ref = orvik::r_trnsit, rise_ref = orvik::r_rise;
+    for (double k : {-3.0, -1.0, 1.0, 5.0, 1.0e6}) {
+        orvik::trnsit(J, 0.4 + k * TWOPI, dec);
+        EXPECT_VVD(orvik::r_trnsit, r_ref, 1e-9 * std::fmax(1.0, std::fabs(k)), "turns " +
+                   std::to_string(k));
+        EXPECT_VVD(orvik::r_rise, rise_ref, 1e-9 * std::fmax(1.0, std::fabs(k)), "rise");
+    }
+    orvik::trnsit(J, 1.0e300, dec);   // must return, not spin
+    EXPECT_TRUE(std::fabs(orvik::r_trnsit) < 20.0);
+}
+
+// ---- The iterated search on synthetic objects ----
+
+constexpr double SIDEREAL = 1.002737909350795;   // Earth rotations per UT day
+
+// A synthetic object: local sidereal time theta(t) = theta0 + 2 pi SIDEREAL (t - T0),
+// ra(t) = ra0 + radot (t - T0), dec(t) = dec0 + decdot (t - T0).
+struct Synthetic {
+    double T0, theta0, ra0, radot, dec0, decdot;
+    double reported_radot;   // the rate the reduction hands to the estimate
+    double ha(double t) const
+    {
+        return theta0 + TWOPI * SIDEREAL * (t - T0) - (ra0 + radot * (t - T0));
+    }
+    double dec(double t) const { return dec0 + decdot * (t - T0); }
+};
+
+Synthetic sky;
+int reductions = 0;
+
+// The reduction of the synthetic object at UT: what a pipeline leaves for
+// the estimate (rates and the trnsit call).
+int synthetic_reduction()
+{
+    reductions++;
+    orvik::dradt = sky.reported_radot;
+    orvik::ddecdt = sky.decdot;
+    orvik::trnsit(orvik::UT, sky.ha(orvik::UT), sky.dec(orvik::UT));
+    return 0;
+}
+
+// Reference events of the synthetic object at latitude glat (degrees),
+// threshold h0 (radians).
+struct SyntheticRef {
+    double phi, h0;
+    double alt(double t) const { return altitude(sky.ha(t), sky.dec(t), phi) - h0; }
+    std::vector<double> transits(double a, double b) const
+    {
+        std::vector<double> r =
+            crossings([](double t) { return std::sin(sky.ha(t)); }, a, b, 0.01, true), out;
+        for (double t : r)
+            if (std::cos(sky.ha(t)) > 0.0)
+                out.push_back(t);
+        return out;
+    }
+    double rise_before(double tr, double step = 1e-3) const
+    {
+        auto r = crossings([this](double t) { return alt(t); }, tr - 0.6, tr, step, true);
+        return r.empty() ? NAN : r.back();
+    }
+    double set_after(double tr, double step = 1e-3) const
+    {
+        auto r = crossings([this](double t) { return alt(t); }, tr, tr + 0.6, step, false);
+        return r.empty() ? NAN : r.front();
+    }
+};
+
+struct SearchResult {
+    std::string out;
+    std::vector<EventLine> events;
+};
+
+class IterTrnsit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::snprintf(orvik::defile, sizeof orvik::defile, "%s", data_path("de200.bin").c_str());
+        // Open the ephemeris file now, so that its opening lines stay out of
+        // the captured search output.
+        double p[3], v[3];
+        capture_stdout([&] { orvik::jpl(2451545.0, 11, p, v); });
+        orvik::jdflag = 0;
+        orvik::dtgiven = 0.0;
+        orvik::prtflg = 1;
+    }
+    // The step at jd: the printed reduction's estimate, then the search.
+    SearchResult run(double jd, std::int16_t prt = 1)
+    {
+        orvik::prtflg = 0;
+        orvik::JD = jd;
+        orvik::update();
+        synthetic_reduction();
+        orvik::prtflg = prt;
+        double JD = orvik::JD, TDT = orvik::TDT, UT = orvik::UT;
+        reductions = 0;
+        SearchResult res;
+        res.out = capture_stdout([] { orvik::iter_trnsit(synthetic_reduction); });
+        res.events = event_lines(res.out);
+        EXPECT_EQ(orvik::JD, JD);
+        EXPECT_EQ(orvik::TDT, TDT);
+        EXPECT_EQ(orvik::UT, UT);
+        EXPECT_EQ(orvik::prtflg, prt);
+        EXPECT_LE(reductions, 60);
+        return res;
+    }
+};
+
+// Places the synthetic object so that it transits at the UT Julian date ttr.
+void place(double ttr, double dec0, double radot = 0.0, double decdot = 0.0)
+{
+    sky = {ttr, 1.0, 0.0, radot, dec0, decdot, radot};
+    sky.ra0 = sky.theta0;   // hour angle 0 at T0 = ttr
+}
+
+constexpr double SEC = 1.0 / 86400.0;   // days per second
+
+TEST_F(IterTrnsit, RiseTransitSetAndDateCorrections)
+{
+    const double D = 2451545.5;   // 2000 January 2, 0h UT
+    struct Case {
+        const char *what;
+        double step, transit, dec0, radot, decdot;
+        double expect_transit;   // the transit the search settles on
+    };
+    const double period = 1.0 / SIDEREAL;   // between transits of a fixed object
+    const Case cases[] = {
+        {"ordinary", D + 0.3, D + 0.5, 0.3, 0.0, 0.0, D + 0.5},
+        {"rising before 0h", D + 0.25, D + 0.15, 40 * ERFA_DD2R, 0.0, 0.0, D + 0.15},
+        {"setting after 24h", D + 0.7, D + 0.85, 40 * ERFA_DD2R, 0.0, 0.0, D + 0.85},
+        {"transit just before 0h", D + 0.25, D - 30 * SEC, 0.3, 0.0, 0.0, D - 30 * SEC},
+        {"next transit just before 24h", D + 0.75, D - 30 * SEC, 0.3, 0.0, 0.0,
+         D - 30 * SEC + period},
+        {"transit just after 24h", D + 0.9, D + 1.0 + 30 * SEC, 0.3, 0.0, 0.0,
+         D + 1.0 + 30 * SEC},
+        {"short arc", D + 0.1, D + 0.5, -0.6, 0.0, 0.0, D + 0.5},
+        {"moving like the Moon", D + 0.2, D + 0.55, 0.2, 0.2304, 0.08, D + 0.55},
+        {"moving south", D + 0.6, D + 0.4, 0.1, 0.0172, -0.007, D + 0.4},
+    };
+    orvik::glat = 42.17;
+    set_object(5);
+    SyntheticRef ref{42.17 * ERFA_DD2R, -34 * ARCMIN};
+    for (const Case &c : cases) {
+        place(c.transit, c.dec0, c.radot, c.decdot);
+        SearchResult r = run(c.step);
+        ASSERT_EQ(r.events.size(), 3u) << c.what << "\n" << r.out;
+        EXPECT_EQ(r.events[0].heading, "local meridian transit ");
+        EXPECT_EQ(r.events[1].heading, "rises ");
+        EXPECT_EQ(r.events[2].heading, "sets ");
+        double tr = r.events[0].jd;
+        EXPECT_VVD(tr, c.expect_transit, 1.0 * SEC, std::string(c.what) + " transit");
+        std::vector<double> near = ref.transits(tr - 0.1, tr + 0.1);
+        ASSERT_EQ(near.size(), 1u) << c.what;
+        EXPECT_VVD(tr, near[0], 10 * SEC, std::string(c.what) + " transit");
+        double rise = ref.rise_before(near[0]), set = ref.set_after(near[0]);
+        EXPECT_VVD(r.events[1].jd, rise, 10 * SEC, std::string(c.what) + " rise");
+        EXPECT_VVD(r.events[2].jd, set, 10 * SEC, std::string(c.what) + " set");
+        EXPECT_VVD(orvik::t_trnsit, tr, 1e-3 * SEC, "t_trnsit as printed");
+        EXPECT_VVD(orvik::t_rise, r.events[1].jd, 1e-3 * SEC, "t_rise as printed");
+        EXPECT_VVD(orvik::t_set, r.events[2].jd, 1e-3 * SEC, "t_set as printed");
+        char hours[64];
+        std::snprintf(hours, sizeof hours, "\nVisible hours %.4f\n",
+                      (orvik::t_set - orvik::t_rise) * 24.0);
+        EXPECT_NE(r.out.find(hours), std::string::npos) << r.out;
+        EXPECT_VVD((orvik::t_set - orvik::t_rise) * 24.0, (set - rise) * 24.0, 20.0 / 3600.0,
+                   std::string(c.what) + " visible hours");
+    }
+}
+
+TEST_F(IterTrnsit, PrintsEvenWhenPrintingIsOff)
+{
+    orvik::glat = 42.17;
+    set_object(5);
+    place(2451545.5 + 0.5, 0.3);
+    SearchResult r = run(2451545.5 + 0.3, 0);
+    EXPECT_EQ(r.events.size(), 3u) << r.out;
+}
+
+TEST_F(IterTrnsit, ExactOutputLayout)
+{
+    // A fixed object at a site and time chosen so that every figure is easy
+    // to derive: the lines come in this order and with these texts only.
+    orvik::glat = 42.17;
+    set_object(88);
+    place(2451545.5 + 0.5, 0.3);
+    SearchResult r = run(2451545.5 + 0.3);
+    std::size_t a = r.out.find("local meridian transit 2000 January 2 Sunday 12h 00m 00.000s  UT\n");
+    EXPECT_EQ(a, 0u) << r.out;
+    std::size_t b = r.out.find("\nrises 2000 January 2 Sunday  ");
+    std::size_t c = r.out.find("\nsets 2000 January 2 Sunday ");
+    std::size_t d = r.out.find("\nVisible hours ");
+    EXPECT_TRUE(a < b && b < c && c < d && d != std::string::npos) << r.out;
+    EXPECT_EQ(r.out.back(), '\n');
+}
+
+TEST_F(IterTrnsit, CircumpolarAndNeverRisingGiveTheTransitOnly)
+{
+    struct Case {
+        double glat, dec;
+        std::int16_t objnum;
+    };
+    const Case cases[] = {
+        {89.5, 10 * ERFA_DD2R, 0}, {89.5, -10 * ERFA_DD2R, 0}, {-89.0, -5 * ERFA_DD2R, 0},
+        {60.0, 45 * ERFA_DD2R, 88}, {60.0, -45 * ERFA_DD2R, 88}, {90.0, 0.1, 5},
+    };
+    for (const Case &c : cases) {
+        orvik::glat = c.glat;
+        set_object(c.objnum);
+        place(2451545.5 + 0.6, c.dec);
+        SearchResult r = run(2451545.5 + 0.2);
+        ASSERT_EQ(r.events.size(), 1u) << r.out;
+        EXPECT_EQ(r.events[0].heading, "local meridian transit ");
+        EXPECT_VVD(r.events[0].jd, 2451545.5 + 0.6, 1 * SEC, "transit");
+        EXPECT_EQ(r.out.find("converge"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Visible"), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(IterTrnsit, GrazingObjectTerminatesWithoutAWrongTime)
+{
+    // At latitude 60 an object moving south at 0.4 deg/day whose centre
+    // culminates 0.0001 deg above the threshold: it is above it for well under
+    // a minute, and after the transit its declination has already fallen below
+    // what rising needs.
+    orvik::glat = 60.0;
+    set_object(5);
+    const double h0 = -34 * ARCMIN, decdot = -0.4 * ERFA_DD2R;
+    const double D = 2451545.5;
+    double dec_tr = (h0 - 30.0 * ERFA_DD2R) + 1e-4 * ERFA_DD2R;   // 90 - 60 + dec = h0 + eps
+    place(D + 0.5, dec_tr, 0.0, decdot);
+    SearchResult r = run(D + 0.3);
+    SyntheticRef ref{60.0 * ERFA_DD2R, h0};
+    ASSERT_GE(r.events.size(), 1u) << r.out;
+    EXPECT_EQ(r.events[0].heading, "local meridian transit ");
+    EXPECT_VVD(r.events[0].jd, D + 0.5, 10 * SEC, "transit");
+    bool rise_line = false, set_line = false;
+    for (std::size_t i = 1; i < r.events.size(); i++) {
+        double t = r.events[i].jd;
+        if (r.events[i].heading == "rises ") {
+            rise_line = true;
+            EXPECT_VVD(t, ref.rise_before(D + 0.5, 1e-5), 10 * SEC, "grazing rise");
+        } else {
+            set_line = true;
+            EXPECT_VVD(t, ref.set_after(D + 0.5 - 60 * SEC, 1e-5), 10 * SEC, "grazing set");
+        }
+    }
+    bool rise_failed = r.out.find("rising time did not converge\n") != std::string::npos;
+    bool set_failed = r.out.find("setting time did not converge\n") != std::string::npos;
+    EXPECT_TRUE(rise_failed || set_failed) << r.out;
+    EXPECT_NE(rise_line, rise_failed) << r.out;
+    EXPECT_NE(set_line, set_failed) << r.out;
+    EXPECT_EQ(r.out.find("Visible hours"), std::string::npos) << r.out;
+}
+
+TEST_F(IterTrnsit, TransitSearchThatCannotSettleStopsAtItsPassLimit)
+{
+    // An object that transits 50 minutes later each day, 43 s after the end
+    // of the step's UT date, and whose reduction does not report its motion in
+    // right ascension: the trials straddle 0h, and an estimate taken on one
+    // side is read against the date of the other, so that they cycle through
+    // the transits on either side of the date. The search must give up rather
+    // than print one of them against the wrong date.
+    orvik::glat = 42.17;
+    set_object(5);
+    const double D = 2451545.5;
+    place(D + 1.0 + 0.0005, 0.2, 0.2304, 0.0);
+    sky.reported_radot = 0.0;
+    SearchResult r = run(D + 0.6);
+    EXPECT_EQ(r.out, "transit time did not converge\n");
+}
+
+}  // namespace
