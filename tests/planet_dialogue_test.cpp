@@ -100,7 +100,8 @@ struct ParsedStep {
 };
 
 // Checks that block holds the step lines, each exactly once and in order,
-// right after the date line(s), followed by the transit line, and parses
+// right after the date line(s) (and, on the first step, the DE file's
+// opening report), followed by the transit line, and parses
 // them into p.
 void parse_step(const std::string &block, ParsedStep *p)
 {
@@ -110,7 +111,11 @@ void parse_step(const std::string &block, ParsedStep *p)
     while (first < lines.size() && lines[first].rfind("ecliptic long", 0) != 0)
         first++;
     ASSERT_LT(first, lines.size()) << block;
-    ASSERT_LE(first, 2u) << "only the heading and the date lines come first\n" << block;
+    std::size_t before = 0;   // lines other than the DE file's opening report
+    for (std::size_t k = 0; k < first; k++)
+        if (lines[k].rfind("Opened ", 0) != 0 && lines[k].rfind("First date in file", 0) != 0)
+            before++;
+    ASSERT_LE(before, 2u) << "only the heading and the date lines come first\n" << block;
     ASSERT_GE(lines.size(), first + NLINES + 1) << block;
     for (int k = 0; k < NLINES; k++) {
         const std::string &l = lines[first + k];
@@ -208,7 +213,8 @@ void check_record(const std::vector<double> &rec, const ParsedStep &p, const Pla
 {
     ASSERT_EQ(rec.size(), 4u) << what;
     EXPECT_VVD(rec[0], t, 1e-7, what + " record JD");
-    EXPECT_VVD(rec[1], ref.tau * REF_C_AUD, 1e-8 * ref.tau * REF_C_AUD, what + " record distance");
+    // Two light-time passes against a converged light time: see planet_test.
+    EXPECT_VVD(rec[1], ref.tau * REF_C_AUD, 2e-7 * ref.tau * REF_C_AUD, what + " record distance");
     EXPECT_VVD(ra_diff_s(rec[2] * SEC_PER_RAD, ref.ra * SEC_PER_RAD), 0.0, 0.001,
                what + " record RA");
     EXPECT_VVD(rec[3] * ASEC_PER_RAD, ref.dec * ASEC_PER_RAD, 0.01, what + " record Dec");

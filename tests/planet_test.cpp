@@ -53,6 +53,20 @@ namespace {
 constexpr double SEC_PER_RAD = 43200.0 / M_PI;    // seconds of time per radian
 constexpr double ASEC_PER_RAD = 648000.0 / M_PI;  // arc seconds per radian
 
+// The reduction makes exactly two light-time passes; the reference iterates
+// to convergence. Two passes leave a relative error of (dP/dt / c)^2 in the
+// light time, dP/dt the rate of change of the Earth-body distance: below
+// (0.06 au/day / c)^2 = 1.2e-7 for every planet. (One pass would be off by
+// dP/dt / c, some 3e-4.) The error moves the place by less than 1e-11 rad.
+constexpr double LIGHT_TIME_REL = 2e-7;
+
+// The reference models the same effects, so the unrounded places agree far
+// better than the 0.001 s and 0.01" the printed figures show: the residue is
+// the reference's gravitational term in the aberration (about 1e-6") and
+// rounding. These bounds still reveal a missing or doubled effect of 0.1 mas.
+constexpr double PLACE_RA_S = 1e-5;     // seconds of time
+constexpr double PLACE_DEC_AS = 1e-4;   // arc seconds
+
 // Difference of two right ascensions, radians, in (-pi, pi].
 double ra_diff(double a, double b)
 {
@@ -94,16 +108,16 @@ protected:
         ephfile = eph;
         ephfield("%.7f", 1.0);
 
+        objnum = static_cast<std::int16_t>(code);
+        elobject = el;
+        kepler(TDT, &earth, rearth, eapolar);   // opens the DE file on the first call
+
         std::fflush(stdout);
         char path[] = "/tmp/planet-out.XXXXXX";
         int fd = mkstemp(path);
         int saved = dup(1);
         dup2(fd, 1);
 
-        objnum = static_cast<std::int16_t>(code);
-        elobject = el;
-        prtflg = 1;
-        kepler(TDT, &earth, rearth, eapolar);
         prtflg = static_cast<std::int16_t>(print);
         altaz_seen = AltazCall();
         doplanet();
@@ -164,8 +178,7 @@ const PlanetCase planet_cases[] = {
     {6, 2449000.5},  {7, 2460000.5},  {8, 2443000.5},
 };
 
-// The silent pass hands altaz the apparent place of date within 0.001 s of
-// right ascension and 0.01" of declination of the reference, the
+// The silent pass hands altaz the apparent place of date of the reference, the
 // light-time-corrected distance and the UT of the step; it leaves robject at
 // the retarded heliocentric position and lighttime at the light time.
 TEST_F(PlanetReduction, SilentPlaceMatchesReference)
@@ -178,11 +191,11 @@ TEST_F(PlanetReduction, SilentPlaceMatchesReference)
         ASSERT_EQ(s.seen.calls, 1) << what;
         double dra = ra_diff(s.seen.pol[0], ref.ra) * SEC_PER_RAD;
         double ddec = (s.seen.pol[1] - ref.dec) * ASEC_PER_RAD;
-        EXPECT_VVD(dra, 0.0, 0.001, what + " RA (s)");
-        EXPECT_VVD(ddec, 0.0, 0.01, what + " Dec (\")");
+        EXPECT_VVD(dra, 0.0, PLACE_RA_S, what + " RA (s)");
+        EXPECT_VVD(ddec, 0.0, PLACE_DEC_AS, what + " Dec (\")");
         EXPECT_VVD(s.seen.pol[2], ref.dist, 1e-9 * ref.dist, what + " distance");
         EXPECT_EQ(s.seen.J, c.jd) << what;
-        EXPECT_VVD(lighttime, ref.tau, 1e-8 * ref.tau, what + " light time");
+        EXPECT_VVD(lighttime, ref.tau, LIGHT_TIME_REL * ref.tau, what + " light time");
         for (int i = 0; i < 3; i++)
             EXPECT_VVD(robject[i], ref.helio_ret[i], 1e-10, what + " retarded position");
     }
@@ -206,7 +219,7 @@ TEST_F(PlanetReduction, PrintingPassRecordsThePlace)
         ASSERT_EQ(loud.record.size(), 3u) << what << ": " << loud.record_text;
         Place ref;
         ASSERT_TRUE(apparent_de_body(c.jd, c.code, &ref));
-        EXPECT_VVD(loud.record[0], ref.tau * REF_C_AUD, 1e-8 * ref.tau * REF_C_AUD,
+        EXPECT_VVD(loud.record[0], ref.tau * REF_C_AUD, LIGHT_TIME_REL * ref.tau * REF_C_AUD,
                    what + " light-path distance");
         for (int i = 0; i < 2; i++)
             EXPECT_VVD(loud.record[1 + i], loud.seen.pol[i],
@@ -329,9 +342,9 @@ TEST_F(PlanetReduction, ElementOrbitsUseTheHeliocentricEarth)
                 EXPECT_EQ(pearthb[i], rearth[i]) << what;
             Place ref;
             ASSERT_TRUE(apparent_elements(t, mars_like, &ref));
-            EXPECT_VVD(ra_diff(s.seen.pol[0], ref.ra) * SEC_PER_RAD, 0.0, 0.001, what + " RA");
-            EXPECT_VVD((s.seen.pol[1] - ref.dec) * ASEC_PER_RAD, 0.0, 0.01, what + " Dec");
-            EXPECT_VVD(lighttime, ref.tau, 1e-8 * ref.tau, what + " light time");
+            EXPECT_VVD(ra_diff(s.seen.pol[0], ref.ra) * SEC_PER_RAD, 0.0, PLACE_RA_S, what + " RA");
+            EXPECT_VVD((s.seen.pol[1] - ref.dec) * ASEC_PER_RAD, 0.0, PLACE_DEC_AS, what + " Dec");
+            EXPECT_VVD(lighttime, ref.tau, LIGHT_TIME_REL * ref.tau, what + " light time");
             EXPECT_VVD(s.seen.pol[2], ref.dist, 1e-8, what + " distance");
         }
     }
