@@ -34,6 +34,9 @@ int jpl(double JD, int iobj, double *p, double *v);
 void swapend(double *x);
 int kepjpl(double J, const orbit *e, double rect[3], double polar[3]);
 int librations();
+void libprint();                                   // the libration printout of robject, dp at JD
+double libpsi(double psi);                         // angle reduced to one turn around zero
+double libwrap(double d);                          // arc seconds reduced to half a turn
 
 // Rotation matrices (row-major 3x3) and Euler angles (phi, theta, psi).
 void EtoM(const double e[3], double M[9]);

@@ -124,6 +124,20 @@ TEST(Jtocal, AgreesWithErfaAndSetsYearSilently)
     }
 }
 
+TEST(Jtocal, BeforeJulianDayZero)
+{
+    // JD 0 is 4713 B.C. January 1, noon, a Monday; 4714 B.C. is a common year.
+    EXPECT_EQ(date_line(-1.0), "4714 B.C. December 31 Sunday 12h 00m 00.000s  \n");
+    EXPECT_EQ(cyear, -4714);
+    EXPECT_EQ(date_line(-365.0), "4714 B.C. January 1 Sunday 12h 00m 00.000s  \n");
+    EXPECT_EQ(date_line(-10.0), "4714 B.C. December 22 Friday 12h 00m 00.000s  \n");
+    // 7000 B.C. (astronomical year -6999) March 1, 18h.
+    double J = julian_calendar_jd(-6999, 3, 1.75);
+    std::string line = date_line(J);
+    EXPECT_EQ(line.substr(0, 18), "7000 B.C. March 1 ") << line;
+    EXPECT_NE(line.find("18h 00m 00.000s"), std::string::npos) << line;
+}
+
 TEST(Jtocal, AbsurdInstantsDoNotOverflow)
 {
     prtflg = 1;

@@ -49,6 +49,8 @@ TEST(Zatan2, Quadrants)
                           {-1, -1, 1.25 * PI}, {1, 1, 0.25 * PI},   {-1, 1, 0.75 * PI}};
     for (const Case &c : cases)
         EXPECT_NEAR(zatan2(c.x, c.y), c.expect, 1e-15) << c.x << "," << c.y;
+    // Just below the x axis the result is 0, never a whole turn.
+    EXPECT_EQ(zatan2(1.0, -1e-17), 0.0);
     // Agreement with atan2 brought into [0, 2 pi) over the circle.
     for (int k = 0; k < 360; k += 7) {
         double a = (k + 0.3) * DTR;

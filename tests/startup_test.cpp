@@ -100,6 +100,24 @@ TEST(Kinit, CommentsShortFilesAndBadValues)
     start(std::string(79, ' ') + "7\n1\n");
     EXPECT_EQ(tlong, 12.5);  // 79 blanks do not parse
     EXPECT_EQ(glat, 7.0);
+    // A line of exactly 79 characters is one line.
+    std::string first = "-10.5 east longitude";
+    first += std::string(79 - first.size(), '.');
+    start(first + "\n45\n0\n20\n1013\n1\n");
+    EXPECT_EQ(tlong, -10.5);
+    EXPECT_EQ(glat, 45.0);
+    EXPECT_EQ(jdflag, 1);
+}
+
+TEST(Kinit, UnreadableFileIsTakenAsMissing)
+{
+    std::string dir = make_tempdir();
+    ASSERT_EQ(mkdir((dir + "/orvik.ini").c_str(), 0755), 0);
+    RunResult r = run_orvik(dir, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find("geocentric latitude"), std::string::npos);
+    EXPECT_EQ(r.out.find("TDT and UT assumed equal."), std::string::npos);
+    remove_tree(dir);
 }
 
 TEST(Kinit, IllegalFlagEndsBeforeTheTabulationFile)

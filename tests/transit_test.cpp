@@ -296,6 +296,10 @@ protected:
     void SetUp() override
     {
         std::snprintf(orvik::defile, sizeof orvik::defile, "%s", data_path("de200.bin").c_str());
+        // Open the ephemeris file now, so that its opening lines stay out of
+        // the captured search output.
+        double p[3], v[3];
+        capture_stdout([&] { orvik::jpl(2451545.0, 11, p, v); });
         orvik::jdflag = 0;
         orvik::dtgiven = 0.0;
         orvik::prtflg = 1;

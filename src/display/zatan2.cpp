@@ -24,7 +24,9 @@ double zatan2(double x, double y)
         w = 2.0 * PI;
     else
         w = 0.0;
-    return w + std::atan(y / x);
+    double a = w + std::atan(y / x);
+    // Just below the x axis the sum rounds up to a whole turn, which is 0.
+    return a < 2.0 * PI ? a : 0.0;
 }
 
 }  // namespace orvik

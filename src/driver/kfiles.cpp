@@ -26,14 +26,43 @@ double Rearthau = 0.0;
 constexpr double flat = 298.257222;   // inverse flattening of the Earth's ellipsoid
 static double height = 0.0;          // observer's height above the ellipsoid, metres
 
-constexpr int INILINE = 80;     // orvik.ini lines are read in pieces of up to 79 characters
+constexpr int INILINE = 80;     // orvik.ini lines are read whole up to 79 characters
 constexpr int RECSIZE = 160;    // one eph.ans record: at most four fields of 18 characters
 static char record[RECSIZE];    // the record being built for the current step
 
-// Next line of the initialisation file into line; false when the file has ended.
+// Next line of the initialisation file into line (INILINE bytes), without
+// its line end; a longer line is read in pieces of INILINE - 1 characters,
+// its remainder counting as the next line. False when the file has ended.
 static bool iniline(std::FILE *f, char *line)
 {
-    return std::fgets(line, INILINE, f) != nullptr;
+    int n = 0;
+    int ch = EOF;
+    while (n < INILINE - 1 && (ch = std::getc(f)) != EOF && ch != '\n')
+        line[n++] = static_cast<char>(ch);
+    if (n == INILINE - 1) {
+        ch = std::getc(f);
+        if (ch != '\n' && ch != EOF)
+            std::ungetc(ch, f);
+    }
+    line[n] = '\0';
+    return n > 0 || ch == '\n';
+}
+
+// Opens the initialisation file; null when it is missing or cannot be read
+// (a directory of that name, say).
+static std::FILE *open_ini()
+{
+    std::FILE *f = std::fopen("orvik.ini", "r");
+    if (f == nullptr)
+        return nullptr;
+    int ch = std::getc(f);
+    if (ch == EOF && std::ferror(f)) {
+        std::fclose(f);
+        return nullptr;
+    }
+    if (ch != EOF)
+        std::ungetc(ch, f);
+    return f;
 }
 
 // Next line's leading number into *x; *x keeps its value for a missing line
@@ -53,7 +82,7 @@ static void inidouble(std::FILE *f, double *x)
 int kinit()
 {
     std::printf("orvik: apparent places from the JPL DE200 ephemeris\n");
-    std::FILE *f = std::fopen("orvik.ini", "r");
+    std::FILE *f = open_ini();
     if (f != nullptr) {
         inidouble(f, &tlong);
         inidouble(f, &glat);

@@ -64,6 +64,7 @@ int dialogue()
         while (!selected) {
             getnum("Planet number 0-9 or 88 to read star, 99 to read orbit", &objnum, intfmt);
             selected = true;
+            reduction = nullptr;
             int status = 0;
             switch (objnum) {
             case -1:

@@ -1,11 +1,200 @@
-// Not yet built.
+// Body positions by orbit record: the built-in records of the major bodies,
+// the single entry kepler, and Kepler's equation for orbital elements.
+#include <cmath>
 #include "protos.h"
 
 namespace orvik {
 
-orbit mercury, venus, earth, mars, jupiter, saturn, uranus, neptune, pluto, test;
+// Built-in records: name (blank-padded to 15), epoch, i, W, w, a, dm, ecc, M,
+// equinox, mag, sdiam; angles in degrees, a in au, dm in degrees per day.
+orbit mercury = {"Mercury        ", 2446800.5, 7.0048,  48.177,  29.074,  0.387098, 4.09236,
+                 0.205628, 198.7199, 2446800.5, -0.42, 3.36, nullptr, nullptr, 0.0, 0.0, 0.0};
+orbit venus = {"Venus          ", 2446800.5, 3.3946,  76.561,  54.889,  0.723329, 1.60214,
+               0.006757, 9.0369,   2446800.5, -4.4,  8.34, nullptr, nullptr, 0.0, 0.0, 0.0};
+orbit earth = {"Earth          ", 2446800.5, 0.0,     0.0,     102.884, 0.999999, 0.985611,
+               0.016713, 1.1791,   2446800.5, -3.86, 0.0,  nullptr, nullptr, 0.0, 0.0, 0.0};
+orbit mars = {"Mars           ", 2446800.5, 1.8498,  49.457,  286.343, 1.52371,  0.524023,
+              0.093472, 53.1893,  2446800.5, -1.52, 4.68, nullptr, nullptr, 0.0, 0.0, 0.0};
+orbit jupiter = {"Jupiter        ", 2446800.5, 1.3051, 100.358, 275.129, 5.20265, 0.0830948,
+                 0.0481,   344.5086, 2446800.5, -9.4, 98.44, nullptr, nullptr, 0.0, 0.0, 0.0};
+orbit saturn = {"Saturn         ", 2446800.5, 2.4858,  113.555, 337.969, 9.5405,   0.033451,
+                0.052786, 159.6327, 2446800.5, -8.88, 82.73, nullptr, nullptr, 0.0, 0.0, 0.0};
+orbit uranus = {"Uranus         ", 2446800.5, 0.7738,  73.994,  98.746,  19.2233,  0.0116943,
+                0.045682, 84.8516,  2446800.5, -7.19, 35.02, nullptr, nullptr, 0.0, 0.0, 0.0};
+orbit neptune = {"Neptune        ", 2446800.5, 1.7697, 131.677, 250.623, 30.1631, 0.00594978,
+                 0.009019, 254.2568, 2446800.5, -6.87, 33.5, nullptr, nullptr, 0.0, 0.0, 0.0};
+orbit pluto = {"Pluto          ", 2446640.5, 17.1346, 110.204, 114.21,  39.4633,  0.0039757,
+               0.248662, 355.0554, 2446640.5, -1.0,  2.07, nullptr, nullptr, 0.0, 0.0, 0.0};
+orbit test = {"Test orbit     ", 2446800.5, 1.8498,  49.457,  286.343, 1.52371,  0.524023,
+              0.093472, 53.1893,  2446800.5, -1.52, 4.68, nullptr, nullptr, 0.0, 0.0, 0.0};
+
 double robject[3], obpolar[3], eapolar[3], rearth[3];
-int kepler(double, orbit *, double *, double *) { return 0; }
-int kepler0(double, const orbit *, double *, double *) { return 0; }
+
+constexpr double dm1au = 0.985607828;      // daily motion at a mean distance of 1 au, degrees/day
+constexpr double kgauss = 0.01720209895;   // Gaussian gravitational constant, au^1.5/day
+constexpr double barker = 0.0364911624;    // 3 k / sqrt(2), au^1.5/day
+constexpr double kepeps = 1e-11;           // stopping bound of Kepler's equations, radians
+constexpr double barkeps = 1e-15;          // stopping bound of Barker's equation, relative
+constexpr double barkbig = 1e6;            // Barker's B beyond which the iteration starts at cbrt(B)
+constexpr int maxpass = 200;               // iteration cap of every solver
+
+// kepler: heliocentric position of the body of record e at the Julian date J
+// (dynamical time). The Earth's record, the Moon (e null) and the major
+// planets come from the ephemeris file (kepjpl); the test orbit (objnum 10)
+// and catalogue orbits (objnum 99) from their elements (kepler0). rect
+// receives the J2000 equatorial position (au; the Moon geocentric), polar
+// its longitude, latitude (radians) and distance (au). Returns 0.
+int kepler(double J, orbit *e, double rect[3], double polar[3])
+{
+    if (e != &earth && e != nullptr && (objnum == 10 || objnum == 99))
+        return kepler0(J, e, rect, polar);
+    return kepjpl(J, e, rect, polar);
+}
+
+// True anomaly (radians) and distance (au) of the parabolic orbit of
+// perihelion distance q, t days after perihelion: Barker's equation
+// s^3 + 3 s = B for s = tan(v/2) by Newton's method.
+static void parabola(double q, double t, double *v, double *r)
+{
+    double B = barker * t / (q * std::sqrt(q));
+    double s = 0.0;
+    if (std::fabs(B) > barkbig)
+        s = std::cbrt(B);   // just above the root; from 0 the iterates would creep down from B/3
+    for (int pass = 0; pass < maxpass; pass++) {
+        double s1 = (2.0 * s * s * s + B) / (3.0 * (s * s + 1.0));
+        double d = s1 - s;
+        if (s1 != 0.0)
+            d /= s1;
+        s = s1;
+        if (std::fabs(d) <= barkeps)
+            break;
+    }
+    *r = q * (1.0 + s * s);
+    *v = 2.0 * std::atan(s);
+}
+
+// True anomaly (radians, 0 to 2 pi) of the ellipse of eccentricity ecc at
+// the mean anomaly Ma (radians, 0 to 2 pi): Kepler's equation
+// E - ecc sin E = Ma by Newton's method from E = Ma. The root lies in
+// [Ma - |ecc|, Ma + |ecc|], narrowed by the sign of each residual; a Newton
+// step that would leave it is replaced by halving it, since for
+// eccentricities above about 0.97 plain Newton can wander without end.
+static double ellipse(double ecc, double Ma)
+{
+    double lo = Ma - std::fabs(ecc), hi = Ma + std::fabs(ecc);
+    double E = Ma;
+    for (int pass = 0; pass < maxpass; pass++) {
+        double delta = E - ecc * std::sin(E) - Ma;
+        if (delta < 0.0)
+            lo = E;
+        else
+            hi = E;
+        double next = E - delta / (1.0 - ecc * std::cos(E));
+        E = next >= lo && next <= hi ? next : 0.5 * (lo + hi);
+        if (std::fabs(delta) <= kepeps)
+            break;
+    }
+    return modtp(2.0 * std::atan(std::sqrt((1.0 + ecc) / (1.0 - ecc)) * std::tan(0.5 * E)));
+}
+
+// sinh x - x, to full relative precision also for small x.
+static double sinhmx(double x)
+{
+    if (std::fabs(x) >= 1.0)
+        return std::sinh(x) - x;
+    double x2 = x * x;
+    double term = x * x2 / 6.0;
+    double sum = term;
+    for (int k = 2; std::fabs(term) > 1e-17 * std::fabs(sum); k++) {
+        term *= x2 / ((2.0 * k) * (2.0 * k + 1.0));
+        sum += term;
+    }
+    return sum;
+}
+
+// True anomaly (radians, -pi to pi) and distance (au) of the hyperbolic
+// orbit of perihelion distance q and eccentricity ecc > 1, t days after
+// perihelion: ecc sinh H - H = Ma by Newton's method, the function written
+// as (ecc - 1) sinh H + (sinh H - H) so that near-parabolic orbits keep
+// their precision. The start is an upper bound of the root, where the
+// function is increasing and convex, so the iterates fall monotonically
+// onto the root without overshooting.
+static void hyperbola(double q, double ecc, double t, double *v, double *r)
+{
+    double e1 = ecc - 1.0;
+    double ah = q / e1;                               // semi-axis, au
+    double Ma = kgauss / (ah * std::sqrt(ah)) * t;    // mean anomaly, radians
+    double m = std::fabs(Ma);
+    double H = std::asinh((m + std::asinh(m / e1)) / ecc);
+    double Hc = std::cbrt(6.0 * m / ecc);
+    if (Hc < H)
+        H = Hc;
+    for (int pass = 0; pass < maxpass; pass++) {
+        double sh = std::sinh(0.5 * H);
+        double step = (e1 * std::sinh(H) + sinhmx(H) - m) / (e1 * std::cosh(H) + 2.0 * sh * sh);
+        H -= step;
+        if (!(std::fabs(step) > kepeps))
+            break;
+    }
+    if (Ma < 0.0)
+        H = -H;
+    double sh = std::sinh(0.5 * H);
+    *v = 2.0 * std::atan(std::sqrt((ecc + 1.0) / e1) * std::tanh(0.5 * H));
+    *r = ah * (e1 * std::cosh(H) + 2.0 * sh * sh);   // a (e cosh H - 1), without cancellation
+}
+
+// kepler0: heliocentric position of the body of orbital elements e at the
+// Julian date J (dynamical time). Elliptic orbits (ecc < 1) use the mean
+// anomaly M at epoch and the daily motion dm (derived from a when 0);
+// parabolic (ecc = 1) and hyperbolic (ecc > 1) orbits take a as the
+// perihelion distance and epoch as the perihelion date. polar receives the
+// longitude, latitude (radians) and distance (au) on the ecliptic and
+// equinox of the elements; rect the J2000 equatorial position (au), also
+// copied into pobjb and pobjh. Returns 0.
+int kepler0(double J, const orbit *e, double rect[3], double polar[3])
+{
+    double inc = e->i * DTR;
+    double node = e->W * DTR;
+    double peri = e->w * DTR;
+    double a = e->a;
+    double ecc = e->ecc;
+
+    double v, r;
+    if (ecc == 1.0) {
+        parabola(a, J - e->epoch, &v, &r);
+    } else if (ecc > 1.0) {
+        hyperbola(a, ecc, J - e->epoch, &v, &r);
+    } else {
+        double n = e->dm;
+        if (n == 0.0)
+            n = dm1au / (a * std::sqrt(a));
+        double Ma = modtp((e->M + n * (J - e->epoch)) * DTR);
+        v = ellipse(ecc, Ma);
+        r = a * (1.0 - ecc * ecc) / (1.0 + ecc * std::cos(v));
+    }
+    double u = v + peri;
+
+    // Ecliptic polar and rectangular coordinates of the elements' equinox.
+    double su = std::sin(u);
+    double l = zatan2(std::cos(u), su * std::cos(inc)) + node;
+    double b = std::asin(su * std::sin(inc));
+    polar[0] = l;
+    polar[1] = b;
+    polar[2] = r;
+    double x = r * std::cos(b) * std::cos(l);
+    double y = r * std::cos(b) * std::sin(l);
+    double z = r * std::sin(b);
+
+    // Equator of the elements' equinox, then J2000.
+    epsiln(e->equinox);
+    rect[0] = x;
+    rect[1] = y * coseps - z * sineps;
+    rect[2] = y * sineps + z * coseps;
+    precess(rect, e->equinox, 1);
+
+    for (int k = 0; k < 3; k++)
+        pobjb[k] = pobjh[k] = rect[k];
+    return 0;
+}
 
 }  // namespace orvik

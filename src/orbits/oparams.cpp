@@ -1,9 +1,119 @@
-// Not yet built.
+// Osculating Keplerian elements from a position and velocity.
+#include <cmath>
+#include <cstdio>
 #include "protos.h"
 
 namespace orvik {
 
-const double masses[9] = {0};
-int oparams(const double *, const double *, double, double, int, orbit *) { return 0; }
+// GM of the ephemeris bodies 1 to 9 (Mercury, Venus, Earth-Moon barycentre,
+// Mars ... Pluto), au^3/day^2.
+const double masses[9] = {
+    4.912547451450812e-11, 7.243456209632766e-10, 8.997011658557308e-10,
+    9.549528942224058e-11, 2.825342103445926e-07, 8.45946850483066e-08,
+    1.288816238138035e-08, 1.532112481284276e-08, 2.276247751863699e-12,
+};
+
+constexpr double gm_sun = 0.0002959122082855911;        // GM of the Sun, au^3/day^2 (k^2)
+constexpr double gm_earthmoon = 8.997011658557308e-10;  // GM of the Earth and Moon, au^3/day^2
+constexpr double twopi = 6.283185307179586;
+
+// oparams: the osculating elements of body objnum (ephemeris body number:
+// 1 to 9 heliocentric, 10 the Moon, geocentric) from its position re (au)
+// and velocity rdote (au/day) at the Julian date J, both referred to the
+// mean equator and equinox of the Julian date JDE. The elements, referred
+// to the mean ecliptic and equinox of JDE, go into orb with epoch J and
+// equinox JDE, angles in degrees and the daily motion in degrees per day;
+// its name, magnitude and semidiameter are not touched. Returns 0; -1 with
+// a message, orb unchanged, for a body number outside 1 to 10 or a motion
+// that is not elliptical.
+int oparams(const double re[3], const double rdote[3], double J, double JDE, int objnum,
+            orbit *orb)
+{
+    if (objnum < 1 || objnum > 10) {
+        std::printf("oparams: body number %d is not 1 to 10\n", objnum);
+        return -1;
+    }
+    double GM = objnum == 10 ? gm_earthmoon : masses[objnum - 1] + gm_sun;
+
+    epsiln(JDE);
+    double r[3], rd[3];
+    r[0] = re[0];
+    r[1] = coseps * re[1] + sineps * re[2];
+    r[2] = -sineps * re[1] + coseps * re[2];
+    rd[0] = rdote[0];
+    rd[1] = coseps * rdote[1] + sineps * rdote[2];
+    rd[2] = -sineps * rdote[1] + coseps * rdote[2];
+
+    double s2 = rd[0] * rd[0] + rd[1] * rd[1] + rd[2] * rd[2];
+    double rho = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+    double sigma = r[0] * rd[0] + r[1] * rd[1] + r[2] * rd[2];
+
+    // Vis-viva: 1/a. Written so that a state with NaN components is refused.
+    double p = s2 / GM;
+    double q = 2.0 / rho - p;
+    if (!(q > 0.0)) {
+        std::printf("Motion not elliptical\n");
+        return -1;
+    }
+    double a = 1.0 / q;
+    double n = std::sqrt(GM / (a * a * a));   // mean motion, radians per day
+
+    double ecosE = rho * p - 1.0;
+    double esinE = sigma / std::sqrt(GM * a);
+    double E = zatan2(ecosE, esinE);
+    double e = std::sqrt(ecosE * ecosE + esinE * esinE);
+    if (!(e < 1.0)) {
+        std::printf("Motion not elliptical\n");
+        return -1;
+    }
+    double sinE = std::sin(E), cosE = std::cos(E);
+    double M = E - e * sinE;
+
+    double k = 1.0 - e * cosE;
+    double sinv = std::sqrt(1.0 - e * e) * sinE / k;
+    double cosv = (cosE - e) / k;
+    double v = zatan2(cosv, sinv);
+
+    double hx = r[1] * rd[2] - rd[1] * r[2];
+    double hy = r[2] * rd[0] - rd[2] * r[0];
+    double hz = r[0] * rd[1] - rd[0] * r[1];
+    double W = zatan2(-hy, hx);
+    double sinW = std::sin(W), cosW = std::cos(W);
+    double h = std::sqrt(a * GM * (1.0 - e * e));
+    double hsini = std::fabs(hx) > std::fabs(hy) ? hx / sinW : -hy / cosW;
+
+    // |h| comes from a and e, so the ratios may pass 1 by a rounding error
+    // for a polar orbit; they are held to [-1, 1].
+    double cosi = std::fmax(-1.0, std::fmin(1.0, hz / h));
+    double sini = std::fmax(-1.0, std::fmin(1.0, hsini / h));
+    double inc = std::asin(sini);
+    if (cosi < 0.0)
+        inc = PI - inc;   // retrograde: the sine alone leaves the inclination below 90 degrees
+
+    double X = r[0] * cosW + r[1] * sinW;
+    double Y = (-r[0] * sinW + r[1] * cosW) * cosi + r[2] * sini;
+    double u = zatan2(X, Y);
+    double w = u - v;
+    if (w >= twopi)
+        w -= twopi;
+    if (w < 0.0)
+        w += twopi;
+
+    orb->epoch = J;
+    orb->i = inc * RTD;
+    orb->W = W * RTD;
+    orb->w = w * RTD;
+    orb->a = a;
+    orb->dm = n * RTD;
+    orb->ecc = e;
+    orb->M = M * RTD;
+    orb->equinox = JDE;
+    orb->oelmnt = nullptr;
+    orb->celmnt = nullptr;
+    orb->L = 0.0;
+    orb->r = 0.0;
+    orb->plat = 0.0;
+    return 0;
+}
 
 }  // namespace orvik

@@ -1,8 +1,38 @@
-// Not yet built.
+// Annual aberration in its special-relativistic form.
+#include <cmath>
 #include "protos.h"
 
 namespace orvik {
 
-int annuab(double *) { return 0; }
+// annuab: corrects p, the unit vector from the Earth to the object (J2000
+// equator), for the aberration due to the Earth's barycentric velocity at
+// TDT, in place: with V = vearth / c (velocity in units of light),
+// g = sqrt(1 - V.V) and pV = p.V,
+//     p' = (g p + (1 + pV / (1 + g)) V) / (1 + pV),
+// a unit vector for a unit p. Calls velearth(TDT); keeps p' - p in dp;
+// with prtflg set prints the "annual aberration" correction line. Returns 0.
+int annuab(double p[3])
+{
+    velearth(TDT);
+    double V[3], x[3];
+    double betasq = 0.0, pV = 0.0;
+    for (int i = 0; i < 3; i++) {
+        V[i] = vearth[i] / Clightaud;
+        betasq += V[i] * V[i];
+        pV += p[i] * V[i];
+    }
+    double g = std::sqrt(1.0 - betasq);
+    double c1 = 1.0 + pV;
+    double a = g / c1;
+    double b = (1.0 + pV / (1.0 + g)) / c1;
+    for (int i = 0; i < 3; i++) {
+        x[i] = a * p[i] + b * V[i];
+        dp[i] = x[i] - p[i];
+    }
+    showcor("annual aberration", p, dp);
+    for (int i = 0; i < 3; i++)
+        p[i] = x[i];
+    return 0;
+}
 
 }  // namespace orvik

@@ -1,8 +1,46 @@
-// Not yet built.
+// Gravitational deflection of light by the Sun.
+#include <cmath>
+#include <cstdio>
 #include "protos.h"
 
 namespace orvik {
 
-int relativity(double *, const double *, const double *) { return 0; }
+// Twice the Sun's gravitational radius, au (the deflection coefficient).
+constexpr double sun_deflection = 1.974e-8;
+
+// relativity: deflects p, the unit vector from the Earth to the object, for
+// the Sun's gravity, in place; q is the Sun-to-object and e the Sun-to-Earth
+// vector (au, same frame), and angles() must just have been called for the
+// same triangle. The correction
+//     dp = 1.974e-8 / ((1 + qe) SE) * (e pq / SE - q ep / SO)
+// is added without renormalising p, and kept in dp. When the object lies
+// exactly behind the Sun (1 + qe not positive), or a side of the triangle
+// is zero, the correction is zero. With prtflg set prints the elongation
+// from the Sun (degrees) and the "light defl." correction line. Returns 0.
+int relativity(double p[3], const double q[3], const double e[3])
+{
+    double den = (1.0 + qe) * SE;
+    if (den > 0.0 && SO > 0.0) {
+        double k = sun_deflection / den;
+        for (int i = 0; i < 3; i++) {
+            dp[i] = k * (e[i] * pq / SE - q[i] * ep / SO);
+            p[i] += dp[i];
+        }
+    } else {
+        for (int i = 0; i < 3; i++)
+            dp[i] = 0.0;
+    }
+    if (prtflg) {
+        // ep is a cosine; rounding may carry it just beyond +-1.
+        double c = -ep;
+        if (c > 1.0)
+            c = 1.0;
+        else if (c < -1.0)
+            c = -1.0;
+        std::printf("elongation from sun %.2f degrees, ", std::acos(c) / DTR);
+    }
+    showcor("light defl.", p, dp);
+    return 0;
+}
 
 }  // namespace orvik

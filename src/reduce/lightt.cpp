@@ -1,11 +1,79 @@
-// Not yet built.
+// Light-time correction of a body evaluated from the ephemeris or from
+// Kepler's equation, with the rates of its geocentric direction.
+#include <cmath>
+#include <cstdio>
 #include "protos.h"
 
 namespace orvik {
 
-double lighttime = 0.0;
-double dradt = 0.0, ddecdt = 0.0;
-double dp[3];
-int lightt(orbit *, double *, const double *) { return 0; }
+double lighttime = 0.0;           // light time of the last planet or orbit reduction, days
+double dradt = 0.0;               // rate of geocentric right ascension, radians/day
+double ddecdt = 0.0;              // rate of geocentric declination, radians/day
+double dp[3] = {0.0, 0.0, 0.0};   // correction vector of the last correction step
+
+// Relativistic delay coefficient of the Sun in the light-time equation, au.
+constexpr double sun_delay = 1.97e-8;
+// Minutes per day.
+constexpr double minutes_per_day = 1440.0;
+
+// lightt: corrects the object of record elemnt for light time. q is the
+// object's heliocentric position at TDT (J2000 equator, au), replaced by its
+// position at TDT - tau; e is the Earth's heliocentric position at TDT,
+// unchanged. pobjb must hold the object at TDT and pearthb, vearth the Earth
+// at TDT. Two fixed passes of
+//     tau = (P + 1.97e-8 ln((E + P + Q) / (E - P + Q))) / c,
+// P the barycentric object-Earth distance, E = |e|, Q = |q|, each followed
+// by a new evaluation of the object at TDT - tau; when E - P + Q is not
+// positive (object behind the Sun) the logarithmic term is left out.
+// Sets lighttime = tau (days), dp = the change of the geocentric vector, and
+// dradt, ddecdt (radians/day) from the geometric direction and the retarded
+// one carried forward by the Earth's motion (zero for tau = 0). With prtflg
+// set prints the light time and the "aberration" correction line. Leaves
+// pobjb and the other evaluation globals at the retarded time. Returns 0.
+int lightt(orbit *elemnt, double q[3], const double e[3])
+{
+    double p0[3], ve[3], p[3], scratch[3];
+    for (int i = 0; i < 3; i++) {
+        p0[i] = q[i] - e[i];
+        ve[i] = vearth[i];
+    }
+    double E = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+    double tau = 0.0;
+    for (int pass = 0; pass < 2; pass++) {
+        double P = 0.0, Q = 0.0;
+        for (int i = 0; i < 3; i++) {
+            double d = pobjb[i] - pearthb[i];
+            P += d * d;
+            Q += q[i] * q[i];
+        }
+        P = std::sqrt(P);
+        Q = std::sqrt(Q);
+        double den = E - P + Q;
+        double path = P;
+        if (den > 0.0)
+            path += sun_delay * std::log((E + P + Q) / den);
+        tau = path / Clightaud;
+        kepler(TDT - tau, elemnt, q, scratch);
+    }
+    lighttime = tau;
+    if (prtflg)
+        std::printf("light time %.4fm,  ", minutes_per_day * tau);
+    for (int i = 0; i < 3; i++) {
+        p[i] = q[i] - e[i];
+        dp[i] = p[i] - p0[i];
+    }
+    showcor("aberration", p0, dp);
+    for (int i = 0; i < 3; i++)
+        p[i] += tau * ve[i];
+    deltap(p, p0, &dradt, &ddecdt);
+    if (tau > 0.0) {
+        dradt /= tau;
+        ddecdt /= tau;
+    } else {
+        dradt = 0.0;
+        ddecdt = 0.0;
+    }
+    return 0;
+}
 
 }  // namespace orvik

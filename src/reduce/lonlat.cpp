@@ -1,8 +1,52 @@
-// Not yet built.
+// Ecliptic longitude, latitude and radius of an equatorial vector.
+#include <cmath>
+#include <cstdio>
 #include "protos.h"
 
 namespace orvik {
 
-int lonlat(const double *, double, double *, int) { return 0; }
+// lonlat: ecliptic coordinates of pp, an equatorial J2000 vector (any unit),
+// not changed. With ofdate nonzero they refer to the mean ecliptic and
+// equinox of the dynamical-time Julian date J (pp is precessed to J first),
+// with ofdate zero to the ecliptic and equinox of J2000 (J unused). polar
+// receives the longitude (radians, 0 to 2 pi), the latitude (radians) and
+// the radius |pp| (latitude 0 for the zero vector). The shared obliquity is
+// left at J, or at J2000. With prtflg set prints the three. Returns 0.
+int lonlat(const double pp[3], double J, double polar[3], int ofdate)
+{
+    double s[3] = {pp[0], pp[1], pp[2]};
+    double r = std::sqrt(pp[0] * pp[0] + pp[1] * pp[1] + pp[2] * pp[2]);
+    if (ofdate) {
+        precess(s, J, -1);
+        epsiln(J);
+    } else {
+        epsiln(J2000);
+    }
+    double x = s[0];
+    double y = coseps * s[1] + sineps * s[2];
+    double z = -sineps * s[1] + coseps * s[2];
+    double lon = zatan2(x, y);
+    double lat = 0.0;
+    if (r > 0.0) {
+        // The rotated z may exceed r by a rounding error at the ecliptic pole.
+        double sl = z / r;
+        if (sl > 1.0)
+            sl = 1.0;
+        else if (sl < -1.0)
+            sl = -1.0;
+        lat = std::asin(sl);
+    }
+    polar[0] = lon;
+    polar[1] = lat;
+    polar[2] = r;
+    if (prtflg) {
+        std::printf("ecliptic long");
+        dms(lon);
+        std::printf(" lat");
+        dms(lat);
+        std::printf(" rad %.9E\n", r);
+    }
+    return 0;
+}
 
 }  // namespace orvik

@@ -50,10 +50,17 @@ double caltoj(std::int32_t year, int month, double day)
 int jtocal(double J)
 {
     double Jc = (J > -1.0e9 && J < 1.0e9) ? J : 0.0;   // NaN and absurd instants print as JD 0
-    std::int64_t jd = static_cast<std::int64_t>(Jc + 0.5);
-    std::int64_t a = (100 * jd + 3204500) / 3652425;
-    std::int64_t c = jd + 1486;
-    if (jd >= 2299161)
+    // The civil day that contains J; floor rather than truncation, so that
+    // instants before JD -0.5 fall on the right day.
+    std::int64_t jd = static_cast<std::int64_t>(std::floor(Jc + 0.5));
+    // Before JD 0 the divisions below would truncate negative values: carry
+    // the day forward by whole 28-year cycles of the Julian calendar (which
+    // keep the date and the weekday) and take the years back afterwards.
+    std::int64_t cycles = jd < 0 ? (-jd) / 10227 + 1 : 0;
+    std::int64_t jdc = jd + cycles * 10227;
+    std::int64_t a = (100 * jdc + 3204500) / 3652425;
+    std::int64_t c = jdc + 1486;
+    if (jdc >= 2299161)
         c = c + a - a / 4;
     else
         c = c + 38;
@@ -64,12 +71,10 @@ int jtocal(double J)
     std::int64_t month = y - 1;
     if (y > 13)
         month -= 12;
-    std::int64_t year = d - 4715;
+    std::int64_t year = d - 4715 - 28 * cycles;
     if (month > 2)
         year -= 1;
-    std::int64_t w = (jd + 1) % 7;
-    if (w < 0)
-        w += 7;
+    std::int64_t w = (jdc + 1) % 7;
     double dd = day + Jc - jd + 0.5;
 
     if (year <= 0) {
@@ -82,8 +87,6 @@ int jtocal(double J)
         if (prtflg)
             std::printf("%ld ", static_cast<long>(year));
     }
-    if (month < 1 || month > 12)   // only for instants long before 4713 B.C.
-        month = 1;
     if (prtflg) {
         std::int32_t wholeday = static_cast<std::int32_t>(dd);
         std::printf("%s %d %s", months[month - 1], static_cast<int>(wholeday), days[w]);

@@ -1,8 +1,38 @@
-// Not yet built.
+// Diurnal aberration, from the observer's velocity due to the Earth's rotation.
+#include <cmath>
+#include <cstdio>
 #include "protos.h"
 
 namespace orvik {
 
-int diurab(double, double *, double *) { return 0; }
+// Constant of diurnal aberration at the equator, radians.
+constexpr double diurnal_aberration = 1.5472e-06;
+// |cos dec| below this means the direction is at a celestial pole: the
+// declination nearest pi/2 in double precision has a cosine of 6.1e-17,
+// never exactly 0.
+constexpr double pole_cosine = 1e-15;
+
+// diurab: corrects the right ascension *ra and declination *dec (radians)
+// for diurnal aberration at the site (geocentric latitude tlat, distance
+// trho from the Earth's centre), given the local apparent sidereal time
+// last (radians): with H = last - ra and k = 1.5472e-6 trho cos(tlat),
+//     dra = k cos H / cos dec (0 at a pole, |cos dec| < 1e-15),
+//     ddec = k sin H sin dec.
+// With prtflg set prints the two changes (seconds of time, arc seconds).
+// Returns 0.
+int diurab(double last, double *ra, double *dec)
+{
+    double phi = tlat * DTR;
+    double H = last - *ra;
+    double k = diurnal_aberration * trho * std::cos(phi);
+    double cosd = std::cos(*dec);
+    double dra = std::fabs(cosd) < pole_cosine ? 0.0 : k * std::cos(H) / cosd;
+    *ra += dra;
+    double ddec = k * std::sin(H) * std::sin(*dec);
+    *dec += ddec;
+    if (prtflg)
+        std::printf("diurnal aberration dRA %.3fs dDec %.2f\"\n", RTS * dra / 15.0, RTS * ddec);
+    return 0;
+}
 
 }  // namespace orvik

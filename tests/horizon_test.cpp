@@ -1,0 +1,451 @@
+// Refraction, diurnal aberration and parallax, and the topocentric place,
+// against ERFA and arithmetic written here.
+#include <cmath>
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <erfa.h>
+#include "protos.h"
+#include "testutil.h"
+
+using namespace orvik;
+using orviktest::capture_stdout;
+
+namespace {
+
+constexpr double au_km = 149597870.66;          // astronomical unit, km
+constexpr double earth_radius_km = 6378.137;    // equatorial radius, km
+
+void standard_weather()
+{
+    attemp = 20.0;
+    atpress = 1013.0;
+}
+
+// The low-altitude refraction (degrees) at apparent altitude y (degrees),
+// for 20 C and 1013 mb: Bennett's cotangent in arc minutes, scaled.
+double bennett(double y)
+{
+    double minutes = 1.0 / std::tan((y + 7.31 / (y + 4.4)) * PI / 180.0);
+    double pressure = (1013.0 - 80.0) / 930.0;
+    double temperature = 0.0048 * (20.0 - 10.0);
+    return minutes * pressure / (60.0 + temperature * (minutes + 39.0));
+}
+
+// Root of f(y) = alt + R(y) - y by the secant method started from the
+// airless altitude and one fixed-point step; refraction at the third iterate.
+double secant_refraction(double alt)
+{
+    auto f = [alt](double y) { return alt + bennett(y) - y; };
+    double ya = alt, yb = alt + bennett(alt);
+    for (int k = 0; k < 2; k++) {
+        double yc = yb - f(yb) * (yb - ya) / (f(yb) - f(ya));
+        ya = yb;
+        yb = yc;
+    }
+    return bennett(yb);
+}
+
+// Refraction with the apparent altitude solved to convergence (bisection).
+double converged_refraction(double alt)
+{
+    double lo = alt, hi = alt + 2.0;
+    for (int k = 0; k < 200; k++) {
+        double m = 0.5 * (lo + hi);
+        if (alt + bennett(m) - m > 0.0)
+            lo = m;
+        else
+            hi = m;
+    }
+    return bennett(lo);
+}
+
+TEST(Refrac, LowAltitudesFollowTheSecantSolution)
+{
+    standard_weather();
+    struct Case { double alt, rough, rough_tol; };
+    const Case cases[] = {{0.0, 0.46, 0.01}, {-2.0, 0.82, 0.01}, {-1.0, 0.625, 0.01},
+                          {5.0, 0.155, 0.005}, {10.0, 0.086, 0.005}, {15.0, 0.0586, 0.001}};
+    for (const Case &c : cases) {
+        double R = refrac(c.alt);
+        EXPECT_VVD(R, secant_refraction(c.alt), 1e-12, "four secant passes");
+        EXPECT_VVD(R, converged_refraction(c.alt), 5e-6, "near the exact solution");
+        EXPECT_VVD(R, c.rough, c.rough_tol, "published magnitude");
+    }
+}
+
+TEST(Refrac, HighAltitudesAndLimits)
+{
+    standard_weather();
+    const double highs[] = {15.000001, 20.0, 45.0, 89.9};
+    for (double alt : highs)
+        EXPECT_VVD(refrac(alt), 0.00452 * 1013.0 / (293.0 * std::tan(alt * PI / 180.0)), 1e-15,
+                   "high-altitude formula");
+    // The two formulas meet at 15 degrees within a few ten-thousandths.
+    double jump = refrac(15.0) - refrac(15.000001);
+    EXPECT_GT(std::fabs(jump), 1e-4);
+    EXPECT_LT(std::fabs(jump), 5e-4);
+    EXPECT_EQ(refrac(90.0), 0.0);
+    EXPECT_EQ(refrac(120.0), 0.0);
+    EXPECT_EQ(refrac(-2.5), 0.0);
+    EXPECT_EQ(refrac(-2.0000001), 0.0);
+}
+
+TEST(Refrac, FiniteAcrossTheLowRange)
+{
+    standard_weather();
+    for (double alt = -2.0; alt <= 15.0; alt += 0.001) {
+        double R = refrac(alt);
+        ASSERT_TRUE(std::isfinite(R)) << alt;
+        ASSERT_GT(R, 0.0) << alt;
+        ASSERT_LT(R, 0.9) << alt;
+    }
+}
+
+struct Site { double tlat, trho, glat; };
+const Site equator = {0.0, 1.0, 0.0};
+const Site pole = {90.0, 0.99664719, 90.0};
+const Site midlat = {42.38, 0.9985, 42.17};
+
+void set_site(const Site &s)
+{
+    tlat = s.tlat;
+    trho = s.trho;
+    glat = s.glat;
+    tlong = -71.13;
+}
+
+// Right ascension and declination after diurnal aberration, from the
+// observer's eastward velocity k trho cos(tlat) (units of c) applied to the
+// unit vector to first order.
+void aberrated(double last, double ra, double dec, double *ra1, double *dec1)
+{
+    double k = 1.5472e-6 * trho * std::cos(tlat * PI / 180.0);
+    double v[3] = {-k * std::sin(last), k * std::cos(last), 0.0};
+    double u[3];
+    eraS2c(ra, dec, u);
+    double uv = eraPdp(u, v);
+    double w[3];
+    for (int i = 0; i < 3; i++)
+        w[i] = u[i] + v[i] - uv * u[i];
+    eraC2s(w, ra1, dec1);
+    *ra1 = ra + eraAnpm(*ra1 - ra);
+}
+
+TEST(Diurab, EquatorAndPoleSites)
+{
+    struct Case { const Site *site; double last, ra, dec; };
+    const Case cases[] = {{&equator, 1.0, 1.0, 0.0},    {&equator, 1.0, 2.2, 0.5},
+                          {&equator, 4.0, 0.5, -1.2},   {&midlat, 3.0, 1.4, 0.7},
+                          {&pole, 2.0, 0.3, 0.4},       {&pole, 5.0, 6.0, -0.9}};
+    for (const Case &c : cases) {
+        set_site(*c.site);
+        double ra = c.ra, dec = c.dec, era, edec;
+        aberrated(c.last, c.ra, c.dec, &era, &edec);
+        prtflg = 1;
+        std::string out = capture_stdout([&] { diurab(c.last, &ra, &dec); });
+        // The reference carries second-order terms, k^2 / cos^2 dec.
+        EXPECT_VVD(ra, era, 3e-11, "right ascension");
+        EXPECT_VVD(dec, edec, 3e-11, "declination");
+        double dra, ddec;
+        ASSERT_EQ(std::sscanf(out.c_str(), "diurnal aberration dRA %lfs dDec %lf\"", &dra, &ddec), 2)
+            << out;
+        EXPECT_EQ(out.back(), '\n');
+        EXPECT_VVD(dra, RTS * (era - c.ra) / 15.0, 0.0006, "printed dRA");
+        EXPECT_VVD(ddec, RTS * (edec - c.dec), 0.006, "printed dDec");
+    }
+    // At the equator, on the meridian, on the celestial equator: the full constant.
+    set_site(equator);
+    double ra = 1.0, dec = 0.0;
+    prtflg = 0;
+    diurab(1.0, &ra, &dec);
+    EXPECT_VVD(ra - 1.0, 1.5472e-6, 2.3e-16, "constant of diurnal aberration");
+    // An object at the celestial pole: its right ascension does not move.
+    set_site(midlat);
+    const double poles[] = {PI / 2.0, -PI / 2.0, std::asin(1.0)};
+    for (double d : poles) {
+        ra = 1.0;
+        dec = d;
+        prtflg = 1;
+        std::string out = capture_stdout([&] { diurab(0.3, &ra, &dec); });
+        EXPECT_EQ(ra, 1.0);
+        EXPECT_EQ(out.compare(0, 29, "diurnal aberration dRA 0.000s"), 0) << out;
+    }
+    prtflg = 0;
+    // At the site on the Earth's pole nothing moves.
+    set_site(pole);
+    ra = 2.0;
+    dec = 0.3;
+    diurab(0.7, &ra, &dec);
+    EXPECT_VVD(ra, 2.0, 1e-20, "pole");
+    EXPECT_VVD(dec, 0.3, 1e-20, "pole");
+}
+
+// Topocentric right ascension and declination from the site's geocentric
+// position (Earth radii) subtracted from the object's (au).
+void topocentric(double last, double ra, double dec, double dist, double *ra1, double *dec1)
+{
+    double u[3], site[3], t[3];
+    eraS2c(ra, dec, u);
+    eraS2c(last, tlat * PI / 180.0, site);
+    double D = dist * au_km / earth_radius_km;
+    for (int i = 0; i < 3; i++)
+        t[i] = D * u[i] - trho * site[i];
+    eraC2s(t, ra1, dec1);
+    *ra1 = eraAnp(*ra1);
+}
+
+TEST(Diurpx, EquatorPoleAndTheMoon)
+{
+    struct Case { const Site *site; double last, ra, dec, dist; };
+    const Case cases[] = {
+        {&equator, 1.0, 1.0 + PI / 2.0, 0.0, 0.0026},   // Moon rising at the equator
+        {&equator, 1.0, 1.0, 0.0, 0.0026},              // Moon in the zenith
+        {&equator, 3.0, 2.0, 0.4, 0.0025},
+        {&pole, 2.0, 0.5, 0.0, 0.0026},                 // Moon on the pole's horizon
+        {&pole, 2.0, 0.5, 0.6, 1.5},                    // a planet
+        {&midlat, 4.5, 3.1, -0.2, 0.0027},
+        {&midlat, 4.5, 3.1, -0.2, 1758.8},              // at the limit: still corrected
+    };
+    for (const Case &c : cases) {
+        set_site(*c.site);
+        double ra = c.ra, dec = c.dec, tra, tdec;
+        topocentric(c.last, c.ra, c.dec, c.dist, &tra, &tdec);
+        prtflg = 1;
+        std::string out;
+        int status = 9;
+        out = capture_stdout([&] { status = diurpx(c.last, &ra, &dec, c.dist); });
+        EXPECT_EQ(status, 0);
+        EXPECT_VVD(ra, tra, 1e-11, "topocentric right ascension");
+        EXPECT_VVD(dec, tdec, 1e-11, "topocentric declination");
+        double dra, ddec;
+        ASSERT_EQ(std::sscanf(out.c_str(), "diurnal parallax dRA %lfs dDec %lf\"", &dra, &ddec), 2)
+            << out;
+        EXPECT_VVD(dra, RTS * eraAnpm(tra - c.ra) / 15.0, 0.0011, "printed dRA");
+        EXPECT_VVD(ddec, RTS * (tdec - c.dec), 0.011, "printed dDec");
+    }
+    // The Moon on the horizon is displaced by about one degree.
+    set_site(equator);
+    double ra = 1.0 + PI / 2.0, dec = 0.0;
+    prtflg = 0;
+    diurpx(1.0, &ra, &dec, 0.0026);
+    double shift = (ra - (1.0 + PI / 2.0)) / DTR;
+    EXPECT_GT(std::fabs(shift), 0.9);
+    EXPECT_LT(std::fabs(shift), 1.0);
+    // The site is 90 degrees from the geocentric direction: the shift is the
+    // angle the Earth's radius subtends at the Moon's distance.
+    EXPECT_VVD(std::fabs(shift), std::atan(earth_radius_km / (0.0026 * au_km)) / DTR, 1e-9,
+               "parallax on the geocentric horizon");
+}
+
+TEST(Diurpx, StarsAreNotCorrected)
+{
+    set_site(midlat);
+    prtflg = 1;
+    const double dists[] = {1e38, 1758.80001, 5000.0};
+    for (double dist : dists) {
+        double ra = 1.3, dec = 0.2;
+        int status = 0;
+        std::string out = capture_stdout([&] { status = diurpx(2.0, &ra, &dec, dist); });
+        EXPECT_EQ(status, -1);
+        EXPECT_EQ(ra, 1.3);
+        EXPECT_EQ(dec, 0.2);
+        EXPECT_EQ(out, "");
+    }
+}
+
+// The figures altaz prints for a star (no parallax) at ra, dec, computed
+// with ERFA's horizon conversions.
+struct AltazFigures {
+    double last, ab_dra, ab_ddec, refr, refr_dra, refr_ddec, alt, az, ra, dec;
+};
+
+AltazFigures expected_altaz(double J, double ra, double dec)
+{
+    AltazFigures f;
+    f.last = sidrlt(J, tlong) * DTR / 240.0;
+    double ra1, dec1;
+    aberrated(f.last, ra, dec, &ra1, &dec1);
+    f.ab_dra = RTS * (ra1 - ra) / 15.0;
+    f.ab_ddec = RTS * (dec1 - dec);
+    double phi = glat * DTR, az, el;
+    eraHd2ae(f.last - ra1, dec1, phi, &az, &el);
+    double h = el / DTR;
+    double R = h >= -2.0 && h <= 15.0 ? secant_refraction(h)
+               : h > 15.0 && h < 90.0 ? 0.00452 * 1013.0 / (293.0 * std::tan(el))
+                                      : 0.0;
+    double ha2, dec2;
+    eraAe2hd(az, (h + R) * DTR, phi, &ha2, &dec2);
+    double ra2 = f.last - ha2;
+    f.refr = R;
+    f.refr_dra = RTS * eraAnpm(ra2 - ra1) / 15.0;
+    f.refr_ddec = RTS * (dec2 - dec1);
+    f.alt = h + R;
+    f.az = az / DTR;
+    f.ra = eraAnp(ra2);
+    f.dec = dec2;
+    return f;
+}
+
+// Checks the layout of altaz's console text and its figures against f, each
+// to the last printed digit.
+void check_altaz_text(const std::string &out, const AltazFigures &f)
+{
+    static const std::regex layout(
+        "Local apparent sidereal time +(\\d+)h (\\d\\d)m (\\d\\d\\.\\d{3})s  \n"
+        "diurnal aberration dRA (-?\\d+\\.\\d{3})s dDec (-?\\d+\\.\\d\\d)\"\n"
+        "atmospheric refraction (\\d+\\.\\d{3}) deg  dRA (-?\\d+\\.\\d{3})s dDec (-?\\d+\\.\\d\\d)\"\n"
+        "Topocentric:  Altitude (-?\\d+\\.\\d{3}) deg, Azimuth (\\d+\\.\\d{3}) deg\n"
+        "Topocentric: R\\.A\\. +(\\d+)h (\\d\\d)m (\\d\\d\\.\\d{3})s   "
+        "Dec\\. ([ -]) +(\\d+)d (\\d\\d)' (\\d\\d\\.\\d\\d)\"  \n");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(out, m, layout)) << out;
+    auto num = [&m](int k) { return std::stod(m[k].str()); };
+    auto hours = [&](int k) { return (num(k) + num(k + 1) / 60.0 + num(k + 2) / 3600.0) * 15.0 * DTR; };
+    EXPECT_VVD(hours(1), f.last, 0.0006 * 15.0 / RTS, "sidereal time");
+    EXPECT_VVD(num(4), f.ab_dra, 0.0006, "aberration dRA");
+    EXPECT_VVD(num(5), f.ab_ddec, 0.006, "aberration dDec");
+    EXPECT_VVD(num(6), f.refr, 0.0006, "refraction");
+    EXPECT_VVD(num(7), f.refr_dra, 0.0006, "refraction dRA");
+    EXPECT_VVD(num(8), f.refr_ddec, 0.006, "refraction dDec");
+    EXPECT_VVD(num(9), f.alt, 0.0006, "altitude");
+    EXPECT_VVD(num(10), f.az, 0.0006, "azimuth");
+    EXPECT_VVD(hours(11), f.ra, 0.0006 * 15.0 / RTS, "topocentric R.A.");
+    double dec = (num(15) + num(16) / 60.0 + num(17) / 3600.0) * DTR;
+    if (m[14].str() == "-")
+        dec = -dec;
+    EXPECT_VVD(dec, f.dec, 0.006 / RTS, "topocentric Dec.");
+}
+
+TEST(Altaz, PrintsTheTopocentricPlace)
+{
+    standard_weather();
+    set_site(midlat);
+    const double J = 2451545.3;
+    TDT = UT = J;
+    double last = sidrlt(J, tlong) * DTR / 240.0;
+    // Hour angles west and east of the meridian (east ones cross 0h in the
+    // conversion back), high, low and just below the horizon.
+    struct Case { double ha, dec; };
+    const Case cases[] = {{0.4, 0.5}, {-0.4, 0.5}, {1.2, 0.1}, {-1.6, 0.05},
+                          {-2.5, -0.4}, {2.0, -0.3}, {0.0, 0.74}};
+    prtflg = 1;
+    for (const Case &c : cases) {
+        double pol[3] = {eraAnp(last - c.ha), c.dec, 1e38};
+        std::string out = capture_stdout([&] { altaz(pol, J); });
+        SCOPED_TRACE("ha " + std::to_string(c.ha) + " dec " + std::to_string(c.dec));
+        check_altaz_text(out, expected_altaz(J, pol[0], pol[1]));
+    }
+}
+
+TEST(Altaz, RefractionRightAscensionIsTheShortArcAcrossZeroHours)
+{
+    standard_weather();
+    set_site(midlat);
+    const double J = 2451545.3;
+    TDT = UT = J;
+    double last = sidrlt(J, tlong) * DTR / 240.0;
+    prtflg = 1;
+    // Objects just either side of 0h of right ascension, low in the east and
+    // in the west, where refraction is large: the refracted right ascension
+    // lands on the other side of 0h from the geocentric one.
+    const double ras[] = {1e-6, 2.0 * PI - 1e-6, 0.002, 2.0 * PI - 0.002};
+    const double has[] = {-1.5, 1.5};
+    for (double ra : ras) {
+        for (double ha : has) {
+            // Choose the instant so that the hour angle is ha.
+            double pol[3] = {ra, 0.1, 1e38};
+            double J1 = J + eraAnpm(ra + ha - last) / (2.0 * PI) / 1.00273790935;
+            TDT = UT = J1;
+            std::string out = capture_stdout([&] { altaz(pol, J1); });
+            std::size_t at = out.find("atmospheric refraction");
+            ASSERT_NE(at, std::string::npos) << out;
+            double R, dra, ddec;
+            ASSERT_EQ(std::sscanf(out.c_str() + at,
+                                  "atmospheric refraction %lf deg  dRA %lfs dDec %lf\"", &R,
+                                  &dra, &ddec),
+                      3)
+                << out;
+            EXPECT_GT(R, 0.0);
+            EXPECT_GT(std::fabs(dra), 1.0) << out;
+            EXPECT_LT(std::fabs(dra), 60.0) << out;
+            check_altaz_text(out, expected_altaz(J1, ra, 0.1));
+        }
+    }
+    // A right ascension given below 0h, west of the meridian late in the
+    // sidereal day: the refracted one comes out a turn above it.
+    double pol[3] = {-0.5, 0.1, 1e38};
+    double J1 = J + eraAnpm(-0.5 + 0.3 - last) / (2.0 * PI) / 1.00273790935;
+    TDT = UT = J1;
+    std::string out = capture_stdout([&] { altaz(pol, J1); });
+    check_altaz_text(out, expected_altaz(J1, -0.5, 0.1));
+}
+
+TEST(Altaz, ZenithGivesNoNaN)
+{
+    // An object exactly in the zenith of a site without diurnal aberration:
+    // sin^2 + cos^2 of the latitude may round above 1.
+    standard_weather();
+    const double J = 2451545.3;
+    TDT = UT = J;
+    prtflg = 1;
+    for (double lat = -89.5; lat < 90.0; lat += 0.731) {
+        Site s = {lat, 0.0, lat};
+        set_site(s);
+        double last = sidrlt(J, tlong) * DTR / 240.0;
+        double pol[3] = {last, lat * DTR, 1e38};
+        std::string out = capture_stdout([&] { altaz(pol, J); });
+        EXPECT_EQ(out.find("nan"), std::string::npos) << out;
+        EXPECT_NE(out.find("Altitude 90.000 deg"), std::string::npos) << out;
+    }
+}
+
+TEST(Altaz, AbsurdPlacesStayFiniteAndEnd)
+{
+    standard_weather();
+    set_site(midlat);
+    const double J = 2451545.3;
+    TDT = UT = J;
+    prtflg = 1;
+    const double pols[][3] = {
+        {1e300, 0.3, 1e38},   {-1e17, 0.3, 1.0},    {1.0, PI / 2.0, 1e38},
+        {1.0, -PI / 2.0, 0.002}, {2.0, 0.4, 0.0},   {2.0, 0.4, -3.0},
+        {0.0, 0.0, 4.2635e-5 * 0.9985},
+    };
+    for (const auto &pol : pols) {
+        std::string out = capture_stdout([&] { altaz(pol, J); });
+        EXPECT_EQ(out.find("nan"), std::string::npos) << out;
+        EXPECT_EQ(out.find("inf"), std::string::npos) << out;
+        EXPECT_NE(out.find("Topocentric: R.A."), std::string::npos) << out;
+    }
+}
+
+TEST(Altaz, SilentPassStillEstimatesTheTransit)
+{
+    standard_weather();
+    set_site(midlat);
+    const double J = 2451545.3;
+    TDT = UT = J;
+    const double pol[3] = {1.0, 0.3, 1.5};
+    dradt = 1e-3;
+    ddecdt = 2e-4;
+    objnum = 4;
+    prtflg = 1;
+    r_trnsit = r_rise = r_set = 123.0;
+    f_trnsit = 7;
+    std::string loud = capture_stdout([&] { altaz(pol, J); });
+    const double t1 = r_trnsit, rise1 = r_rise, set1 = r_set;
+    const int f1 = f_trnsit;
+    prtflg = 0;
+    r_trnsit = r_rise = r_set = 123.0;
+    f_trnsit = 7;
+    std::string quiet = capture_stdout([&] { altaz(pol, J); });
+    EXPECT_EQ(quiet, "");
+    EXPECT_NE(loud, "");
+    EXPECT_EQ(r_trnsit, t1);
+    EXPECT_EQ(r_rise, rise1);
+    EXPECT_EQ(r_set, set1);
+    EXPECT_EQ(f_trnsit, f1);
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// oscelem: prints the osculating elements of a body of the DE ephemeris at
+// a date as one entry of an orbit catalogue.
+//
+//   oscelem BODY JD
+//
+// BODY is the body number of the ephemeris (1 Mercury, 2 Venus, 3 the
+// Earth-Moon barycentre, 4 Mars ... 9 Pluto, 10 the Moon) and JD a Julian
+// date in dynamical time (TDT) covered by the ephemeris file. The file is the
+// one named on line 8 of ./orvik.ini, as for orvik itself. The elements are
+// heliocentric (geocentric for the Moon), referred to the mean ecliptic and
+// equinox of J2000, with the epoch JD. Standard output receives only the two
+// lines of the catalogue entry, so that it can be appended to a catalogue:
+//
+//   oscelem 4 2451545.0 >> orbit.cat
+//
+// Everything else (the ephemeris reader's opening lines, errors, usage) goes
+// to standard error. Exit status 0 on success, 1 when the elements cannot be
+// made, 2 for a usage error.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include "de200cd.h"
+#include "protos.h"
+
+namespace {
+
+using orvik::orbit;
+
+constexpr int sunbody = 11;          // ephemeris body number of the Sun
+constexpr int moonbody = 10;         // ephemeris body number of the geocentric Moon
+constexpr double jd_span = 5.0e6;    // dates accepted: within this many days of J2000
+constexpr int iniline = 80;          // orvik.ini is read in pieces of up to 79 characters
+
+// The Moon has no built-in record: magnitude at 1 au from the Sun and the
+// Earth at full phase (V(1,0) = +0.21) and the semidiameter at 1 au of a
+// radius of 1737.4 km, arc seconds.
+orbit moon = {"Moon", 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.21, 2.40,
+              nullptr, nullptr, 0.0, 0.0, 0.0};
+
+void usage(std::FILE *f)
+{
+    std::fprintf(f,
+                 "usage: oscelem BODY JD\n"
+                 "  BODY  ephemeris body number: 1 Mercury, 2 Venus, 3 Earth-Moon barycentre,\n"
+                 "        4 Mars, 5 Jupiter, 6 Saturn, 7 Uranus, 8 Neptune, 9 Pluto, 10 Moon\n"
+                 "  JD    Julian date, dynamical time (TDT), within the ephemeris file\n"
+                 "Prints the body's osculating elements at JD (heliocentric, the Moon's\n"
+                 "geocentric; ecliptic and equinox J2000) as an orbit catalogue entry.\n"
+                 "The ephemeris file is the one named on line 8 of ./orvik.ini.\n"
+                 "Example: oscelem 4 2451545.0 >> orbit.cat\n");
+}
+
+// The whole of text as an integer in [lo, hi].
+bool whole_integer(const char *text, long lo, long hi, long *value)
+{
+    char *end;
+    errno = 0;
+    long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno == ERANGE || v < lo || v > hi)
+        return false;
+    *value = v;
+    return true;
+}
+
+// The whole of text as a finite number.
+bool whole_double(const char *text, double *value)
+{
+    char *end;
+    double v = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(v))
+        return false;
+    *value = v;
+    return true;
+}
+
+// The ephemeris file name from line 8 of ./orvik.ini into orvik::defile, read
+// as orvik's start-up reads it. False, with a message, when there is none.
+bool ephemeris_name()
+{
+    std::FILE *f = std::fopen("orvik.ini", "r");
+    if (f == nullptr) {
+        std::fprintf(stderr, "oscelem: cannot open ./orvik.ini, which names the ephemeris file\n");
+        return false;
+    }
+    char line[iniline];
+    bool got = false;
+    for (int n = 1; n <= 8 && std::fgets(line, sizeof line, f) != nullptr; n++) {
+        if (n == 8)
+            got = std::sscanf(line, "%79s", orvik::defile) == 1;
+    }
+    std::fclose(f);
+    if (!got)
+        std::fprintf(stderr, "oscelem: line 8 of ./orvik.ini names no ephemeris file\n");
+    return got;
+}
+
+// True when the named file can be read as far as the first date of its data.
+bool readable_ephemeris(const char *name)
+{
+    std::FILE *f = std::fopen(name, "rb");
+    if (f == nullptr) {
+        std::fprintf(stderr, "oscelem: cannot open the ephemeris file %s: %s\n", name,
+                     std::strerror(errno));
+        return false;
+    }
+    double first;
+    bool ok = std::fseek(f, orvik::rec0, SEEK_SET) == 0 && std::fread(&first, sizeof first, 1, f) == 1;
+    std::fclose(f);
+    if (!ok)
+        std::fprintf(stderr, "oscelem: %s is not a DE ephemeris file\n", name);
+    return ok;
+}
+
+// Sends standard output to standard error until restore_stdout: the
+// ephemeris reader prints its opening lines, and oparams its refusal, on
+// standard output, which is kept for the catalogue entry. Returns the saved
+// descriptor, -1 when it cannot divert (output then stays where it was).
+int divert_stdout()
+{
+    std::fflush(stdout);
+    int saved = dup(STDOUT_FILENO);
+    if (saved >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        close(saved);
+        saved = -1;
+    }
+    return saved;
+}
+
+void restore_stdout(int saved)
+{
+    std::fflush(stdout);
+    if (saved >= 0) {
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+    }
+}
+
+// Position (au) and velocity (au/day) of the body at J, J2000 equator:
+// heliocentric for bodies 1 to 9, geocentric for the Moon. False when the
+// file does not cover J.
+bool body_state(int body, double J, double r[3], double v[3])
+{
+    double ps[3] = {0.0, 0.0, 0.0}, vs[3] = {0.0, 0.0, 0.0};
+    int saved = divert_stdout();
+    bool ok = orvik::jpl(J, body, r, v) == 0 &&
+              (body == moonbody || orvik::jpl(J, sunbody, ps, vs) == 0);
+    restore_stdout(saved);
+    for (int k = 0; k < 3; k++) {
+        r[k] -= ps[k];
+        v[k] -= vs[k];
+    }
+    return ok;
+}
+
+// The record whose name, magnitude and semidiameter the entry takes.
+const orbit *record_of(int body)
+{
+    static const orbit *const records[] = {
+        &orvik::mercury, &orvik::venus, &orvik::earth, &orvik::mars, &orvik::jupiter,
+        &orvik::saturn, &orvik::uranus, &orvik::neptune, &orvik::pluto, &moon,
+    };
+    return records[body - 1];
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        usage(stdout);
+        return 0;
+    }
+    if (argc != 3) {
+        usage(stderr);
+        return 2;
+    }
+    long body;
+    if (!whole_integer(argv[1], 1, 10, &body)) {
+        std::fprintf(stderr, "oscelem: body number must be 1 to 10, not \"%s\"\n", argv[1]);
+        usage(stderr);
+        return 2;
+    }
+    double J;
+    if (!whole_double(argv[2], &J)) {
+        std::fprintf(stderr, "oscelem: \"%s\" is not a Julian date\n", argv[2]);
+        usage(stderr);
+        return 2;
+    }
+    if (std::fabs(J - orvik::J2000) > jd_span) {
+        std::fprintf(stderr, "oscelem: JD %.9g is outside any ephemeris file\n", J);
+        return 1;
+    }
+
+    if (!ephemeris_name() || !readable_ephemeris(orvik::defile))
+        return 1;
+    double r[3], v[3];
+    if (!body_state(static_cast<int>(body), J, r, v)) {
+        std::fprintf(stderr, "oscelem: the ephemeris file %s does not cover JD %.6f\n",
+                     orvik::defile, J);
+        return 1;
+    }
+
+    orbit el;
+    std::memcpy(&el, record_of(static_cast<int>(body)), sizeof el);
+    int saved = divert_stdout();
+    int status = orvik::oparams(r, v, J, orvik::J2000, static_cast<int>(body), &el);
+    restore_stdout(saved);
+    if (status != 0)
+        return 1;
+
+    // The name is the record's up to its first blank.
+    char name[sizeof el.obname];
+    std::memcpy(name, el.obname, sizeof name);
+    name[sizeof name - 1] = '\0';
+    name[std::strcspn(name, " ")] = '\0';
+
+    // Every line stays within the 125 characters of a catalogue line; the
+    // digits reproduce the doubles (epoch, a, dm, ecc) or come within 1e-14
+    // degree of them (angles).
+    std::printf("%.17g %.14f %.14f %.14f %.17g %.17g\n", el.epoch, el.i, el.W, el.w, el.a, el.dm);
+    std::printf("%.17g %.14f %.1f %.2f %.2f %s\n", el.ecc, el.M, el.equinox, el.mag, el.sdiam,
+                name);
+    if (body == moonbody)
+        std::fprintf(stderr, "oscelem: the Moon's elements are geocentric; orvik reads "
+                             "catalogue orbits as heliocentric\n");
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
