@@ -19,6 +19,7 @@ constexpr double J2000 = 2451545.0;             // Julian day of J2000.0
 constexpr double B1950 = 2433282.42345905;      // Julian day of B1950.0
 constexpr double J1900 = 2415020.0;             // Julian day of J1900.0
 constexpr double aearth = 6378137.0;            // Earth's equatorial radius, metres
+constexpr double AUCY = 21.094952663;           // au per Julian century at 1 km/s
 
 // Orbital elements of a solar-system body.
 struct orbit {

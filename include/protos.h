@@ -71,6 +71,7 @@ int reduce(orbit *elemnt, double q[3], double e[3]);
 int dosun();
 int domoon();
 int moonll(double J, double pp[3]);
+int moonphase(double x, double dist);               // the Moon's phase line
 int dostar();
 int rstar(star *el);
 int fk4fk5(double p[3], double m[3], star *el);

@@ -1,8 +1,8 @@
 // Constellation of a direction, from the IAU boundaries of B1875.0, and
 // the expanded heading of a catalogue star's name.
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
-#include <cstring>
 #include "protos.h"
 
 namespace orvik {
@@ -501,13 +501,7 @@ const char *whatconstel(const double pp[3], double epoch)
     double r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
     if (!(r > 0.0))
         return not_found;
-    double s = p[2] / r;
-    // After precession z / r may round just beyond +-1 at a pole.
-    if (s > 1.0)
-        s = 1.0;
-    else if (s < -1.0)
-        s = -1.0;
-    double dec = std::asin(s) * RTS;
+    double dec = std::asin(p[2] / r) * RTS;
     for (int i = 0; i < bndries_rows; i++) {
         const std::int32_t *row = &bndries[4 * i];
         if (row[0] <= ra && row[1] > ra && row[2] < dec)

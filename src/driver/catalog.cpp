@@ -1,4 +1,10 @@
-// Not yet built.
+// The star and orbit catalogues: the entry search fincat and the readers
+// getstar and getorbit, which convert one entry into a star or orbit record.
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include "protos.h"
 
 namespace orvik {
@@ -6,8 +12,294 @@ namespace orvik {
 star fstar;
 orbit forbit;
 
-int fincat(const char *, int, char *, char *) { return 0; }
-int getstar(star *) { return -1; }
-int getorbit(orbit *) { return -1; }
+// Reader state; each value is the default of the next prompt.
+static char starnam[80] = "star.cat";    // star catalogue file name
+static char orbnam[80] = "orbit.cat";    // orbit catalogue file name
+static std::int16_t linenum = 1;         // entry number last asked for
+
+constexpr int CATLINE = 125;          // longest catalogue line, characters without its line end
+constexpr int CATBUF = 128;           // catalogue line buffer, line end and terminator included
+constexpr long CATSKIP = 1L << 20;    // longest line passed over, characters (longer: not text)
+constexpr int STARFIELDS = 13;        // fields of a star line
+constexpr int ORBITFIELDS = 6;        // fields of each orbit line
+constexpr int MAXFIELDS = 16;         // fields looked at on one line; later ones are ignored
+constexpr std::size_t STARNAME = sizeof(star::obname) - 1;    // characters of a star name kept
+constexpr std::size_t ORBITNAME = sizeof(orbit::obname) - 1;  // characters of an orbit name kept
+constexpr double SECDAY = 86400.0;       // seconds of time in a day
+constexpr double JYEAR = 365.25;         // days in a Julian year
+
+// The reply to an entry that the readers cannot take: one console line
+// naming the entry; returns -1.
+static int refuse(const char *name)
+{
+    std::printf("Entry %d of %s is not in the catalogue format.\n", static_cast<int>(linenum),
+                name);
+    return -1;
+}
+
+// Kind of a physical line read by catline.
+enum LineKind { LINE_OK, LINE_END, LINE_BAD, LINE_HUGE };
+
+// catline: reads the next physical line of f into buf (CATBUF bytes) with
+// its line end; a last line without one gets one. LINE_END at the end of
+// the file or on a line that begins with '-' (the end line of a catalogue);
+// LINE_BAD for a line longer than CATLINE characters or holding a NUL byte,
+// which is read to its end but not kept; LINE_HUGE for a line that has no
+// end within CATSKIP characters (not a text file).
+static LineKind catline(std::FILE *f, char *buf)
+{
+    int n = 0;
+    long length = 0;
+    bool bad = false;
+    int ch = std::getc(f);
+    if (ch == EOF || ch == '-') {
+        buf[0] = '\0';
+        return LINE_END;
+    }
+    // Up to CATLINE + 1 characters are kept, so that a CR before the line
+    // end does not count towards the length.
+    for (; ch != EOF && ch != '\n'; ch = std::getc(f)) {
+        if (++length > CATSKIP) {
+            buf[0] = '\0';
+            return LINE_HUGE;
+        }
+        if (ch == '\0' || n > CATLINE)
+            bad = true;
+        else
+            buf[n++] = static_cast<char>(ch);
+    }
+    if (n > 0 && buf[n - 1] == '\r')
+        n--;
+    if (n > CATLINE) {
+        bad = true;
+        n = CATLINE;
+    }
+    buf[n++] = '\n';
+    buf[n] = '\0';
+    return bad ? LINE_BAD : LINE_OK;
+}
+
+// fincat: finds entry number linenum (asked for here) of the catalogue file
+// name, whose entries have n lines (1 or 2), and leaves its lines, each with
+// its line end, in str1 and str2 (CATBUF bytes each; str2 is not touched
+// when n is 1). Returns 0 on success, -1 when the file cannot be opened, the
+// entry number is not positive, the catalogue ends before the entry, or a
+// line of the entry is too long or holds a NUL byte, or a line before it is
+// not a text line at all; all but the second are reported on the console.
+int fincat(const char *name, int n, char *str1, char *str2)
+{
+    std::FILE *f = std::fopen(name, "r");
+    if (f == nullptr) {
+        std::printf("Can't find file %s\n", name);
+        return -1;
+    }
+    getnum("Line number", &linenum, intfmt);
+    if (linenum <= 0) {
+        std::fclose(f);
+        return -1;
+    }
+    bool bad = false;
+    for (int entry = 1; entry <= linenum; entry++) {
+        bad = false;
+        for (int k = 0; k < n; k++) {
+            LineKind kind = catline(f, k == 0 ? str1 : str2);
+            if (kind == LINE_END) {
+                std::printf("End of file reached.\n");
+                std::fclose(f);
+                return -1;
+            }
+            if (kind == LINE_HUGE) {
+                std::fclose(f);
+                return refuse(name);
+            }
+            bad = bad || kind == LINE_BAD;
+        }
+    }
+    std::fclose(f);
+    if (bad)
+        return refuse(name);
+    return 0;
+}
+
+// Fields of one catalogue line, split at white space, each a terminated
+// piece of the line's copy in text.
+struct Fields {
+    char text[CATBUF];
+    const char *field[MAXFIELDS];
+    int count;
+};
+
+static void split(const char *line, Fields *fl)
+{
+    std::strncpy(fl->text, line, CATBUF - 1);
+    fl->text[CATBUF - 1] = '\0';
+    fl->count = 0;
+    char *s = fl->text;
+    while (fl->count < MAXFIELDS) {
+        while (*s != '\0' && std::isspace(static_cast<unsigned char>(*s)))
+            s++;
+        if (*s == '\0')
+            break;
+        fl->field[fl->count++] = s;
+        while (*s != '\0' && !std::isspace(static_cast<unsigned char>(*s)))
+            s++;
+        if (*s != '\0')
+            *s++ = '\0';
+    }
+}
+
+// The whole of field text as a finite number into *x; false otherwise.
+static bool number(const char *text, double *x)
+{
+    char *end;
+    double v = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(v))
+        return false;
+    *x = v;
+    return true;
+}
+
+// The first count fields of fl as numbers into x; false when fl has fewer
+// fields or one of them is not a number.
+static bool numbers(const Fields &fl, int count, double *x)
+{
+    if (fl.count < count)
+        return false;
+    for (int k = 0; k < count; k++)
+        if (!number(fl.field[k], &x[k]))
+            return false;
+    return true;
+}
+
+// Copies at most size characters of name into dst and terminates it.
+static void setname(char *dst, const char *name, std::size_t size)
+{
+    std::size_t len = std::strlen(name);
+    if (len > size)
+        len = size;
+    std::memcpy(dst, name, len);
+    dst[len] = '\0';
+}
+
+// getstar: asks for the star catalogue file and an entry number, echoes the
+// entry and converts it into el: epoch as a Julian date (years 2000, 1950
+// and 1900 exactly give J2000, B1950 and J1900, other years count Julian
+// years from J2000), right ascension and declination in radians, proper
+// motions in radians per Julian century, radial velocity in km/s, parallax
+// in radians (a field of 1 or more is a distance in parsecs, 0 or less
+// none), magnitude and name (at most 31 characters). Returns 0 when el is
+// ready, -1 when no star was read (el is then unchanged).
+int getstar(star *el)
+{
+    char s[CATBUF];
+    getnum("Name of star catalogue file: ", starnam, strfmt);
+    if (fincat(starnam, 1, s, nullptr) != 0)
+        return -1;
+    std::printf("%s\n", s);
+
+    Fields fl;
+    split(s, &fl);
+    double x[STARFIELDS - 1];
+    if (!numbers(fl, STARFIELDS - 1, x) || fl.count < STARFIELDS)
+        return refuse(starnam);
+    const double year = x[0], rh = x[1], rm = x[2], rs = x[3];
+    const double dd = x[4], dm = x[5], ds = x[6];
+    const double mura = x[7], mudec = x[8], v = x[9], pxfield = x[10], mag = x[11];
+
+    star st = *el;
+    if (year == 2000.0)
+        st.epoch = J2000;
+    else if (year == 1950.0)
+        st.epoch = B1950;
+    else if (year == 1900.0)
+        st.epoch = J1900;
+    else
+        st.epoch = J2000 + JYEAR * (year - 2000.0);
+
+    st.ra = (3600.0 * rh + 60.0 * rm + rs) * (2.0 * PI) / SECDAY;
+
+    // A minus sign in any field makes the declination negative, also one
+    // written before a degree field of zero ("-0" or "-00").
+    double sign = (dd < 0.0 || dm < 0.0 || ds < 0.0) ? -1.0 : 1.0;
+    if (dd == 0.0 && fl.field[4][0] == '-')
+        sign = -1.0;
+    st.dec = sign * (3600.0 * std::fabs(dd) + 60.0 * std::fabs(dm) + std::fabs(ds)) / RTS;
+
+    st.mura = mura * 15.0 / RTS;
+    st.mudec = mudec / RTS;
+    st.v = v;
+    if (pxfield >= 1.0)
+        st.px = 1.0 / (RTS * pxfield);
+    else if (pxfield > 0.0)
+        st.px = STR * pxfield;
+    else
+        st.px = 0.0;
+    st.mag = mag;
+    setname(st.obname, fl.field[STARFIELDS - 1], STARNAME);
+
+    if (!std::isfinite(st.epoch) || !std::isfinite(st.ra) || !std::isfinite(st.dec) ||
+        !std::isfinite(st.mura))
+        return refuse(starnam);
+    *el = st;
+    return 0;
+}
+
+// getorbit: asks for the orbit catalogue file and an entry number, echoes
+// the entry's two lines and puts their fields into el unchanged (epoch,
+// i, W, w, a, dm; ecc, M, equinox, mag, sdiam, name of at most 15
+// characters). An entry named exactly "Earth" replaces the built-in earth
+// record. Returns 0 when el is ready, 1 after the Earth was replaced, -1
+// when no orbit was read (el is then unchanged). An entry whose distance a
+// is not positive or whose eccentricity is negative is refused; an
+// eccentricity above 1 (a hyperbolic orbit, a the perihelion distance) is
+// taken.
+int getorbit(orbit *el)
+{
+    char s1[CATBUF], s2[CATBUF];
+    getnum("Name of orbit catalogue file: ", orbnam, strfmt);
+    if (fincat(orbnam, 2, s1, s2) != 0)
+        return -1;
+    std::printf("%s\n", s1);
+    std::printf("%s\n", s2);
+
+    Fields f1, f2;
+    split(s1, &f1);
+    split(s2, &f2);
+    double x1[ORBITFIELDS], x2[ORBITFIELDS - 1];
+    if (!numbers(f1, ORBITFIELDS, x1) || !numbers(f2, ORBITFIELDS - 1, x2) ||
+        f2.count < ORBITFIELDS)
+        return refuse(orbnam);
+
+    orbit ob = *el;
+    ob.epoch = x1[0];
+    ob.i = x1[1];
+    ob.W = x1[2];
+    ob.w = x1[3];
+    ob.a = x1[4];
+    ob.dm = x1[5];
+    ob.ecc = x2[0];
+    ob.M = x2[1];
+    ob.equinox = x2[2];
+    ob.mag = x2[3];
+    ob.sdiam = x2[4];
+    setname(ob.obname, f2.field[ORBITFIELDS - 1], ORBITNAME);
+    ob.oelmnt = nullptr;
+    ob.celmnt = nullptr;
+    ob.L = 0.0;
+    ob.r = 0.0;
+    ob.plat = 0.0;
+    if (!(ob.a > 0.0) || ob.ecc < 0.0) {
+        std::printf("Entry %d of %s is not a usable orbit.\n", static_cast<int>(linenum), orbnam);
+        return -1;
+    }
+
+    *el = ob;
+    if (std::strcmp(ob.obname, "Earth") == 0) {
+        earth = ob;
+        std::printf("Read in earth orbit\n");
+        return 1;
+    }
+    return 0;
+}
 
 }  // namespace orvik

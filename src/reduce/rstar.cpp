@@ -1,9 +1,91 @@
-// Not yet built.
+// Apparent place of a catalogue star: space motion from the catalogue epoch,
+// annual parallax, deflection, aberration, precession and nutation, then the
+// horizon coordinates.
+#include <cstdio>
+#include <cmath>
 #include "protos.h"
 
 namespace orvik {
 
-int dostar() { return 0; }
-int rstar(star *) { return 0; }
+constexpr double JCENTURY = 36525.0;     // days per Julian century
+constexpr double FARAWAY = 1e38;         // distance of a star for the diurnal parallax, au
+
+// dostar: the reduction routine of menu code 88; reduces the star record
+// that elobject points at. Returns 0.
+int dostar()
+{
+    return rstar(static_cast<star *>(elobject));
+}
+
+// rstar: reduces the star el to its apparent place of date at TDT, as seen
+// from the Earth at rearth (heliocentric, J2000 equator, au), and passes it
+// to altaz for UT. With prtflg set prints the magnitude, the astrometric
+// places of J2000.0, B1950.0 and of date, the corrections and the apparent
+// place. A record of epoch B1950 is first converted to FK5 at J2000, in
+// place. Sets dradt and ddecdt to zero. Returns 0.
+int rstar(star *el)
+{
+    double q[3], m[3];
+    for (;;) {
+        // Unit vector towards the star and its space motion per century, in
+        // units of its distance, at the catalogue epoch.
+        const double cr = std::cos(el->ra), sr = std::sin(el->ra);
+        const double cd = std::cos(el->dec), sd = std::sin(el->dec);
+        q[0] = cr * cd;
+        q[1] = sr * cd;
+        q[2] = sd;
+        const double vpi = AUCY * el->v * el->px;
+        m[0] = -el->mura * cd * sr - el->mudec * sd * cr + vpi * q[0];
+        m[1] = el->mura * cd * cr - el->mudec * sd * sr + vpi * q[1];
+        m[2] = el->mudec * cd + vpi * q[2];
+        if (el->epoch != B1950)
+            break;
+        fk4fk5(q, m, el);   // the record is now of epoch J2000
+    }
+
+    // The Earth referred to the catalogue's equator and equinox.
+    double e[3] = {rearth[0], rearth[1], rearth[2]};
+    precess(e, el->epoch, -1);
+
+    // The star from the Earth at TDT, in units of its distance.
+    const double T = (TDT - el->epoch) / JCENTURY;
+    double p[3];
+    for (int i = 0; i < 3; i++)
+        p[i] = q[i] + T * m[i] - el->px * e[i];
+    precess(p, el->epoch, 1);
+
+    for (int i = 0; i < 3; i++)
+        e[i] = rearth[i];
+    angles(p, p, e);
+    double temp[3], polar[3];
+    for (int i = 0; i < 3; i++) {
+        p[i] /= EO;
+        temp[i] = p[i];
+    }
+
+    if (prtflg) {
+        std::printf("approx. visual magnitude %.1f\n", el->mag);
+        showrd("Astrometric J2000.0:", p, polar);
+        precess(temp, B1950, -1);
+        showrd("Astrometric B1950.0:", temp, polar);
+        for (int i = 0; i < 3; i++)
+            temp[i] = p[i];
+        precess(temp, TDT, -1);
+        showrd("Astrometric of date:", temp, polar);
+    }
+
+    relativity(p, p, e);
+    annuab(p);
+    precess(p, TDT, -1);
+    epsiln(TDT);
+    nutate(TDT, p);
+    showrd("    Apparent:", p, polar);
+
+    dradt = 0.0;
+    ddecdt = 0.0;
+    polar[2] = FARAWAY;
+    altaz(polar, UT);
+    return 0;
+}
 
 }  // namespace orvik

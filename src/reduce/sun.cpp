@@ -1,8 +1,88 @@
-// Not yet built.
+// Apparent geocentric place of the Sun, derived from the evaluation of the
+// Earth, and its horizon coordinates.
+#include <cstdio>
 #include "protos.h"
 
 namespace orvik {
 
-int dosun() { return 0; }
+constexpr int SUN_LIGHT_PASSES = 2;        // light-time passes, each from an Earth-Sun distance
+constexpr double MINUTES_PER_DAY = 1440.0; // minutes per day, for the light-time display
+
+// dosun: apparent place of the Sun for the step at TDT (object code 0).
+// Requires the Earth evaluated at TDT (rearth, eapolar, pearthb, psunb).
+// The light time t is taken from Earth-Sun distances in two passes; the
+// light-time-corrected direction is psunb(TDT - t) - pearthb(TDT), which is
+// then aberrated, precessed and nutated to the true equator and equinox of
+// date (no light deflection). With prtflg set it prints the ecliptic
+// coordinates of date, the light time and each correction, the apparent
+// R.A. and Dec. and the apparent ecliptic longitude (mean ecliptic of date
+// plus the nutation in longitude), and adds the light-path distance (au) and
+// the apparent R.A. and Dec. (radians) to the eph.ans record. Sets dradt,
+// ddecdt (radians per day) and ends in altaz with the distance of the
+// retarded Earth-Sun pair. The Earth's globals hold TDT again on return.
+// Returns 0.
+int dosun()
+{
+    double rsunT[3], pearthbT[3], psunbT[3], rsunL[3], ecr[3], rec[3], pol[3];
+
+    for (int i = 0; i < 3; i++)
+        rsunT[i] = -rearth[i];
+    double r = eapolar[2];
+    if (prtflg)
+        lonlat(rsunT, TDT, pol, 1);
+
+    for (int i = 0; i < 3; i++) {
+        pearthbT[i] = pearthb[i];
+        psunbT[i] = psunb[i];
+    }
+
+    pol[2] = r;
+    double t = 0.0;
+    for (int pass = 0; pass < SUN_LIGHT_PASSES; pass++) {
+        t = pol[2] / Clightaud;
+        kepler(TDT - t, &earth, rsunL, pol);
+    }
+    r = pol[2];
+    if (prtflg)
+        ephfield(" %.10e", Clightaud * t);
+
+    for (int i = 0; i < 3; i++) {
+        rsunL[i] = -rsunL[i];
+        ecr[i] = psunb[i] - pearthbT[i];
+        rec[i] = psunbT[i] - pearthbT[i];
+        pol[i] = rec[i] - ecr[i];
+    }
+    if (prtflg) {
+        std::printf("light time %.4fm,  ", MINUTES_PER_DAY * t);
+        showcor("aberration", ecr, pol);
+    }
+
+    deltap(rsunL, rsunT, &dradt, &ddecdt);
+    dradt /= t;
+    ddecdt /= t;
+
+    for (int i = 0; i < 3; i++)
+        ecr[i] /= r;
+    annuab(ecr);
+    precess(ecr, TDT, -1);
+    for (int i = 0; i < 3; i++)
+        rec[i] = ecr[i];
+    epsiln(TDT);
+    nutate(TDT, ecr);
+
+    ephprint = 1;
+    showrd("    Apparent:", ecr, pol);
+    ephprint = 0;
+
+    if (prtflg) {
+        double y = coseps * rec[1] + sineps * rec[2];
+        double lambda = zatan2(rec[0], y) + nutl;
+        std::printf("Apparent longitude %.6f deg\n", RTD * lambda);
+    }
+
+    pol[2] = r;
+    altaz(pol, UT);
+    return 0;
+}
 
 }  // namespace orvik
