@@ -11,7 +11,9 @@
 #include <vector>
 #include <erfa.h>
 #include <erfam.h>
+#include "apparent.h"
 #include "riseset_ref.h"
+#include "sunmoon_ref.h"
 #include "testutil.h"
 
 using namespace orviktest;
@@ -32,13 +34,13 @@ struct Site {
 struct Body {
     const char *name;
     std::string menu;   // replies after the object prompt's number of steps
-    std::function<Place(double)> place;
-    std::function<double(const Place &)> h0;
+    std::function<RaDec(double)> place;
+    std::function<double(const RaDec &)> h0;
 };
 
-double sun_h0(const Place &) { return -50.0 * ARCMIN; }
-double planet_h0(const Place &) { return -34.0 * ARCMIN; }
-double moon_h0(const Place &p)
+double sun_h0(const RaDec &) { return -50.0 * ARCMIN; }
+double planet_h0(const RaDec &) { return -34.0 * ARCMIN; }
+double moon_h0(const RaDec &p)
 {
     return 0.7275 * std::asin(EARTH_KM / (p.dist * AU_KM)) - 34.0 * ARCMIN;
 }
@@ -47,9 +49,24 @@ double moon_h0(const Place &p)
 constexpr double SIRIUS_RA = (6.0 + 45.0 / 60.0 + 8.9158 / 3600.0) * 15.0 * ERFA_DD2R;
 constexpr double SIRIUS_DEC = -(16.0 + 42.0 / 60.0 + 58.006 / 3600.0) * ERFA_DD2R;
 
-Body sun{"Sun", "0\n", [](double t) { return apparent_body(t, 11); }, sun_h0};
-Body moon{"Moon", "3\n", [](double t) { return apparent_body(t, 10); }, moon_h0};
-Body mars{"Mars", "4\n", [](double t) { return apparent_body(t, 4); }, planet_h0};
+// The Sun (reader body 11) or the Moon (10) at TT t.
+RaDec sun_or_moon(int body, double t)
+{
+    ApparentPlace p;
+    EXPECT_TRUE(ref_apparent(body, t, &p));
+    return {p.ra, p.dec, p.distance};
+}
+
+RaDec planet(int body, double t)
+{
+    Place p;
+    EXPECT_TRUE(apparent_de_body(t, body, &p));
+    return {p.ra, p.dec, p.dist};
+}
+
+Body sun{"Sun", "0\n", [](double t) { return sun_or_moon(11, t); }, sun_h0};
+Body moon{"Moon", "3\n", [](double t) { return sun_or_moon(10, t); }, moon_h0};
+Body mars{"Mars", "4\n", [](double t) { return planet(4, t); }, planet_h0};
 
 // The reference around one site and time convention: dt is TT - UT in days.
 struct Reference {
@@ -58,7 +75,7 @@ struct Reference {
     const Body *body;
     double alt(double ut) const
     {
-        Place p = body->place(ut + dt);
+        RaDec p = body->place(ut + dt);
         return altitude_at(p, ut, ut + dt, site.tlong, site.glat) - body->h0(p);
     }
     double hour_angle(double ut) const
@@ -287,6 +304,18 @@ TEST(RiseSet, SunNearTheEquinoxAtEightyNineDegrees)
     EXPECT_GE(complete, 2);
     EXPECT_EQ(steps.front().events.size(), 1u) << steps.front().text;   // polar night
     EXPECT_EQ(steps.back().events.size(), 1u) << steps.back().text;     // polar day
+    // On the last day with a setting the Sun comes within a quarter degree of
+    // the threshold at its lower culmination while its declination grows by
+    // 0.4 deg a day: the search for the setting cannot settle, and says so.
+    int grazing = 0;
+    for (const Step &s : steps) {
+        if (s.text.find("setting time did not converge\n") == std::string::npos)
+            continue;
+        grazing++;
+        double tr = s.events.front().jd;
+        EXPECT_LT(std::fabs(ref.lowest(tr, tr + 1.0)), 0.25 * ERFA_DD2R) << s.text;
+    }
+    EXPECT_EQ(grazing, 1) << r.out;
 }
 
 TEST(RiseSet, MoonAtAPolarSite)
@@ -302,6 +331,18 @@ TEST(RiseSet, MoonAtAPolarSite)
     ASSERT_EQ(steps.size(), 31u) << r.out;
     Reference ref{site, 0.0, &moon};
     check_events(steps, ref);
+    // A search that does not settle does so on a day next to the days on
+    // which the Moon stays up or stays down.
+    int unsettled = 0;
+    for (std::size_t i = 0; i < steps.size(); i++) {
+        if (steps[i].text.find("did not converge") == std::string::npos)
+            continue;
+        unsettled++;
+        bool next_to_one = (i > 0 && steps[i - 1].events.size() == 1) ||
+                           (i + 1 < steps.size() && steps[i + 1].events.size() == 1);
+        EXPECT_TRUE(next_to_one) << steps[i].text;
+    }
+    EXPECT_GE(unsettled, 1) << r.out;
 }
 
 }  // namespace

@@ -97,76 +97,29 @@ std::vector<EventLine> event_lines(const std::string &text)
     return events;
 }
 
-constexpr double C_AUDAY = 173.1446326846693;   // speed of light, au/day
+constexpr double C_AUDAY = 299792.458 * 86400.0 / 149597870.66;   // speed of light, au/day
 
-// Unit vector, and length, of v.
-static double unit(const double v[3], double u[3])
+RaDec apparent_star(double tt, double ra2000, double dec2000)
 {
-    double r = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    for (int i = 0; i < 3; i++)
-        u[i] = v[i] / r;
-    return r;
-}
-
-// Apparent place from the natural direction toward the source (J2000,
-// relative to the Earth at rest): deflection when asked, aberration, then
-// precession and nutation to the true equator of date.
-static Place finish_place(double tt, const double pnat_in[3], double dist, bool deflect,
-                          const double eb[6], const double eh[3])
-{
-    double e[3];
-    double em = unit(eh, e);
-    double pnat[3] = {pnat_in[0], pnat_in[1], pnat_in[2]};
-    if (deflect) {
-        double p1[3];
-        eraLdsun(pnat, e, em, p1);
-        std::memcpy(pnat, p1, sizeof p1);
-    }
+    double eb[6], sb[6];
+    ref_state(tt, 3, 12, eb);
+    ref_state(tt, 11, 12, sb);
+    double eh[3] = {eb[0] - sb[0], eb[1] - sb[1], eb[2] - sb[2]};
+    double em = std::sqrt(eh[0] * eh[0] + eh[1] * eh[1] + eh[2] * eh[2]);
+    double e[3] = {eh[0] / em, eh[1] / em, eh[2] / em};
+    double u[3], defl[3], ppr[3], pd[3], rnpb[3][3];
+    eraS2c(ra2000, dec2000, u);
+    eraLdsun(u, e, em, defl);
     double v[3] = {eb[3] / C_AUDAY, eb[4] / C_AUDAY, eb[5] / C_AUDAY};
     double bm1 = std::sqrt(1.0 - (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
-    double ppr[3];
-    eraAb(pnat, v, em, bm1, ppr);
-    double rnpb[3][3], pd[3];
+    eraAb(defl, v, em, bm1, ppr);
     eraPnm80(tt, 0.0, rnpb);
     eraRxp(rnpb, ppr, pd);
-    Place out;
+    RaDec out;
     eraC2s(pd, &out.ra, &out.dec);
     out.ra = eraAnp(out.ra);
-    out.dist = dist;
+    out.dist = 1.0e38;
     return out;
-}
-
-Place apparent_body(double tt, int target)
-{
-    double eb[6], sb[6];
-    ref_state(tt, 3, 12, eb);
-    ref_state(tt, 11, 12, sb);
-    double eh[3] = {eb[0] - sb[0], eb[1] - sb[1], eb[2] - sb[2]};
-    double tau = 0.0, p[3] = {0, 0, 0}, geo[3];
-    for (int i = 0; i < 5; i++) {
-        double tb[6];
-        ref_state(tt - tau, target, 12, tb);
-        for (int k = 0; k < 3; k++)
-            p[k] = tb[k] - eb[k];
-        tau = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]) / C_AUDAY;
-    }
-    double tg[6];
-    ref_state(tt, target, 3, tg);
-    double dist = unit(tg, geo);
-    double u[3];
-    unit(p, u);
-    return finish_place(tt, u, dist, target != 10 && target != 11, eb, eh);
-}
-
-Place apparent_star(double tt, double ra2000, double dec2000)
-{
-    double eb[6], sb[6];
-    ref_state(tt, 3, 12, eb);
-    ref_state(tt, 11, 12, sb);
-    double eh[3] = {eb[0] - sb[0], eb[1] - sb[1], eb[2] - sb[2]};
-    double u[3];
-    eraS2c(ra2000, dec2000, u);
-    return finish_place(tt, u, 1.0e38, true, eb, eh);
 }
 
 double last_of(double ut, double tt, double tlong)
@@ -174,7 +127,7 @@ double last_of(double ut, double tt, double tlong)
     return eraAnp(eraGmst82(ut, 0.0) + eraEqeq94(tt, 0.0) + tlong * ERFA_DD2R);
 }
 
-double altitude_at(const Place &p, double ut, double tt, double tlong, double glat)
+double altitude_at(const RaDec &p, double ut, double tt, double tlong, double glat)
 {
     double az, el;
     eraHd2ae(last_of(ut, tt, tlong) - p.ra, p.dec, glat * ERFA_DD2R, &az, &el);
