@@ -141,6 +141,29 @@ TEST(Dialogue, InvalidYearContinuesWithTheTimeOfDay)
     EXPECT_NE(r.out.find("Julian day 0.2500000\n"), std::string::npos);
 }
 
+TEST(Dialogue, EarthEntryReturnsToTheObjectPromptWithNoObjectChosen)
+{
+    // After an orbit entry named Earth the object prompt comes back; the next
+    // answer decides alone what happens (here librations, then an error).
+    for (const char *next : {"11", "12"}) {
+        std::string dir = make_tempdir();
+        write_file(dir + "/orvik.ini", make_ini());
+        write_file(dir + "/earth.cat",
+                   "2451545.0 0.0 0.0 102.9 1.0 0.0\n0.0167 357.5 2451545.0 -3.86 0.0 Earth\n");
+        RunResult r = run_orvik(dir, cycle("2000", "1", "1.5", "1", "1", "99") + "earth.cat\n1\n" +
+                                         next + "\n" + quit);
+        remove_tree(dir);
+        EXPECT_EQ(r.status, 0);
+        std::size_t at = r.out.find("Read in earth orbit\n");
+        ASSERT_NE(at, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.compare(at + 20, 55,
+                                "Planet number 0-9 or 88 to read star, 99 to read orbit "),
+                  0);
+        EXPECT_EQ(count(r.out, "\nJD "), 0u) << next;
+        EXPECT_EQ(r.ephans, "") << next;
+    }
+}
+
 TEST(Dialogue, EndOfInputAfterEveryPromptEndsCleanly)
 {
     // A whole session: a tabulation, then quit. Cut it after every reply.

@@ -1,9 +1,99 @@
-// Not yet built.
+// Planet and orbit reduction: doplanet, reduce.
+#include <cmath>
+#include <cstdio>
 #include "protos.h"
 
 namespace orvik {
 
-int doplanet() { return 0; }
-int reduce(orbit *, double *, double *) { return 0; }
+// Magnitude formula: 5 / ln 10 and 2.5 / ln 10 as the formula states them.
+constexpr double MAGDIST = 2.1715;   // magnitudes per unit of ln(EO * SO)
+constexpr double MAGPHASE = 1.085;   // magnitudes per unit of ln(phase factor)
+
+// doplanet: evaluates the current object (elobject, an orbit record) at TDT
+// into robject and obpolar, and reduces it to the apparent and topocentric
+// place with reduce. Needs the Earth evaluated at TDT. Returns 0.
+int doplanet()
+{
+    orbit *el = static_cast<orbit *>(elobject);
+    kepler(TDT, el, robject, obpolar);
+    reduce(el, robject, rearth);
+    return 0;
+}
+
+// reduce: carries the object from its heliocentric geometric position at TDT
+// to the apparent geocentric place of date (true equator and equinox, radians)
+// and passes that place to altaz for the UT of the step.
+//   elemnt  the object's orbit record (magnitude and semidiameter are read)
+//   q       heliocentric position of the object at TDT, J2000 equator, au;
+//           replaced by its position at TDT - light time
+//   e       heliocentric position of the Earth at TDT, J2000 equator, au
+// Needs pobjb to hold the object at TDT (kepler just called) and pearthb,
+// vearth the Earth at TDT. Objects computed from their elements (codes 10
+// and 99) have a heliocentric pobjb, so pearthb is replaced by e for them.
+// With prtflg set every stage is printed and the light-path distance and
+// the apparent right ascension and declination are added to the eph.ans
+// record. Returns 0.
+int reduce(orbit *elemnt, double q[3], double e[3])
+{
+    double temp[3], p[3], polar[3];
+
+    for (int i = 0; i < 3; i++)
+        temp[i] = q[i];
+    if (prtflg)
+        lonlat(q, TDT, polar, 1);
+
+    if (objnum == 99 || objnum == 10) {
+        for (int i = 0; i < 3; i++)
+            pearthb[i] = e[i];
+    }
+
+    lightt(elemnt, q, e);
+    if (prtflg)
+        ephfield(" %.10e", Clightaud * lighttime);
+
+    for (int i = 0; i < 3; i++)
+        p[i] = pobjb[i] - pearthb[i];
+    angles(p, q, e);
+
+    if (prtflg) {
+        double d2 = 0.0;
+        for (int i = 0; i < 3; i++) {
+            double d = temp[i] - e[i];
+            d2 += d * d;
+        }
+        std::printf("true geocentric distance %.7f au    ", std::sqrt(d2));
+        std::printf("equatorial diameter %.2f\"\n", 2.0 * elemnt->sdiam / EO);
+        double k = (1.0 + pq) * 0.5;
+        double f = (0.99 * pq + 1.01) * 0.5;
+        double m = elemnt->mag + MAGDIST * std::log(EO * SO) - MAGPHASE * std::log(f);
+        std::printf("approx. visual magnitude %.1f, phase %.3f\n", m, k);
+    }
+
+    for (int i = 0; i < 3; i++) {
+        p[i] /= EO;
+        temp[i] = p[i];
+    }
+    if (prtflg) {
+        showrd("Astrometric J2000.0:", p, polar);
+        precess(temp, B1950, -1);
+        showrd("Astrometric B1950.0:", temp, polar);
+    }
+
+    relativity(p, q, e);
+    annuab(p);
+    precess(p, TDT, -1);
+    epsiln(TDT);
+    nutate(TDT, p);
+
+    if (prtflg)
+        std::printf("%s.", whatconstel(p, TDT));
+    ephprint = 1;
+    showrd("    Apparent:", p, polar);
+    ephprint = 0;
+
+    polar[2] = EO;
+    altaz(polar, UT);
+    return 0;
+}
 
 }  // namespace orvik
