@@ -4,14 +4,13 @@
 #include "support.h"
 
 // True when line 6 of the file holds a time-scale flag other than 0, 1 or 2,
-// on which start-up ends the program; read as kinit reads it, in pieces of
-// up to 79 characters.
+// on which start-up ends the program; read as kinit reads it.
 static bool illegal_flag(const char *path)
 {
     std::FILE *f = std::fopen(path, "r");
-    char line[80];
+    char line[orvik::INILINE];
     bool illegal = false;
-    for (int k = 1; k <= 6 && std::fgets(line, sizeof line, f) != nullptr; k++) {
+    for (int k = 1; k <= 6 && orvik::iniline(f, line); k++) {
         long flag;
         if (k == 6 && orvik::scan_integer(line, -32768, 32767, &flag))
             illegal = flag < 0 || flag > 2;

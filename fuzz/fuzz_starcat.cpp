@@ -1,5 +1,6 @@
 // Fuzz target: a star catalogue read by getstar, the star's heading, and its
 // reduction when the entry was accepted.
+#include <cstring>
 #include "protos.h"
 #include "support.h"
 
@@ -18,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         orvik::elobject = &orvik::fstar;
         orvik::objnum = 88;
         orvik::TDT = orvik::UT = 2451545.0;
+        // The Earth for the instant, from the bundled DE file, as the main
+        // loop evaluates it before the reduction.
+        std::strcpy(orvik::defile, ORVIK_DATA_DIR "/de200.bin");
+        orvik::kepler(orvik::TDT, &orvik::earth, orvik::rearth, orvik::eapolar);
         orvik::dostar();
     }
     return 0;

@@ -3,6 +3,7 @@
 #define ORVIK_PROTOS_H
 
 #include <cstdint>
+#include <cstdio>
 #include "kep.h"
 
 namespace orvik {
@@ -10,6 +11,8 @@ namespace orvik {
 // Dialogue driver.
 int dialogue();                                    // the dialogue cycles; never returns
 int kinit();                                       // start-up and orvik.ini
+constexpr int INILINE = 80;                        // orvik.ini lines: up to 79 characters
+bool iniline(std::FILE *f, char line[INILINE]);    // next line of orvik.ini
 [[noreturn]] void finish();                        // close eph.ans and end with status 0
 void ephfield(const char *format, double x);       // add a field to the current eph.ans record
 void ephend();                                     // end the current eph.ans record

@@ -427,6 +427,25 @@ TEST(CatalogueDialogue, TwoStarsThenLineZero)
     EXPECT_LT(r.out.find("Sirius"), r.out.find("Polaris"));
 }
 
+TEST(CatalogueDialogue, OrbitsOfTheBundledCatalogue)
+{
+    // Ceres (entry 1), Halley's comet (31) and the hyperbolic comet Bowell (35), two steps each.
+    for (int entry : {1, 31, 35}) {
+        std::string input =
+            "2000\n1\n1.5\n0\n0\n0\n10\n2\n99\n\n" + std::to_string(entry) + "\n" + quit;
+        orviktest::RunResult r = run_with_catalogues(input);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(count(r.out, "\nJD "), 2u) << entry << r.out;
+        EXPECT_EQ(count(r.out, "    Apparent:  R.A. "), 2u) << entry << r.out;
+        // Two records of four fields: the day, the distance, RA and Dec.
+        std::size_t nl = r.ephans.find('\n');
+        ASSERT_NE(nl, std::string::npos) << entry;
+        EXPECT_EQ(count(r.ephans.substr(0, nl), " "), 3u) << r.ephans;
+        EXPECT_EQ(count(r.ephans, "\n"), 2u) << r.ephans;
+        EXPECT_EQ(r.ephans.substr(0, 16), "2451545.0000000 ");
+    }
+}
+
 TEST(CatalogueDialogue, EarthEntryReturnsToTheObjectPrompt)
 {
     const std::string cat = "2446800.5 0.0 0.0 102.9 1.000001 0.985612\n"

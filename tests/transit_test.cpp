@@ -387,6 +387,49 @@ TEST_F(IterTrnsit, RiseTransitSetAndDateCorrections)
     }
 }
 
+TEST_F(IterTrnsit, TrialsOnBothSidesOfMidnight)
+{
+    // An object moving like the Moon whose reduction does not report its
+    // motion in right ascension, so that the estimates approach each event
+    // from one side over several passes. Each event is placed a few seconds
+    // from 0h UT, so that successive trials fall on different UT dates; every
+    // time must still be the event next to the transit (the rising just
+    // before it, the setting just after it).
+    orvik::glat = 42.17;
+    set_object(5);
+    const double D = 2451545.5, dec0 = 0.2, radot = 0.2304;
+    SyntheticRef ref{42.17 * ERFA_DD2R, -34 * ARCMIN};
+    place(D + 0.5, dec0, radot);
+    const double rise_arc = D + 0.5 - ref.rise_before(D + 0.5);
+    const double set_arc = ref.set_after(D + 0.5) - (D + 0.5);
+    struct Case {
+        const char *what;
+        double transit, step;
+    };
+    const Case cases[] = {
+        {"rising 20 s before 0h", D - 20 * SEC + rise_arc, D + 0.6},
+        {"rising 20 s after 0h", D + 20 * SEC + rise_arc, D + 0.6},
+        {"rising 20 s before 0h, step earlier", D - 20 * SEC + rise_arc, D + 0.05},
+        {"setting 20 s before 24h", D + 1.0 - 20 * SEC - set_arc, D + 0.2},
+        {"setting 20 s after 24h", D + 1.0 + 20 * SEC - set_arc, D + 0.2},
+        {"transit 2 s before 0h", D - 2 * SEC, D + 0.5},
+        {"transit 2 s after 0h", D + 2 * SEC, D + 0.5},
+        {"transit 2 s before 24h", D + 1.0 - 2 * SEC, D + 0.5},
+    };
+    for (const Case &c : cases) {
+        place(c.transit, dec0, radot);
+        sky.reported_radot = 0.0;
+        SearchResult r = run(c.step);
+        ASSERT_EQ(r.events.size(), 3u) << c.what << "\n" << r.out;
+        double tr = r.events[0].jd;
+        EXPECT_VVD(tr, c.transit, 10 * SEC, std::string(c.what) + " transit");
+        EXPECT_VVD(r.events[1].jd, ref.rise_before(c.transit), 10 * SEC,
+                   std::string(c.what) + " rise");
+        EXPECT_VVD(r.events[2].jd, ref.set_after(c.transit), 10 * SEC,
+                   std::string(c.what) + " set");
+    }
+}
+
 TEST_F(IterTrnsit, PrintsEvenWhenPrintingIsOff)
 {
     orvik::glat = 42.17;

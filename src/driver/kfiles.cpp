@@ -26,14 +26,14 @@ double Rearthau = 0.0;
 constexpr double flat = 298.257222;   // inverse flattening of the Earth's ellipsoid
 static double height = 0.0;          // observer's height above the ellipsoid, metres
 
-constexpr int INILINE = 80;     // orvik.ini lines are read whole up to 79 characters
 constexpr int RECSIZE = 160;    // one eph.ans record: at most four fields of 18 characters
 static char record[RECSIZE];    // the record being built for the current step
 
-// Next line of the initialisation file into line (INILINE bytes), without
-// its line end; a longer line is read in pieces of INILINE - 1 characters,
-// its remainder counting as the next line. False when the file has ended.
-static bool iniline(std::FILE *f, char *line)
+// iniline: next line of the initialisation file f into line (INILINE
+// bytes), without its line end; a longer line is read in pieces of
+// INILINE - 1 characters, its remainder counting as the next line. Returns
+// false when the file has ended.
+bool iniline(std::FILE *f, char line[INILINE])
 {
     int n = 0;
     int ch = EOF;

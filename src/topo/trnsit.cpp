@@ -171,7 +171,10 @@ int iter_trnsit(int (*func)())
         transit_ok = std::fabs(t1 - t0) <= TOLERANCE;
     }
     t_trnsit = t1;
-    double trnsit1 = r_trnsit, set1 = r_set, date_trnsit = date;
+    // The rising and setting estimates left by the last trial are angles of
+    // that trial's own UT day, which is the day of the transit except when the
+    // last two trials lie on either side of 0h UT.
+    double trnsit1 = r_trnsit, set1 = r_set, date_trnsit = std::floor(t0 - 0.5) + 0.5;
     bool rises_sets = transit_ok && f_trnsit != 0;
 
     bool rise_ok = false, set_ok = false;
