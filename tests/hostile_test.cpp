@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include "testutil.h"
 
@@ -204,11 +205,12 @@ void expect_records(const RunResult &r, const std::string &what, int fields, int
 }
 
 // A session that tabulates the Sun (the DE file asked for at its first
-// step), the Moon, Mars, two stars and McNaught's comet, then quits; with
-// the field counts of its records in order.
+// step), the Moon, Mars, asks for the librations, tabulates two stars and
+// McNaught's comet, then quits; with the field counts of its records in order.
 const Lines session =
     cycle("2000", "1", "1.5", "0.5", "2", "0") + Lines{"de200.bin"} +
     cycle("2000", "1", "1.5", "0.5", "2", "3") + cycle("2000", "1", "1.5", "0.5", "1", "4") +
+    cycle("2000", "1", "1.5", "0.5", "1", "11") +
     cycle("2000", "1", "1.5", "0.5", "1", "88") + Lines{"star.cat", "1", "", "2", "", "0"} +
     cycle("2007", "1", "10", "0.5", "2", "99") + Lines{"orbit.cat", std::to_string(kMcNaught)} +
     quit;
@@ -307,6 +309,7 @@ TEST_P(HostileReply, AtEachPromptOfASession)
 {
     const Reply &reply = GetParam();
     const Lines base = cycle("2000", "1", "1.5", "0.5", "1", "4") + Lines{"de200.bin"} +
+                       cycle("2000", "1", "1.5", "0.5", "1", "11") +
                        cycle("2000", "1", "1.5", "0.5", "1", "88") +
                        Lines{"star.cat", "1", "", "0"} +
                        cycle("2007", "1", "10", "0.5", "1", "99") +
@@ -776,5 +779,78 @@ INSTANTIATE_TEST_SUITE_P(Dates, EndsOfTheFile, ::testing::ValuesIn(edge_cases())
                          [](const ::testing::TestParamInfo<EdgeCase> &p) {
                              return std::string(p.param.date.name) + p.param.obj.name;
                          });
+
+
+// --- Interruption and a full disk ------------------------------------------
+
+// Runs orvik in dir on the given replies, keeping its input open (a named
+// pipe); once the console shows `prompt` for the n-th time (or after 20 s),
+// sends it the signal sig, as an operator's Ctrl-C would, and then ends its
+// input. Returns the exit status of the shell's wait: 128 + the signal
+// number when the signal ended orvik.
+int run_until_prompt_then_signal(const std::string &dir, const std::string &input,
+                                 const std::string &prompt, int n, const char *sig)
+{
+    write_file(dir + "/.input", input);
+    std::string script =
+        "cd '" + dir + "' || exit 99\n"
+        "mkfifo .in || exit 99\n"
+        "env --default-signal '" + ORVIK_EXE + "' < .in > .output 2> .stderr &\n"
+        "pid=$!\n"
+        "exec 3> .in\n"
+        "cat .input >&3\n"
+        "i=0\n"
+        "while [ \"$(grep -o '" + prompt + "' .output | wc -l)\" -lt " + std::to_string(n) +
+        " ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n"
+        "kill -" + sig + " $pid\n"
+        "exec 3>&-\n"
+        "wait $pid\n";
+    write_file(dir + "/.script", script);
+    int rc = std::system(("sh '" + dir + "/.script'").c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+// The records of the steps done before an interrupt are in eph.ans.
+TEST(Interrupt, RecordsOfFinishedStepsSurvive)
+{
+    for (const char *sig : {"INT", "TERM", "KILL"}) {
+        std::string dir = make_tempdir();
+        ASSERT_EQ(symlink(data_path("de200.bin").c_str(), (dir + "/de200.bin").c_str()), 0);
+        write_file(dir + "/orvik.ini", site_ini());
+        Lines input = cycle("2000", "1", "1.5", "0.5", "3", "0");
+        int status = run_until_prompt_then_signal(dir, join(input), "Calendar date", 2, sig);
+        EXPECT_GT(status, 128) << sig;   // orvik was still waiting at the prompt
+        RunResult r;
+        r.status = 0;
+        r.out = read_file(dir + "/.output");
+        r.ephans = read_file(dir + "/eph.ans");
+        expect_records(r, std::string("interrupted by SIG") + sig, kPlanetFields, 3);
+        remove_tree(dir);
+    }
+}
+
+// eph.ans on a full device: the run goes on and says once that records are
+// lost. (eph.ans is not read back: it is the endless device.)
+TEST(FullDisk, WriteFailureIsReportedOnce)
+{
+    std::string dir = make_tempdir();
+    ASSERT_EQ(symlink(data_path("de200.bin").c_str(), (dir + "/de200.bin").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/full", (dir + "/eph.ans").c_str()), 0);
+    write_file(dir + "/orvik.ini", site_ini());
+    write_file(dir + "/.input", join(cycle("2000", "1", "1.5", "0.5", "3", "0") + quit));
+    std::string cmd = "cd '" + dir + "' && timeout -s KILL " + std::to_string(kTimeout) + " '" +
+                      ORVIK_EXE + "' < .input > .output 2> .stderr";
+    int rc = std::system(cmd.c_str());
+    RunResult r;
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.out = read_file(dir + "/.output");
+    std::string err = read_file(dir + "/.stderr");
+    if (!err.empty())
+        r.out += "\n[stderr]\n" + err;
+    remove_tree(dir);
+    expect_clean(r, "eph.ans on /dev/full");
+    EXPECT_EQ(count(r.out, "\nJD "), 3u);
+    EXPECT_EQ(count(r.out, "Cannot write eph.ans"), 1u) << tail_of(r.out);
+}
 
 }  // namespace

@@ -164,13 +164,21 @@ void ephfield(const char *format, double x)
     std::snprintf(record + n, sizeof record - n, format, x);
 }
 
-// ephend: writes the record of the current step, with its line end, to eph.ans.
+// ephend: writes the record of the current step, with its line end, to
+// eph.ans, and passes it on to the system at once, so that an interruption
+// of the run loses no finished step. A failed write is reported the first
+// time only.
 void ephend()
 {
+    static bool failed = false;
     if (ephfile == nullptr)
         return;
     std::fprintf(ephfile, "%s\n", record);
     record[0] = '\0';
+    if (std::fflush(ephfile) != 0 && !failed) {
+        failed = true;
+        std::printf("Cannot write eph.ans; records are being lost.\n");
+    }
 }
 
 // finish: ends the program with status 0, closing eph.ans. A record left
