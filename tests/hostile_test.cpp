@@ -289,6 +289,8 @@ const std::vector<Reply> replies = {
     {"MinusZero", "-0"},
     {"Huge", "1e308"},
     {"MinusHuge", "-1e308"},
+    {"Largest", "1.7976931348623157e308"},
+    {"MinusLargest", "-1.7976931348623157e308"},
     {"Denormal", "4e-324"},
     {"HexFloat", "0x1.fffffffffffffp1023"},
     {"FormatDirectives", "%s%s%n%n%x%x%99999999d"},
