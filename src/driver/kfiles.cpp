@@ -97,7 +97,7 @@ int kinit()
         double q = (1.0 - fl) * (1.0 - fl) * p;
         double u = aearth * p + height;
         double w = aearth * q + height;
-        double rho = std::sqrt(u * u * cphi * cphi + w * w * sphi * sphi);
+        double rho = std::hypot(u * cphi, w * sphi);   // metres; no overflow for any height
         double c = u * cphi / rho;
         tlat = std::acos(c > 1.0 ? 1.0 : c) * RTD;
         if (glat < 0.0)
