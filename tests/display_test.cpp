@@ -36,7 +36,7 @@ TEST(Dms, SignsAndNoCarry)
     EXPECT_EQ(printed_dms(-0.5 * DTR), " -  0d 30' 00.00\"  ");
     EXPECT_EQ(printed_dms(0.0), "    0d 00' 00.00\"  ");
     // Within half a hundredth of a second of a whole minute: 60.00 beside the
-    // truncated minutes, as designed.
+    // truncated minutes: dms has no carry.
     EXPECT_EQ(printed_dms((10.0 + 59.9999 / 3600.0) * DTR), "   10d 00' 60.00\"  ");
     EXPECT_EQ(printed_dms(-(89.0 + 59.0 / 60.0 + 1.25 / 3600.0) * DTR), " - 89d 59' 01.25\"  ");
 }

@@ -131,8 +131,9 @@ TEST(SunMoonDialogue, RecordsOfThreeSteps)
             std::size_t k = f.size() - 2;
             EXPECT_VVD(std::remainder(f[k] - ref.ra, 2.0 * M_PI), 0.0, 0.001 * sec_time, recs[i]);
             EXPECT_VVD(f[k + 1], ref.dec, 0.01 * arcsec, recs[i]);
-            if (code == 0)
+            if (code == 0) {
                 EXPECT_VVD(f[1], ref.lightpath, 3.0e-6, recs[i]);
+            }
         }
     }
 }

@@ -97,7 +97,7 @@ int kinit()
         double q = (1.0 - fl) * (1.0 - fl) * p;
         double u = aearth * p + height;
         double w = aearth * q + height;
-        double rho = std::sqrt(u * u * cphi * cphi + w * w * sphi * sphi);
+        double rho = std::hypot(u * cphi, w * sphi);   // metres; no overflow for any height
         double c = u * cphi / rho;
         tlat = std::acos(c > 1.0 ? 1.0 : c) * RTD;
         if (glat < 0.0)
@@ -164,13 +164,21 @@ void ephfield(const char *format, double x)
     std::snprintf(record + n, sizeof record - n, format, x);
 }
 
-// ephend: writes the record of the current step, with its line end, to eph.ans.
+// ephend: writes the record of the current step, with its line end, to
+// eph.ans, and passes it on to the system at once, so that an interruption
+// of the run loses no finished step. A failed write is reported the first
+// time only.
 void ephend()
 {
+    static bool failed = false;
     if (ephfile == nullptr)
         return;
     std::fprintf(ephfile, "%s\n", record);
     record[0] = '\0';
+    if (std::fflush(ephfile) != 0 && !failed) {
+        failed = true;
+        std::printf("Cannot write eph.ans; records are being lost.\n");
+    }
 }
 
 // finish: ends the program with status 0, closing eph.ans. A record left

@@ -1,6 +1,8 @@
 // The dialogue: start date, interval, number of steps and object, then the
 // tabulation of the object step by step.
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include "protos.h"
 
 namespace orvik {
@@ -52,6 +54,8 @@ int dialogue()
         std::printf("Enter starting date of tabulation\n");
         JD = zgetdate();
         JD = gethms() + JD;
+        if (std::isinf(JD))   // a date and a time of day each near the largest double
+            JD = std::copysign(std::numeric_limits<double>::max(), JD);
         update();
         std::printf("Julian day %.7f\n", JD);
         getnum("Enter interval between tabulations in days", &djd, dblfmt);

@@ -45,13 +45,14 @@ static bool readfull(void *buf, std::size_t n)
 }
 
 // Opens defile as the ephemeris file: a regular file long enough to hold the
-// two header records and the first word of data record 0. On success keeps
-// the descriptor, reads JDb from that word, prints the opening lines and
-// returns true; otherwise returns false with nothing kept. The name is
-// opened without blocking, so that a pipe or device is refused at once, and
-// without access-time updates, which would otherwise cost the kernel work on
-// each of the tens of thousands of small reads of a run; only the file's
-// owner may ask for that, so anyone else opens it plainly.
+// two header records and the first word of data record 0, that word being a
+// finite date. On success keeps the descriptor, takes JDb from that word,
+// prints the opening lines and returns true; otherwise returns false with
+// nothing kept. The name is opened without blocking, so that a pipe or
+// device is refused at once, and without access-time updates, which would
+// otherwise cost the kernel work on each of the tens of thousands of small
+// reads of a run; only the file's owner may ask for that, so anyone else
+// opens it plainly.
 static bool opende()
 {
     int fd = ::open(defile, O_RDONLY | O_NONBLOCK | O_NOATIME);
@@ -64,6 +65,10 @@ static bool opende()
     bool good = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
                 st.st_size >= static_cast<off_t>(rec0) + static_cast<off_t>(sizeof first) &&
                 ::pread(fd, &first, sizeof first, rec0) == static_cast<ssize_t>(sizeof first);
+    if (good) {
+        swapend(&first);
+        good = std::isfinite(first);
+    }
     if (!good) {
         ::close(fd);
         return false;
@@ -74,7 +79,6 @@ static bool opende()
     defh = fd;
     defd = static_cast<std::int16_t>(fd < 32767 ? fd : 32767);
     std::printf("Opened %s\n", defile);
-    swapend(&first);
     JDb = first;
     std::printf("First date in file = %.8E\n", JDb);
     return true;

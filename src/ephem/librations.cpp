@@ -65,6 +65,10 @@ void libprint()
 
     double t = (JD - J2000) / 36525.0;   // Julian centuries from J2000
     x = psirate * t + psi0;
+    if (std::isinf(x)) {   // a date so far off that the angle overflows: count in turns
+        x = psirate / turn_arcsec * t;
+        x = (x - std::floor(x)) * turn_arcsec + psi0;
+    }
     x = x - turn_arcsec * std::floor(x / turn_arcsec + 0.5);
     x = x * STR;
     double d = libwrap((x - robject[2]) * RTS);

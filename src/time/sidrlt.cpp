@@ -12,6 +12,7 @@ constexpr double secs_per_degree = 240.0;   // seconds of time per degree
 // Greenwich mean sidereal time plus the equation of the equinoxes
 // (nutation in longitude times the cosine of the mean obliquity, both of
 // the date TDT, to which it brings the nutation and obliquity globals).
+// Any finite longitude is taken modulo 360 degrees.
 double sidrlt(double j, double tlong)
 {
     double jd0 = std::floor(j);
@@ -31,7 +32,7 @@ double sidrlt(double j, double tlong)
     double eqeq = secs_per_degree * RTD * nutl * coseps;   // equation of the equinoxes, s
     double g0 = ((-6.2e-6 * T0 + 0.093104) * T0 + 8640184.812866) * T0 + 24110.54841;
     double r = 1.0 + ((-1.86e-5 * T0 + 0.186208) * T0 + 8640184.812866) / 3155760000.0;
-    double s = r * secs + g0 + eqeq + secs_per_degree * tlong;
+    double s = r * secs + g0 + eqeq + secs_per_degree * std::fmod(tlong, 360.0);
     s = s - secs_per_day * std::floor(s / secs_per_day);
     if (s >= secs_per_day)   // a tiny negative s rounds up to a full day
         s = 0.0;
