@@ -1,14 +1,17 @@
-// Cost of the ephemeris reader, of one silent reduction, of one whole
-// tabulation step, and of a whole run of 365 daily Moon steps.
+// Cost of the ephemeris reader and of its bare file reads, of one silent
+// reduction, of one whole tabulation step, and of a whole run of 365 daily
+// Moon steps.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#include "de200cd.h"
 #include "protos.h"
 
 using namespace orvik;
@@ -16,69 +19,108 @@ using namespace orvik;
 namespace {
 
 constexpr double START = 2451545.0;   // 2000 January 1.5
+constexpr double SPAN = 3000.0;       // days after START the trial dates stay within
 
-// Opens the bundled DE file quietly, sets a mid-latitude site and the
-// printing switch off, once per process.
+// The site of every benchmark: east longitude, geodetic latitude, height,
+// temperature, pressure, time-scale flag 0 (TDT = UT), Delta T from the table.
+const char *const SITE = "-71.13\n42.17\n0\n20\n1013\n0\n0\n";
+
+// Sends the console to /dev/null, fully buffered as it is when orvik's output
+// is redirected to a file; returns the descriptor that restores it.
+int console_off()
+{
+    std::fflush(stdout);
+    int saved = dup(STDOUT_FILENO);
+    int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, STDOUT_FILENO);
+    close(devnull);
+    std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
+    return saved;
+}
+
+// Gives the console back to the benchmark's report.
+void console_on(int saved)
+{
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    std::setvbuf(stdout, nullptr, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
+}
+
+// Runs the program's own start-up once per process, on an orvik.ini with the
+// site above and the bundled DE file, so that the site, the derived constants
+// and eph.ans are exactly those of a run; then opens the DE file (its opening
+// report goes to /dev/null with the start-up's) and turns printing off.
+// eph.ans stays open, unlinked, so that the steps can write their records.
 void setup()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
-    std::snprintf(defile, sizeof defile, "%s/de200.bin", ORVIK_DATA_DIR);
-    Clightaud = 299792.458 * 86400.0 / 149597870.66;
-    Rearthau = 6378.14 / 149597870.66;
-    tlong = -71.13;
-    glat = 42.17;
-    tlat = 41.98;
-    trho = 0.99766;
+    char dir[] = "/tmp/orvikbench.XXXXXX";
+    char here[4096];
+    if (mkdtemp(dir) == nullptr || getcwd(here, sizeof here) == nullptr || chdir(dir) != 0)
+        std::abort();
+    std::FILE *f = std::fopen("orvik.ini", "w");
+    std::fprintf(f, "%s%s/de200.bin\n", SITE, ORVIK_DATA_DIR);
+    std::fclose(f);
+    int saved = console_off();
+    kinit();
     double p[3], v[3];
-    int saved = dup(STDOUT_FILENO);
-    int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, STDOUT_FILENO);
-    jpl(START, 11, p, v);   // prints the opening report
-    std::fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(devnull);
-    close(saved);
+    jpl(START, 11, p, v);
+    console_on(saved);
+    if (ephfile == nullptr || defd <= 0)
+        std::abort();
+    unlink("orvik.ini");
+    unlink("eph.ans");
+    if (chdir(here) != 0 || rmdir(dir) != 0)
+        std::abort();
     prtflg = 0;
 }
 
-// A star of the bundled catalogue: Sirius, J2000.
+// Sirius, entry 1 of the bundled star catalogue, as the catalogue reader
+// converts it: J2000, proper motions per Julian century, parallax.
 star sirius()
 {
     star s{};
     std::strcpy(s.obname, "alpCMa_Sirius");
     s.epoch = J2000;
-    s.ra = (6.0 + 45.0 / 60.0 + 8.9158 / 3600.0) * 15.0 * DTR;
-    s.dec = -(16.0 + 42.0 / 60.0 + 58.006 / 3600.0) * DTR;
+    s.ra = (3600.0 * 6.0 + 60.0 * 45.0 + 8.9158) * (2.0 * PI) / 86400.0;
+    s.dec = -(3600.0 * 16.0 + 60.0 * 42.0 + 58.006) / RTS;
     s.mura = -3.8007 * 15.0 / RTS;
     s.mudec = -122.310 / RTS;
-    s.px = 0.379 * STR;
+    s.px = STR * 0.379;
     s.mag = -1.44;
     return s;
 }
 
-star the_star;
-
-// Selects the object of the given menu code for the reductions.
+// Selects the object of the given menu code as the main loop does and
+// returns its reduction routine.
 int (*select(int code))()
 {
     objnum = static_cast<std::int16_t>(code);
     switch (code) {
     case 0: elobject = nullptr; return dosun;
     case 3: elobject = nullptr; return domoon;
-    case 88: the_star = sirius(); elobject = &the_star; return dostar;
+    case 88: fstar = sirius(); elobject = &fstar; return dostar;
     default: elobject = &mars; return doplanet;
     }
 }
 
-// Sets the instant and the Earth for it, as the main loop does for a step.
-void at(double jd)
+// The next trial date, kept inside the DE file.
+double next(double jd, double step)
 {
-    JD = jd;
-    update();
-    kepler(TDT, &earth, rearth, eapolar);
+    jd += step;
+    return jd > START + SPAN ? START : jd;
+}
+
+// The rising and setting estimate is the last thing a reduction sets (in
+// altaz); a finite value left in a global cleared before shows that the
+// whole reduction ran.
+bool reduction_ran()
+{
+    return std::isfinite(r_trnsit);
 }
 
 void BM_jpl(benchmark::State &state)
@@ -87,56 +129,99 @@ void BM_jpl(benchmark::State &state)
     double p[3], v[3];
     double jd = START;
     for (auto _ : state) {
-        jpl(jd, static_cast<int>(state.range(0)), p, v);
-        jd += 0.37;
-        if (jd > START + 3000.0)
-            jd = START;
+        if (jpl(jd, static_cast<int>(state.range(0)), p, v) != 0)
+            state.SkipWithError("jpl failed");
         benchmark::DoNotOptimize(p);
+        jd = next(jd, 0.37);
     }
 }
-BENCHMARK(BM_jpl)->Arg(10)->Arg(11);
+BENCHMARK(BM_jpl)->Arg(3)->Arg(10)->Arg(11);
 
-// One silent reduction at a new instant each time (no cache carries over).
+// The file reads alone of one jpl call (one seek, one read per component, at
+// the offsets jpl uses), through a descriptor of its own: the floor that the
+// reading pattern sets for each evaluation.
+void BM_jpl_reads(benchmark::State &state)
+{
+    setup();
+    const int iobj = static_cast<int>(state.range(0));
+    const std::int16_t *row = objs[iobj - 1];
+    const int nc = row[1], subis = row[2];
+    int fd = open(ORVIK_DATA_DIR "/de200.bin", O_RDONLY);
+    double cofs[3][18];
+    double jd = START;
+    for (auto _ : state) {
+        double x = (jd - JDb) / JDi;
+        long recno = static_cast<long>(x);
+        int j = static_cast<int>((x - recno) * subis);
+        off_t at = static_cast<off_t>(recno) * recsiz + rec0 + (row[0] - 1) * 8 + j * 3 * 8 * nc;
+        bool good = lseek(fd, at, SEEK_SET) == at;
+        for (int k = 0; k < 3; k++)
+            good = good && read(fd, cofs[k], nc * 8) == nc * 8;
+        if (!good)
+            state.SkipWithError("short read");
+        benchmark::DoNotOptimize(cofs);
+        jd = next(jd, 0.37);
+    }
+    close(fd);
+}
+BENCHMARK(BM_jpl_reads)->Arg(3)->Arg(10)->Arg(11);
+
+// One silent reduction as the rise and set search runs it, at a new instant
+// each time (so no cache carries over): update, the Earth, the reduction.
 void BM_reduction(benchmark::State &state)
 {
     setup();
     int (*reduction)() = select(static_cast<int>(state.range(0)));
+    r_trnsit = NAN;
     double jd = START;
     for (auto _ : state) {
-        at(jd);
+        JD = jd;
+        update();
+        kepler(TDT, &earth, rearth, eapolar);
         reduction();
-        jd += 0.0137;
+        jd = next(jd, 0.0137);
     }
+    if (!reduction_ran())
+        state.SkipWithError("the reduction did not reach altaz");
+    state.counters["rate"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_reduction)->Arg(0)->Arg(3)->Arg(4)->Arg(88);
 
-// One whole tabulation step: the reduction and the rise, transit and set
-// search, with the console sent to /dev/null.
+// One whole tabulation step as the main loop makes it: the heading, the date
+// lines, the Earth, the printed reduction, the rise, transit and set search
+// and the eph.ans record, with the console sent to /dev/null.
 void BM_step(benchmark::State &state)
 {
     setup();
     int (*reduction)() = select(static_cast<int>(state.range(0)));
-    int saved = dup(STDOUT_FILENO);
-    int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, STDOUT_FILENO);
+    r_trnsit = NAN;
+    t_trnsit = NAN;
+    int saved = console_off();
     double jd = START;
     for (auto _ : state) {
         prtflg = 1;
-        at(jd);
+        JD = jd;
+        std::printf("\nJD %.2f,  ", JD);
+        update();
+        ephfield("%.7f", JD);
+        kepler(TDT, &earth, rearth, eapolar);
         reduction();
         iter_trnsit(reduction);
-        jd += 1.0;
+        std::printf("\n");
+        ephend();
+        jd = next(jd, 1.0);
     }
-    std::fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(devnull);
-    close(saved);
+    console_on(saved);
     prtflg = 0;
+    if (!reduction_ran() || !std::isfinite(t_trnsit))
+        state.SkipWithError("the step did not run its search");
 }
 BENCHMARK(BM_step)->Arg(0)->Arg(3)->Arg(4)->Arg(88)->Unit(benchmark::kMicrosecond);
 
 // The whole program: 365 daily Moon steps with rise and set, console to
-// /dev/null; reports the child's peak resident memory.
+// /dev/null; reports the child's CPU time and peak resident memory, and
+// checks that eph.ans holds the 365 records.
 void BM_moon_year_process(benchmark::State &state)
 {
     char dir[] = "/tmp/orvikbench.XXXXXX";
@@ -144,13 +229,15 @@ void BM_moon_year_process(benchmark::State &state)
         std::abort();
     std::string ini = std::string(dir) + "/orvik.ini";
     std::FILE *f = std::fopen(ini.c_str(), "w");
-    std::fprintf(f, "-71.13\n42.17\n0\n20\n1013\n0\n0\n%s/de200.bin\n", ORVIK_DATA_DIR);
+    std::fprintf(f, "%s%s/de200.bin\n", SITE, ORVIK_DATA_DIR);
     std::fclose(f);
     std::string input = std::string(dir) + "/input";
     f = std::fopen(input.c_str(), "w");
     std::fprintf(f, "2000\n1\n1.5\n0\n0\n0\n1\n365\n3\n\n\n\n\n\n\n\n\n-1\n");
     std::fclose(f);
+    std::string ans = std::string(dir) + "/eph.ans";
     long peak_kb = 0;
+    double cpu = 0.0;
     for (auto _ : state) {
         pid_t pid = fork();
         if (pid == 0) {
@@ -168,14 +255,29 @@ void BM_moon_year_process(benchmark::State &state)
         wait4(pid, &status, 0, &ru);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             state.SkipWithError("orvik did not end normally");
-        peak_kb = ru.ru_maxrss;
+        // ru_maxrss of a forked child is the larger of its copy of this
+        // process before the exec (a few hundred kB of private pages) and
+        // orvik's own peak.
+        if (ru.ru_maxrss > peak_kb)
+            peak_kb = ru.ru_maxrss;
+        cpu += ru.ru_utime.tv_sec + ru.ru_stime.tv_sec +
+               1e-6 * (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
     }
+    f = std::fopen(ans.c_str(), "r");
+    int records = 0;
+    for (int ch; f != nullptr && (ch = std::getc(f)) != EOF;)
+        records += ch == '\n';
+    if (f != nullptr)
+        std::fclose(f);
+    if (records != 365)
+        state.SkipWithError("eph.ans does not hold 365 records");
     state.counters["peak_rss_kB"] = static_cast<double>(peak_kb);
+    state.counters["child_cpu_ms"] = 1e3 * cpu / static_cast<double>(state.iterations());
     std::string rm = std::string("rm -rf ") + dir;
     if (std::system(rm.c_str()) != 0)
         std::fprintf(stderr, "could not remove %s\n", dir);
 }
-BENCHMARK(BM_moon_year_process)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_moon_year_process)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
 

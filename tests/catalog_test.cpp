@@ -11,6 +11,7 @@
 using namespace orvik;
 using orviktest::capture_stdout;
 using orviktest::with_stdin;
+using orviktest::occurrences;
 
 namespace {
 
@@ -395,14 +396,6 @@ orviktest::RunResult run_with_catalogues(const std::string &input,
     return r;
 }
 
-std::size_t count(const std::string &text, const std::string &what)
-{
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        n++;
-    return n;
-}
-
 // Date 2000 January 1.5, time 0h, interval 1, five steps, then the object.
 const std::string start = "2000\n1\n1.5\n0\n0\n0\n1\n5\n";
 const std::string quit = "\n\n\n\n\n\n\n\n-1\n";
@@ -413,8 +406,8 @@ TEST(CatalogueDialogue, TwoStarsThenLineZero)
     orviktest::RunResult r = run_with_catalogues(start + "88\n\n1\n\n45\n\n0\n" + quit);
     EXPECT_EQ(r.status, 0) << r.out;
     // Each star is reduced once, for the entered instant, whatever the number of steps.
-    EXPECT_EQ(count(r.out, "\nJD 2451545.00,  "), 2u) << r.out;
-    EXPECT_EQ(count(r.out, "    Apparent:  R.A. "), 2u) << r.out;
+    EXPECT_EQ(occurrences(r.out, "\nJD 2451545.00,  "), 2u) << r.out;
+    EXPECT_EQ(occurrences(r.out, "    Apparent:  R.A. "), 2u) << r.out;
     EXPECT_EQ(r.ephans, "2451545.0000000\n2451545.0000000\n");
     EXPECT_NE(r.out.find("Name of star catalogue file:  (star.cat) ? Line number (1) ? "
                          "2000  6 45  8.9158 -16 42 58.006"),
@@ -435,13 +428,13 @@ TEST(CatalogueDialogue, OrbitsOfTheBundledCatalogue)
             "2000\n1\n1.5\n0\n0\n0\n10\n2\n99\n\n" + std::to_string(entry) + "\n" + quit;
         orviktest::RunResult r = run_with_catalogues(input);
         EXPECT_EQ(r.status, 0) << r.out;
-        EXPECT_EQ(count(r.out, "\nJD "), 2u) << entry << r.out;
-        EXPECT_EQ(count(r.out, "    Apparent:  R.A. "), 2u) << entry << r.out;
+        EXPECT_EQ(occurrences(r.out, "\nJD "), 2u) << entry << r.out;
+        EXPECT_EQ(occurrences(r.out, "    Apparent:  R.A. "), 2u) << entry << r.out;
         // Two records of four fields: the day, the distance, RA and Dec.
         std::size_t nl = r.ephans.find('\n');
         ASSERT_NE(nl, std::string::npos) << entry;
-        EXPECT_EQ(count(r.ephans.substr(0, nl), " "), 3u) << r.ephans;
-        EXPECT_EQ(count(r.ephans, "\n"), 2u) << r.ephans;
+        EXPECT_EQ(occurrences(r.ephans.substr(0, nl), " "), 3u) << r.ephans;
+        EXPECT_EQ(occurrences(r.ephans, "\n"), 2u) << r.ephans;
         EXPECT_EQ(r.ephans.substr(0, 16), "2451545.0000000 ");
     }
 }
@@ -456,7 +449,7 @@ TEST(CatalogueDialogue, EarthEntryReturnsToTheObjectPrompt)
                          "Planet number 0-9 or 88 to read star, 99 to read orbit (99) ? "),
               std::string::npos)
         << r.out;
-    EXPECT_EQ(count(r.out, "\nJD "), 0u);
+    EXPECT_EQ(occurrences(r.out, "\nJD "), 0u);
     EXPECT_EQ(r.ephans, "");
 }
 

@@ -20,27 +20,6 @@ std::string cycle(const std::string &year, const std::string &month, const std::
 // A cycle that keeps every default and quits at the object prompt.
 const std::string quit = "\n\n\n\n\n\n\n\n-1\n";
 
-std::vector<std::string> lines(const std::string &text)
-{
-    std::vector<std::string> v;
-    std::size_t start = 0, nl;
-    while ((nl = text.find('\n', start)) != std::string::npos) {
-        v.push_back(text.substr(start, nl - start));
-        start = nl + 1;
-    }
-    if (start < text.size())
-        v.push_back(text.substr(start));
-    return v;
-}
-
-std::size_t count(const std::string &text, const std::string &what)
-{
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        n++;
-    return n;
-}
-
 TEST(Dialogue, PromptsOfOneCycleInOrder)
 {
     RunResult r = run_with_ini(make_ini(), "2000\n1\n1.5\n0\n0\n0\n1\n1\n-1\n");
@@ -67,7 +46,7 @@ TEST(Dialogue, MenuErrorsStartANewCycle)
         ASSERT_NE(at, std::string::npos) << code;
         const std::string next = "Operator error.\nEnter starting date of tabulation\nCalendar";
         EXPECT_EQ(r.out.substr(at, next.size()), next) << code;
-        EXPECT_EQ(count(r.out, "\nJD "), 0u);
+        EXPECT_EQ(occurrences(r.out, "\nJD "), 0u);
         // The answers stay as the defaults of the next cycle.
         EXPECT_NE(r.out.find("Planet number 0-9 or 88 to read star, 99 to read orbit (" +
                              std::string(code) + ") ? "),
@@ -79,8 +58,8 @@ TEST(Dialogue, LibrationsReturnToTheDatePrompt)
 {
     RunResult r = run_with_ini(make_ini(), cycle("2000", "1", "1.5", "1", "1", "11") + quit);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(count(r.out, "\nJD "), 0u);
-    EXPECT_EQ(count(r.out, "Enter starting date of tabulation\n"), 2u);
+    EXPECT_EQ(occurrences(r.out, "\nJD "), 0u);
+    EXPECT_EQ(occurrences(r.out, "Enter starting date of tabulation\n"), 2u);
     EXPECT_EQ(r.ephans, "");
 }
 
@@ -88,7 +67,7 @@ TEST(Dialogue, TenStepsOfATenthOfADay)
 {
     RunResult r = run_with_ini(make_ini(), cycle("2000", "1", "1.5", "0.1", "10", "5") + quit);
     EXPECT_EQ(r.status, 0);
-    std::vector<std::string> recs = lines(r.ephans);
+    std::vector<std::string> recs = split_lines(r.ephans);
     ASSERT_EQ(recs.size(), 10u);
     for (int i = 0; i < 10; i++) {
         char heading[64], field[64];
@@ -107,12 +86,12 @@ TEST(Dialogue, StepCountsAndZeroInterval)
     for (const char *n : {"0", "-5", "1"}) {
         RunResult r = run_with_ini(make_ini(), cycle("2000", "1", "1.5", "1", n, "5") + quit);
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(count(r.out, "\nJD "), 1u) << n;
-        EXPECT_EQ(lines(r.ephans).size(), 1u) << n;
+        EXPECT_EQ(occurrences(r.out, "\nJD "), 1u) << n;
+        EXPECT_EQ(split_lines(r.ephans).size(), 1u) << n;
     }
     RunResult r = run_with_ini(make_ini(), cycle("2000", "1", "1.5", "0", "3", "5") + quit);
-    EXPECT_EQ(count(r.out, "\nJD 2451545.00,  "), 3u);
-    std::vector<std::string> recs = lines(r.ephans);
+    EXPECT_EQ(occurrences(r.out, "\nJD 2451545.00,  "), 3u);
+    std::vector<std::string> recs = split_lines(r.ephans);
     ASSERT_EQ(recs.size(), 3u);
     for (const std::string &rec : recs)
         EXPECT_EQ(rec.substr(0, 15), "2451545.0000000");
@@ -159,7 +138,7 @@ TEST(Dialogue, EarthEntryReturnsToTheObjectPromptWithNoObjectChosen)
         EXPECT_EQ(r.out.compare(at + 20, 55,
                                 "Planet number 0-9 or 88 to read star, 99 to read orbit "),
                   0);
-        EXPECT_EQ(count(r.out, "\nJD "), 0u) << next;
+        EXPECT_EQ(occurrences(r.out, "\nJD "), 0u) << next;
         EXPECT_EQ(r.ephans, "") << next;
     }
 }

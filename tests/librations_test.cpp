@@ -19,19 +19,6 @@ namespace {
 
 const double obliquity = 84381.406173 * ERFA_DAS2R;   // J2000 ecliptic, radians
 
-std::vector<std::string> lines(const std::string &text)
-{
-    std::vector<std::string> v;
-    std::size_t start = 0, nl;
-    while ((nl = text.find('\n', start)) != std::string::npos) {
-        v.push_back(text.substr(start, nl - start));
-        start = nl + 1;
-    }
-    if (start < text.size())
-        v.push_back(text.substr(start));
-    return v;
-}
-
 std::string fmt(const char *format, double x)
 {
     char buf[128];
@@ -120,7 +107,7 @@ TEST(Libprint, LinesInOrderWithAnglesReReferredToTheEcliptic)
         for (int i = 0; i < 3; i++)
             dp[i] = c.rates[i];
         std::string out = capture_stdout([] { libprint(); });
-        std::vector<std::string> l = lines(out);
+        std::vector<std::string> l = split_lines(out);
         ASSERT_EQ(l.size(), 13u) << out;
         ASSERT_EQ(out.back(), '\n');
 
@@ -161,7 +148,7 @@ TEST(Libprint, LinesInOrderWithAnglesReReferredToTheEcliptic)
 // obliquity rotation, (pi, obliquity, pi).
 void expect_failure_printout(const std::string &text, const std::string &what)
 {
-    std::vector<std::string> l = lines(text);
+    std::vector<std::string> l = split_lines(text);
     ASSERT_EQ(l.size(), 14u) << what << "\n" << text;
     const std::string zero = "  0.0000000000000000e+00";
     EXPECT_EQ(l[0], "Error, jpl() returned -1") << what;

@@ -369,16 +369,6 @@ ToolRun run_oscelem(const std::string &dir, const std::string &args)
     return r;
 }
 
-std::vector<std::string> split_lines(const std::string &text)
-{
-    std::vector<std::string> v;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        v.push_back(line);
-    return v;
-}
-
 TEST(Oscelem, UsageAndArgumentErrors)
 {
     std::string dir = make_tempdir();

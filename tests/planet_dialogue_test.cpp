@@ -51,16 +51,6 @@ const LineForm step_lines[] = {
 };
 constexpr int NLINES = sizeof step_lines / sizeof step_lines[0];
 
-std::vector<std::string> split_lines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string l;
-    while (std::getline(in, l))
-        lines.push_back(l);
-    return lines;
-}
-
 // The text of each tabulation step: from its "JD " heading to the next.
 std::vector<std::string> step_blocks(const std::string &out)
 {

@@ -13,19 +13,12 @@
 
 using namespace orvik;
 using orviktest::capture_stdout;
+using orviktest::occurrences;
 
 namespace {
 
 constexpr double CENTURY = 36525.0;                     // days per Julian century
 constexpr double KMS_AU_CY = 86400.0 * CENTURY / 149597870.66;  // au per century at 1 km/s
-
-std::size_t count(const std::string &text, const std::string &what)
-{
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        n++;
-    return n;
-}
 
 // A catalogue star: RA, Dec (radians), proper motions (radians per Julian
 // century, the RA one as the rate of RA), parallax (arc seconds), radial
@@ -323,7 +316,7 @@ TEST(Rstar, ApparentPlaceAgreesWithErfa)
             if (next != std::string::npos)
                 at = next;
         }
-        EXPECT_EQ(count(red.out, "Converting"), 0u);
+        EXPECT_EQ(occurrences(red.out, "Converting"), 0u);
         EXPECT_EQ(dradt, 0.0);
         EXPECT_EQ(ddecdt, 0.0);
         EXPECT_EQ(std::memcmp(&st, &catalogue, sizeof st), 0) << "a J2000 record is not changed";
@@ -354,7 +347,7 @@ TEST(Rstar, B1950EntryConvertsOnce)
     const double tdt = 2447000.5;
     prepare(tdt);
     Reduction first = reduce_star(&st);
-    EXPECT_EQ(count(first.out, "Converting to FK5 system\n"), 1u);
+    EXPECT_EQ(occurrences(first.out, "Converting to FK5 system\n"), 1u);
     EXPECT_EQ(first.out.find("Converting to FK5 system\napprox. visual magnitude -1.4\n"), 0u)
         << first.out;
     EXPECT_EQ(st.epoch, J2000);
@@ -363,7 +356,7 @@ TEST(Rstar, B1950EntryConvertsOnce)
     prtflg = 0;
     std::string silent = capture_stdout([&] { rstar(&st); });
     prtflg = 1;
-    EXPECT_EQ(count(second.out + silent, "Converting"), 0u);
+    EXPECT_EQ(occurrences(second.out + silent, "Converting"), 0u);
     EXPECT_EQ(std::memcmp(&st, &fk5, sizeof st), 0);
     ASSERT_GE(second.angles.size(), 8u);
     for (int k = 0; k < 8; k++)
@@ -381,7 +374,7 @@ TEST(Rstar, B1950EntryConvertsOnce)
     star near = fk4;
     near.epoch = std::nextafter(B1950, 3e6);
     Reduction plain = reduce_star(&near);
-    EXPECT_EQ(count(plain.out, "Converting"), 0u);
+    EXPECT_EQ(occurrences(plain.out, "Converting"), 0u);
     EXPECT_EQ(near.epoch, std::nextafter(B1950, 3e6));
     ASSERT_GE(plain.angles.size(), 8u);
     // The FK4 position precessed as if it were FK5 differs from the FK5 one

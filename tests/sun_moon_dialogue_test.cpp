@@ -29,15 +29,6 @@ std::string script(const std::string &day, const std::string &interval, const st
            "\n\n\n\n\n\n\n\n\n-1\n";
 }
 
-std::vector<std::string> lines(const std::string &text)
-{
-    std::vector<std::string> v;
-    std::istringstream in(text);
-    for (std::string s; std::getline(in, s);)
-        v.push_back(s);
-    return v;
-}
-
 std::vector<double> numbers(const std::string &record)
 {
     std::vector<double> v;
@@ -54,7 +45,7 @@ std::vector<double> numbers(const std::string &record)
 // the patterns in order, one line each.
 void expect_block(const std::string &out, const std::vector<std::string> &patterns)
 {
-    std::vector<std::string> v = lines(out);
+    std::vector<std::string> v = split_lines(out);
     std::size_t at = 0;
     std::regex first(patterns[0]);
     while (at < v.size() && !std::regex_match(v[at], first))
@@ -117,7 +108,7 @@ TEST(SunMoonDialogue, RecordsOfThreeSteps)
     for (int code : {0, 3}) {
         RunResult r = run_with_ini(make_ini(), script("10.25", "1", "3", std::to_string(code)));
         EXPECT_EQ(r.status, 0);
-        std::vector<std::string> recs = lines(r.ephans);
+        std::vector<std::string> recs = split_lines(r.ephans);
         ASSERT_EQ(recs.size(), 3u) << r.ephans;
         for (int i = 0; i < 3; i++) {
             std::vector<double> f = numbers(recs[i]);

@@ -49,10 +49,15 @@ static bool readfull(void *buf, std::size_t n)
 // finite date. On success keeps the descriptor, takes JDb from that word,
 // prints the opening lines and returns true; otherwise returns false with
 // nothing kept. The name is opened without blocking, so that a pipe or
-// device is refused at once.
+// device is refused at once, and without access-time updates, which would
+// otherwise cost the kernel work on each of the tens of thousands of small
+// reads of a run; only the file's owner may ask for that, so anyone else
+// opens it plainly.
 static bool opende()
 {
-    int fd = ::open(defile, O_RDONLY | O_NONBLOCK);
+    int fd = ::open(defile, O_RDONLY | O_NONBLOCK | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = ::open(defile, O_RDONLY | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st;
@@ -80,17 +85,16 @@ static bool opende()
 }
 
 // swapend: reverses the eight bytes of the double at x in place (big-endian
-// file order to host order and back).
+// file order to host order and back). Every coefficient read passes through
+// here, so the 64-bit image is reversed at once (one byte-swap instruction)
+// rather than byte by byte.
 void swapend(double *x)
 {
-    unsigned char b[sizeof(double)];
-    std::memcpy(b, x, sizeof b);
-    for (std::size_t i = 0; i < sizeof b / 2; i++) {
-        unsigned char t = b[i];
-        b[i] = b[sizeof b - 1 - i];
-        b[sizeof b - 1 - i] = t;
-    }
-    std::memcpy(x, b, sizeof b);
+    static_assert(sizeof(double) == sizeof(std::uint64_t), "a double is eight bytes");
+    std::uint64_t b;
+    std::memcpy(&b, x, sizeof b);
+    b = __builtin_bswap64(b);
+    std::memcpy(x, &b, sizeof b);
 }
 
 // jpl: evaluates body iobj of the ephemeris directory (1 Mercury ... 9 Pluto,

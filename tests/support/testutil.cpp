@@ -13,6 +13,23 @@ extern "C" {
 
 namespace orviktest {
 
+std::vector<std::string> split_lines(const std::string &text)
+{
+    std::vector<std::string> v;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        v.push_back(line);
+    return v;
+}
+
+std::size_t occurrences(const std::string &text, const std::string &what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
 std::string capture_stdout(const std::function<void()> &body)
 {
     std::fflush(stdout);

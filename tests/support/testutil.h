@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace orviktest {
@@ -12,6 +13,12 @@ namespace orviktest {
 // Expect |actual - expected| <= tol, naming the quantity on failure (after ERFA's vvd).
 #define EXPECT_VVD(actual, expected, tol, what) \
     EXPECT_NEAR((actual), (expected), (tol)) << (what)
+
+// The lines of text, without their line ends (a last line without one counts).
+std::vector<std::string> split_lines(const std::string &text);
+
+// Number of places where what occurs in text (overlapping ones included).
+std::size_t occurrences(const std::string &text, const std::string &what);
 
 // Runs body with the process's standard output captured; returns what it printed.
 std::string capture_stdout(const std::function<void()> &body);
