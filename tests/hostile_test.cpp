@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -144,6 +143,44 @@ std::string tail_of(const std::string &text)
     return text.size() > 1500 ? "..." + text.substr(text.size() - 1500) : text;
 }
 
+bool is_letter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Where console text prints a NaN or an infinity ("nan", "-nans", "INF",
+// ... at the start of a word; the program prints no word that starts so),
+// or npos. The operator's own words are skipped: the file
+// names echoed after "Can't find", and the defaults shown by the prompts
+// between "(" and ") ? ".
+std::size_t nonfinite_at(const std::string &text)
+{
+    std::size_t n = text.size();
+    for (std::size_t p = 0; p < n; p++) {
+        if (text.compare(p, 11, "Can't find ") == 0) {
+            p = text.find('\n', p);
+            if (p == std::string::npos)
+                return std::string::npos;
+            continue;
+        }
+        if (text[p] == '(') {
+            std::size_t close = text.find_first_of("()\n", p + 1);
+            if (close != std::string::npos && text.compare(close, 4, ") ? ") == 0) {
+                p = close + 3;
+                continue;
+            }
+        }
+        if (p + 3 > n || (p > 0 && is_letter(text[p - 1])))
+            continue;
+        std::string word = text.substr(p, 3);
+        for (char &c : word)
+            c = static_cast<char>(c | 0x20);
+        if (word == "nan" || word == "inf")
+            return p;
+    }
+    return std::string::npos;
+}
+
 // Expects a run that ended by itself with status 0, with no sanitizer
 // report and no NaN or infinity on the console.
 void expect_clean(const RunResult &r, const std::string &what)
@@ -156,15 +193,9 @@ void expect_clean(const RunResult &r, const std::string &what)
         EXPECT_EQ(report.find("AddressSanitizer"), std::string::npos) << what << report;
         EXPECT_EQ(report.find("Sanitizer"), std::string::npos) << what << report;
     }
-    static const std::regex nonfinite("(^|[^A-Za-z])[-+]?(nan|inf)([^A-Za-z]|$)",
-                                      std::regex::icase);
-    // The operator's own words (file names echoed in messages and as the
-    // defaults of the name prompts) are not the program's numbers.
-    static const std::regex echoes("Can't find (DE )?file [^\n]*|\\([^()\n]*\\) \\? ");
-    std::string console = std::regex_replace(r.out.substr(0, err), echoes, "");
-    std::smatch m;
-    EXPECT_FALSE(std::regex_search(console, m, nonfinite))
-        << what << ": " << console.substr(m.position(0) > 200 ? m.position(0) - 200 : 0, 400);
+    std::size_t at = nonfinite_at(r.out.substr(0, err));
+    EXPECT_EQ(at, std::string::npos)
+        << what << ": " << r.out.substr(at > 200 ? at - 200 : 0, 400);
 }
 
 // True when text at p holds n decimal digits; p moves past them.
