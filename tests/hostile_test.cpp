@@ -6,12 +6,13 @@
 // that holds complete records only: a Julian day, then the light-path
 // distance (Sun, planets, orbits) and the apparent right ascension and
 // declination (all but stars), each record ended by its line end.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -104,9 +105,11 @@ std::string garbage(std::size_t n, std::uint32_t seed)
 
 // Runs orvik in a fresh directory that holds de200.bin (a link to the
 // bundled file), copies of star.cat and orbit.cat and the given orvik.ini
-// (none when empty); prepare may add or replace files first.
+// (none when empty); prepare may add or replace files first. The run is
+// killed after timeout_s seconds.
 RunResult run_session(const std::string &ini, const std::string &input,
-                      const std::function<void(const std::string &)> &prepare = nullptr)
+                      const std::function<void(const std::string &)> &prepare = nullptr,
+                      int timeout_s = kTimeout)
 {
     std::string dir = make_tempdir();
     EXPECT_EQ(symlink(data_path("de200.bin").c_str(), (dir + "/de200.bin").c_str()), 0);
@@ -116,7 +119,7 @@ RunResult run_session(const std::string &ini, const std::string &input,
         write_file(dir + "/orvik.ini", ini);
     if (prepare)
         prepare(dir);
-    RunResult r = run_orvik(dir, input, kTimeout);
+    RunResult r = run_orvik(dir, input, timeout_s);
     remove_tree(dir);
     return r;
 }
@@ -140,6 +143,44 @@ std::string tail_of(const std::string &text)
     return text.size() > 1500 ? "..." + text.substr(text.size() - 1500) : text;
 }
 
+bool is_letter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Where console text prints a NaN or an infinity ("nan", "-nans", "INF",
+// ... at the start of a word; the program prints no word that starts so),
+// or npos. The operator's own words are skipped: the file
+// names echoed after "Can't find", and the defaults shown by the prompts
+// between "(" and ") ? ".
+std::size_t nonfinite_at(const std::string &text)
+{
+    std::size_t n = text.size();
+    for (std::size_t p = 0; p < n; p++) {
+        if (text.compare(p, 11, "Can't find ") == 0) {
+            p = text.find('\n', p);
+            if (p == std::string::npos)
+                return std::string::npos;
+            continue;
+        }
+        if (text[p] == '(') {
+            std::size_t close = text.find_first_of("()\n", p + 1);
+            if (close != std::string::npos && text.compare(close, 4, ") ? ") == 0) {
+                p = close + 3;
+                continue;
+            }
+        }
+        if (p + 3 > n || (p > 0 && is_letter(text[p - 1])))
+            continue;
+        std::string word = text.substr(p, 3);
+        for (char &c : word)
+            c = static_cast<char>(c | 0x20);
+        if (word == "nan" || word == "inf")
+            return p;
+    }
+    return std::string::npos;
+}
+
 // Expects a run that ended by itself with status 0, with no sanitizer
 // report and no NaN or infinity on the console.
 void expect_clean(const RunResult &r, const std::string &what)
@@ -152,22 +193,50 @@ void expect_clean(const RunResult &r, const std::string &what)
         EXPECT_EQ(report.find("AddressSanitizer"), std::string::npos) << what << report;
         EXPECT_EQ(report.find("Sanitizer"), std::string::npos) << what << report;
     }
-    static const std::regex nonfinite("(^|[^A-Za-z])[-+]?(nan|inf)([^A-Za-z]|$)",
-                                      std::regex::icase);
-    // The operator's own words (file names echoed in messages and as the
-    // defaults of the name prompts) are not the program's numbers.
-    static const std::regex echoes("Can't find (DE )?file [^\n]*|\\([^()\n]*\\) \\? ");
-    std::string console = std::regex_replace(r.out.substr(0, err), echoes, "");
-    std::smatch m;
-    EXPECT_FALSE(std::regex_search(console, m, nonfinite))
-        << what << ": " << console.substr(m.position(0) > 200 ? m.position(0) - 200 : 0, 400);
+    std::size_t at = nonfinite_at(r.out.substr(0, err));
+    EXPECT_EQ(at, std::string::npos)
+        << what << ": " << r.out.substr(at > 200 ? at - 200 : 0, 400);
+}
+
+// True when text at p holds n decimal digits; p moves past them.
+bool digits(const std::string &text, std::size_t *p, std::size_t n)
+{
+    for (std::size_t k = 0; k < n; k++, (*p)++)
+        if (*p >= text.size() || text[*p] < '0' || text[*p] > '9')
+            return false;
+    return true;
+}
+
+// True when line is a record: a Julian day "%.7f", then fields " %.10e".
+bool is_record(const std::string &line)
+{
+    std::size_t p = 0;
+    if (p < line.size() && line[p] == '-')
+        p++;
+    std::size_t intdigits = p;
+    while (p < line.size() && line[p] >= '0' && line[p] <= '9')
+        p++;
+    if (p == intdigits || p >= line.size() || line[p++] != '.' || !digits(line, &p, 7))
+        return false;
+    while (p < line.size()) {
+        if (line[p++] != ' ')
+            return false;
+        if (p < line.size() && line[p] == '-')
+            p++;
+        if (!digits(line, &p, 1) || p >= line.size() || line[p++] != '.' ||
+            !digits(line, &p, 10) || p >= line.size() || line[p++] != 'e' || p >= line.size() ||
+            (line[p] != '+' && line[p] != '-') || !digits(line, &++p, 2))
+            return false;
+        if (p < line.size() && line[p] >= '0' && line[p] <= '9')
+            p++;   // a three-digit exponent
+    }
+    return true;
 }
 
 // Field counts of the records of eph.ans; every record must end with its
 // line end and hold a Julian day "%.7f" followed by " %.10e" fields.
 std::vector<int> record_fields(const std::string &ephans, const std::string &what)
 {
-    static const std::regex record("-?[0-9]+\\.[0-9]{7}( -?[0-9]\\.[0-9]{10}e[-+][0-9]{2,3})*");
     std::vector<int> fields;
     std::size_t start = 0;
     while (start < ephans.size()) {
@@ -177,8 +246,8 @@ std::vector<int> record_fields(const std::string &ephans, const std::string &wha
             break;
         }
         std::string line = ephans.substr(start, nl - start);
-        EXPECT_TRUE(std::regex_match(line, record)) << what << ": bad record <" << line << ">";
-        fields.push_back(1 + static_cast<int>(count(line, " ")));
+        EXPECT_TRUE(is_record(line)) << what << ": bad record <" << line << ">";
+        fields.push_back(1 + static_cast<int>(std::count(line.begin(), line.end(), ' ')));
         start = nl + 1;
     }
     return fields;
@@ -658,6 +727,19 @@ TEST_P(LongRun, SecondStepTakesTheBoundaryExit)
             << what << tail_of(r.out);
         EXPECT_EQ(count(r.out, "\nJD "), 2u) << what;
     }
+}
+
+// The largest step count runs to its end: 32767 steps of the test orbit
+// (the quickest object, a few seconds; more under the sanitizers), every
+// record written whole.
+TEST(LongRunWhole, LargestStepCount)
+{
+    Lines input = cycle("2000", "1", "1.5", "0.01", "32767", "10") + quit;
+    RunResult r = run_session(site_ini(), join(input), nullptr, 6 * kTimeout);
+    expect_records(r, "32767 steps", kPlanetFields, 32767);
+    std::size_t last = r.ephans.rfind('\n', r.ephans.size() - 2);
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_NEAR(std::atof(r.ephans.c_str() + last + 1), 2451545.0 + 32766 * 0.01, 1e-6);
 }
 
 std::vector<ObjectCase> tabulated_objects()
