@@ -172,6 +172,28 @@ TEST(Getstar, ParallaxOrDistance)
     }
 }
 
+TEST(Getstar, ValuesNoStarCanHaveAreRefused)
+{
+    const char *lines[] = {
+        "1e300  6 45  8.9158 -16 42 58.006   -3.8007  -122.310 0.0 0.37900 -1.44 alpCMa",
+        "2000  6 45  8.9158 -16 42 58.006   1e308  -122.310 0.0 0.37900 -1.44 alpCMa",
+        "2000  6 45  8.9158 -16 42 58.006   -3.8007  -1e300 0.0 0.37900 -1.44 alpCMa",
+        "2000  6 45  8.9158 -16 42 58.006   -3.8007  -122.310 1e300 0.37900 -1.44 alpCMa",
+    };
+    for (const char *line : lines) {
+        star st{};
+        Reply r = star_from_line(line, &st);
+        EXPECT_EQ(r.status, -1) << line;
+        EXPECT_TRUE(ends_with(r.out, " is not a usable star.\n")) << r.out;
+        EXPECT_EQ(st.obname[0], '\0');
+    }
+    // The far but finite values of real catalogues are taken.
+    star st{};
+    EXPECT_EQ(star_from_line("1875 17 57 48.5 4 41 36 -79.8 1030.0 -110.5 0.548 9.54 Barnard", &st)
+                  .status,
+              0);
+}
+
 TEST(Getstar, LongNameKeepsItsFirst31Characters)
 {
     star st{};
@@ -364,6 +386,16 @@ TEST(Getorbit, RefusedEntries)
         {"2459800.5 10.5 80.2 73.5 0.0 0.0\n" + line2, "is not a usable orbit.\n"},
         {"2459800.5 10.5 80.2 73.5 -1.5 0.0\n" + line2, "is not a usable orbit.\n"},
         {line1 + " -0.1 334.3 2451545.0 3.33 0.648 Ceres\n", "is not a usable orbit.\n"},
+        // Values no body can have, at which every figure of the reduction
+        // would overflow into NaN.
+        {"2459800.5 10.5 80.2 73.5 1e308 0.0\n" + line2, "is not a usable orbit.\n"},
+        {"2459800.5 10.5 80.2 73.5 1e-300 0.0\n" + line2, "is not a usable orbit.\n"},
+        {line1 + "1e308 334.3 2451545.0 3.33 0.648 Ceres\n", "is not a usable orbit.\n"},
+        {line1 + "0.0786 334.3 1e308 3.33 0.648 Ceres\n", "is not a usable orbit.\n"},
+        {std::string("1e300 10.5 80.2 73.5 0.5 0.0\n") + "1.5 0.0 2451545.0 3.33 0.648 Comet\n",
+         "is not a usable orbit.\n"},
+        {"2459800.5 10.5 80.2 73.5 2.76 1e300\n" + line2, "is not a usable orbit.\n"},
+        {line1 + "0.0786 1e300 2451545.0 3.33 0.648 Ceres\n", "is not a usable orbit.\n"},
     };
     for (const Case &c : cases) {
         Catalogue cat(c.text);

@@ -528,6 +528,28 @@ const std::vector<CatalogueCase> catalogues = {
     {"OrbitEquinoxFarAway", "99",
      file("orbit.cat", "2451545.0 10 20 30 1.5 0\n0.1 10 1e9 5 1 Far\n"), {"orbit.cat", "1"}, -1,
      nullptr},
+    // Finite values no body can have, at which the reduction would overflow:
+    // refused, so no figure turns into NaN.
+    {"OrbitHugeAxis", "99", file("orbit.cat", "2451545.0 10 20 30 1e308 0\n0.5 10 2451545.0 5 1 A\n"),
+     {"orbit.cat", "1"}, 0, "is not a usable orbit.\n"},
+    {"OrbitTinyAxis", "99",
+     file("orbit.cat", "2451545.0 10 20 30 1e-300 0\n0.5 10 2451545.0 5 1 A\n"),
+     {"orbit.cat", "1"}, 0, "is not a usable orbit.\n"},
+    {"OrbitHugeEccentricity", "99",
+     file("orbit.cat", "2451545.0 10 20 30 1.5 0\n1e308 10 2451545.0 5 1 E\n"),
+     {"orbit.cat", "1"}, 0, "is not a usable orbit.\n"},
+    {"OrbitHugeEquinox", "99",
+     file("orbit.cat", "2451545.0 10 20 30 1.5 0\n0.1 10 1e308 5 1 Q\n"), {"orbit.cat", "1"}, 0,
+     "is not a usable orbit.\n"},
+    {"OrbitHyperbolaFarEpoch", "99",
+     file("orbit.cat", "1e300 10 20 30 0.5 0\n1.5 0 2451545.0 5 0 H\n"), {"orbit.cat", "1"}, 0,
+     "is not a usable orbit.\n"},
+    {"OrbitParabolaHugePerihelion", "99",
+     file("orbit.cat", "2451545.0 10 20 30 1e300 0\n1 0 2451545.0 5 0 P\n"), {"orbit.cat", "1"},
+     0, "is not a usable orbit.\n"},
+    {"StarFarYear", "88",
+     file("star.cat", "1e300  6 45  8.9158 -16 42 58.006 -3.8 -122.3 0.0 0.379 -1.44 far\n"),
+     {"star.cat", "1"}, 0, "is not a usable star.\n"},
 };
 
 class DamagedCatalogue : public ::testing::TestWithParam<CatalogueCase> {};

@@ -28,6 +28,18 @@ constexpr std::size_t ORBITNAME = sizeof(orbit::obname) - 1;  // characters of a
 constexpr double SECDAY = 86400.0;       // seconds of time in a day
 constexpr double JYEAR = 365.25;         // days in a Julian year
 
+// Bounds of a usable entry, far beyond any real body or star but short of
+// the values at which the reductions overflow and every figure is lost.
+constexpr double MAXDATE = 1.0e8;        // |Julian date| of an epoch or equinox, days
+constexpr double MAXANGLE = 1.0e6;       // |angle| of an element, degrees
+constexpr double MAXMOTION = 1.0e6;      // |daily motion|, degrees per day
+constexpr double MINDIST = 1.0e-4;       // mean or perihelion distance, au
+constexpr double MAXDIST = 1.0e6;        // mean or perihelion distance, au
+constexpr double MAXECC = 100.0;         // eccentricity
+constexpr double MAXYEARS = 1.0e5;       // |epoch - 2000| of a star, years
+constexpr double MAXPM = 1.0e6;          // |proper motion|: s of time or arc s per century
+constexpr double MAXVEL = 3.0e5;         // |radial velocity|, km/s
+
 // The reply to an entry that the readers cannot take: one console line
 // naming the entry; returns -1.
 static int refuse(const char *name)
@@ -35,6 +47,20 @@ static int refuse(const char *name)
     std::printf("Entry %d of %s is not in the catalogue format.\n", static_cast<int>(linenum),
                 name);
     return -1;
+}
+
+// The reply to an entry in the format whose values no body or star can
+// have: one console line naming the entry and what it describes; returns -1.
+static int unusable(const char *what, const char *name)
+{
+    std::printf("Entry %d of %s is not a usable %s.\n", static_cast<int>(linenum), name, what);
+    return -1;
+}
+
+// True when |x| <= limit.
+static bool within(double x, double limit)
+{
+    return std::fabs(x) <= limit;
 }
 
 // Kind of a physical line read by catline.
@@ -187,8 +213,10 @@ static void setname(char *dst, const char *name, std::size_t size)
 // years from J2000), right ascension and declination in radians, proper
 // motions in radians per Julian century, radial velocity in km/s, parallax
 // in radians (a field of 1 or more is a distance in parsecs, 0 or less
-// none), magnitude and name (at most 31 characters). Returns 0 when el is
-// ready, -1 when no star was read (el is then unchanged).
+// none), magnitude and name (at most 31 characters). An epoch more than
+// 1e5 years from 2000, a proper motion beyond 1e6 per century or a radial
+// velocity beyond 3e5 km/s is refused. Returns 0 when el is ready, -1 when
+// no star was read (el is then unchanged).
 int getstar(star *el)
 {
     char s[CATBUF];
@@ -205,6 +233,9 @@ int getstar(star *el)
     const double year = x[0], rh = x[1], rm = x[2], rs = x[3];
     const double dd = x[4], dm = x[5], ds = x[6];
     const double mura = x[7], mudec = x[8], v = x[9], pxfield = x[10], mag = x[11];
+    if (!within(year - 2000.0, MAXYEARS) || !within(mura, MAXPM) || !within(mudec, MAXPM) ||
+        !within(v, MAXVEL))
+        return unusable("star", starnam);
 
     star st = *el;
     if (year == 2000.0)
@@ -250,9 +281,10 @@ int getstar(star *el)
 // characters). An entry named exactly "Earth" replaces the built-in earth
 // record. Returns 0 when el is ready, 1 after the Earth was replaced, -1
 // when no orbit was read (el is then unchanged). An entry whose distance a
-// is not positive or whose eccentricity is negative is refused; an
-// eccentricity above 1 (a hyperbolic orbit, a the perihelion distance) is
-// taken.
+// lies outside 1e-4 ... 1e6 au, whose eccentricity is negative or above
+// 100, or whose dates, angles or daily motion are beyond all reason is
+// refused; an eccentricity above 1 (a hyperbolic orbit, a the perihelion
+// distance) is taken.
 int getorbit(orbit *el)
 {
     char s1[CATBUF], s2[CATBUF];
@@ -288,10 +320,11 @@ int getorbit(orbit *el)
     ob.L = 0.0;
     ob.r = 0.0;
     ob.plat = 0.0;
-    if (!(ob.a > 0.0) || ob.ecc < 0.0) {
-        std::printf("Entry %d of %s is not a usable orbit.\n", static_cast<int>(linenum), orbnam);
-        return -1;
-    }
+    if (!(ob.a >= MINDIST && ob.a <= MAXDIST) || !(ob.ecc >= 0.0 && ob.ecc <= MAXECC) ||
+        !within(ob.epoch, MAXDATE) || !within(ob.equinox, MAXDATE) || !within(ob.i, MAXANGLE) ||
+        !within(ob.W, MAXANGLE) || !within(ob.w, MAXANGLE) || !within(ob.M, MAXANGLE) ||
+        !within(ob.dm, MAXMOTION))
+        return unusable("orbit", orbnam);
 
     *el = ob;
     if (std::strcmp(ob.obname, "Earth") == 0) {
