@@ -1,5 +1,6 @@
 // Fuzz target: the DE file reader, opening a file of any length and content
 // through its real opening path and evaluating every item at a few dates.
+#include <cmath>
 #include <cstring>
 #include <unistd.h>
 #include "de200cd.h"
@@ -10,9 +11,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const std::string path = orvikfuzz::workdir() + "/de.bin";
     orvikfuzz::write_bytes(path, data, size);
-    // A file too short for its first date is refused, and the reader would
-    // then ask the console for another name.
+    // A file too short for its first date, or whose first date is not a
+    // finite number, is refused, and the reader would then ask the console
+    // for another name.
     if (size < static_cast<std::size_t>(orvik::rec0) + 8)
+        return 0;
+    double first;
+    std::memcpy(&first, data + orvik::rec0, sizeof first);
+    orvik::swapend(&first);
+    if (!std::isfinite(first))
         return 0;
     std::strcpy(orvik::defile, path.c_str());
     orvik::defd = 0;
