@@ -214,8 +214,11 @@ TEST(RiseSet, AMonthOfDaysAtAMidLatitudeSite)
         {&sun, boston, 0, 0.0, 2000, 1, 1, 31, 31},
         {&sun, dateline, 0, 0.0, 2000, 1, 1, 31, 31},
         {&sun, boston, 2, 64.0, 2000, 6, 5, 30, 30},
+        {&sun, boston, 1, 64.0, 2000, 6, 5, 30, 30},
         {&moon, boston, 0, 0.0, 2000, 1, 1, 31, 27},
         {&moon, boston, 2, 64.0, 2000, 3, 1, 31, 27},
+        {&moon, boston, 1, 64.0, 2000, 3, 1, 31, 27},
+        {&mars, boston, 1, 64.0, 2000, 3, 1, 31, 31},
         {&mars, boston, 0, 0.0, 2000, 1, 1, 31, 31},
     };
     for (const MonthCase &c : cases) {
@@ -225,7 +228,7 @@ TEST(RiseSet, AMonthOfDaysAtAMidLatitudeSite)
         ASSERT_EQ(r.status, 0) << r.out;
         std::vector<Step> steps = steps_of(r.out);
         ASSERT_EQ(steps.size(), static_cast<std::size_t>(c.days)) << r.out;
-        Reference ref{c.site, c.jdflag == 2 ? c.deltat * SEC : 0.0, c.body};
+        Reference ref{c.site, c.jdflag != 0 ? c.deltat * SEC : 0.0, c.body};
         int complete = check_events(steps, ref);
         EXPECT_GE(complete, c.min_complete) << c.body->name;
         for (const Step &s : steps)

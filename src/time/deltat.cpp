@@ -108,12 +108,12 @@ double deltat(double Y)
         double a = 0.0001 * (dt[dt_last - 100] - dt[dt_last] + 100.0 * p);
         if (prtflg)
             std::printf("[extrapolated deltaT] ");
-        return dt_unit * (dt[dt_last] + p * B + a * B * B);
+        return dt_unit * (dt[dt_last] + p * B + a * (B * B));
     }
     if (!(Y >= 1620.0)) {
         if (Y < 948.0) {
             double B = 0.01 * (Y - 2000.0) + 3.75;
-            return 35.0 * B * B + 40.0;
+            return 35.0 * (B * B) + 40.0;
         }
         double B = 0.01 * (Y - 2000.0);
         return (23.58 * B + 100.3) * B + 101.6;
@@ -151,7 +151,7 @@ double deltat(double Y)
     T *= dt_unit;
     if (Y < dt_tidal_epoch) {
         double d = Y - dt_tidal_epoch;
-        T += dt_tidal * d * d;
+        T += dt_tidal * (d * d);
     }
     return T;
 }

@@ -123,14 +123,19 @@ static void into_range(double *v, double *date)
 }
 
 // A rising or setting search has settled when two successive trials t0, t1
-// agree within the tolerance and the trial t0 itself lies close to the event
-// (gap, radians of the day, as found by trnsit at t0). The second test keeps
-// a search from stopping where the declination-rate factor of the estimate
-// nears zero, as it does when the object barely reaches the threshold: there
-// successive trials agree while both are far from the event.
+// agree within the tolerance and the trial lies close to the event: the
+// event as trnsit found it from the trial's own UT, before the correction
+// for the motion in declination (gap, radians of the day, from that UT to
+// the event), must fall within GAP_LIMIT of t0. The second test keeps a
+// search from stopping where the declination-rate factor of the estimate
+// nears zero, as it does when the object barely reaches the threshold:
+// there successive trials agree while both are far from the event. It is
+// measured from the trial's UT because with dates entered in TDT the trial
+// t0 is a TDT, and its UT lies Delta T earlier.
 static bool settled(double t0, double t1, double gap)
 {
-    return std::fabs(t1 - t0) <= TOLERANCE && std::fabs(gap) <= TPI * GAP_LIMIT;
+    double event = UT - gap / TPI;
+    return std::fabs(t1 - t0) <= TOLERANCE && std::fabs(event - t0) <= GAP_LIMIT;
 }
 
 // Prints the heading text and the date line of the UT Julian date t.
