@@ -306,8 +306,16 @@ TEST(Fincat, FileWithoutFinalLineEnd)
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_STREQ(st.obname, "Last");
     EXPECT_EQ(st.mag, 2.5);
-    EXPECT_TRUE(ends_with(r.out, "? 2000 1 2 3 4 5 6 0 0 0 0 2.5 Last\n\n")) << r.out;
+    // The echo keeps the line as read: with no line end, no empty line follows.
+    EXPECT_TRUE(ends_with(r.out, "? 2000 1 2 3 4 5 6 0 0 0 0 2.5 Last\n")) << r.out;
+    EXPECT_FALSE(ends_with(r.out, "Last\n\n")) << r.out;
     EXPECT_EQ(read_star(replies(cat.path, 3), &st).status, -1);
+    // A line ending in CR LF is read, and echoed with both.
+    Catalogue crlf("2000 1 2 3 4 5 6 0 0 0 0 1.0 First\r\n");
+    r = read_star(replies(crlf.path, 1), &st);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_STREQ(st.obname, "First");
+    EXPECT_TRUE(ends_with(r.out, "First\r\n\n")) << r.out;
 }
 
 const char *const orbits =

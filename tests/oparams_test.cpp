@@ -2,6 +2,7 @@
 // written here (eccentricity vector, elements to state), on DE200 states from
 // the independent JPL reader, and back through Kepler's equation. Then the
 // elements printer oscelem, its entries read back by orvik's orbit catalogue.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <cmath>
 #include <cstdio>
@@ -426,6 +427,20 @@ TEST(Oscelem, MissingIniOrEphemerisFile)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "oscelem: short.bin is not a DE ephemeris file\n");
     EXPECT_EQ(r.out, "");
+
+    // Files the ephemeris reader would refuse, and then ask for another name
+    // on the console: a first date that is not a number, a directory.
+    std::string nan_first(13216, '\0');
+    nan_first += std::string("\x7f\xf8\0\0\0\0\0\0", 8);
+    write_file(dir + "/nan.bin", nan_first);
+    ASSERT_EQ(mkdir((dir + "/dir.bin").c_str(), 0755), 0);
+    for (const char *name : {"nan.bin", "dir.bin"}) {
+        write_file(dir + "/orvik.ini", std::string("0\n51\n0\n10\n1013\n0\n0\n") + name + "\n");
+        r = run_oscelem(dir, "4 2451545.0");
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_EQ(r.err, std::string("oscelem: ") + name + " is not a DE ephemeris file\n");
+        EXPECT_EQ(r.out, "");
+    }
     remove_tree(dir);
 }
 

@@ -164,6 +164,30 @@ TEST(Kepler0, AgreesWithATwoBodyIntegration)
 }
 
 // A body of dm 0 at 1 au on a circle in the ecliptic moves 0.985607828 deg/day.
+// Wherever plain Newton from E = M settles, the distance is the one of the
+// classical iteration to the last bit: E -= (E - e sin E - M)/(1 - e cos E)
+// until the residual before a step is within 1e-11, v from tan(E/2), and
+// r = a(1 - e^2)/(1 + e cos v).
+TEST(Kepler0, EllipseIsTheClassicalNewtonIterationToTheBit)
+{
+    for (double e : {0.0, 0.05, 0.2, 0.3, 0.45, 0.6, 0.8, 0.9}) {
+        for (int k = 0; k < 72; k++) {
+            double Mdeg = 5.0 * k + 0.37;
+            orbit o = elements(J2000, 0.0, 0.0, 0.0, 2.5, 0.2, e, Mdeg, J2000);
+            double rect[3], polar[3];
+            kepler0(J2000, &o, rect, polar);
+            double Ma = modtp(Mdeg * DTR);
+            double E = Ma, delta;
+            do {
+                delta = E - e * std::sin(E) - Ma;
+                E = E - delta / (1.0 - e * std::cos(E));
+            } while (std::fabs(delta) > 1e-11);
+            double v = modtp(2.0 * std::atan(std::sqrt((1.0 + e) / (1.0 - e)) * std::tan(E / 2.0)));
+            EXPECT_EQ(polar[2], 2.5 * (1.0 - e * e) / (1.0 + e * std::cos(v))) << e << " " << Mdeg;
+        }
+    }
+}
+
 TEST(Kepler0, DailyMotionFromTheMeanDistance)
 {
     orbit o = elements(J2000, 0, 0, 0, 1.0, 0, 0, 0, J2000);

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include "de200cd.h"
 #include "protos.h"
@@ -97,7 +98,9 @@ bool ephemeris_name()
     return got;
 }
 
-// True when the named file can be read as far as the first date of its data.
+// True when the named file is one the ephemeris reader opens without asking
+// for another name: a regular file that holds the first date of its data,
+// a finite number.
 bool readable_ephemeris(const char *name)
 {
     std::FILE *f = std::fopen(name, "rb");
@@ -106,9 +109,16 @@ bool readable_ephemeris(const char *name)
                      std::strerror(errno));
         return false;
     }
+    struct stat st;
     double first;
-    bool ok = std::fseek(f, orvik::rec0, SEEK_SET) == 0 && std::fread(&first, sizeof first, 1, f) == 1;
+    bool ok = ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) &&
+              std::fseek(f, orvik::rec0, SEEK_SET) == 0 &&
+              std::fread(&first, sizeof first, 1, f) == 1;
     std::fclose(f);
+    if (ok) {
+        orvik::swapend(&first);
+        ok = std::isfinite(first);
+    }
     if (!ok)
         std::fprintf(stderr, "oscelem: %s is not a DE ephemeris file\n", name);
     return ok;

@@ -67,7 +67,7 @@ static bool within(double x, double limit)
 enum LineKind { LINE_OK, LINE_END, LINE_BAD, LINE_HUGE };
 
 // catline: reads the next physical line of f into buf (CATBUF bytes) with
-// its line end; a last line without one gets one. LINE_END at the end of
+// its line end as read (a last line may have none). LINE_END at the end of
 // the file or on a line that begins with '-' (the end line of a catalogue);
 // LINE_BAD for a line longer than CATLINE characters or holding a NUL byte,
 // which is read to its end but not kept; LINE_HUGE for a line that has no
@@ -94,13 +94,17 @@ static LineKind catline(std::FILE *f, char *buf)
         else
             buf[n++] = static_cast<char>(ch);
     }
-    if (n > 0 && buf[n - 1] == '\r')
+    bool cr = n > 0 && buf[n - 1] == '\r';
+    if (cr)
         n--;
     if (n > CATLINE) {
         bad = true;
         n = CATLINE;
     }
-    buf[n++] = '\n';
+    if (cr)
+        buf[n++] = '\r';
+    if (ch == '\n')
+        buf[n++] = '\n';
     buf[n] = '\0';
     return bad ? LINE_BAD : LINE_OK;
 }

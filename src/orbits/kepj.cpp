@@ -35,8 +35,8 @@ constexpr double kgauss = 0.01720209895;   // Gaussian gravitational constant, a
 constexpr double barker = 0.0364911624;    // 3 k / sqrt(2), au^1.5/day
 constexpr double kepeps = 1e-11;           // stopping bound of Kepler's equations, radians
 constexpr double barkeps = 1e-15;          // stopping bound of Barker's equation, relative
-constexpr double barkbig = 1e6;            // Barker's B beyond which the iteration starts at cbrt(B)
 constexpr int maxpass = 200;               // iteration cap of every solver
+constexpr int newtonpass = 50;             // passes of plain Newton before the bracketed solver
 
 // kepler: heliocentric position of the body of record e at the Julian date J
 // (dynamical time). The Earth's record, the Moon (e null) and the major
@@ -51,48 +51,73 @@ int kepler(double J, orbit *e, double rect[3], double polar[3])
     return kepjpl(J, e, rect, polar);
 }
 
+// One solution of Barker's equation s^3 + 3 s = B for s = tan(v/2) by
+// Newton's method from s0, at most maxpass passes; *s receives the last
+// iterate. Returns true when the relative change fell to barkeps.
+static bool barker_from(double B, double s0, double *s)
+{
+    double x = s0;
+    for (int pass = 0; pass < maxpass; pass++) {
+        double x1 = (2.0 * x * x * x + B) / (3.0 * (x * x + 1.0));
+        double d = x1 - x;
+        if (x1 != 0.0)
+            d /= x1;
+        x = x1;
+        if (std::fabs(d) <= barkeps) {
+            *s = x;
+            return true;
+        }
+    }
+    *s = x;
+    return false;
+}
+
 // True anomaly (radians) and distance (au) of the parabolic orbit of
-// perihelion distance q, t days after perihelion: Barker's equation
-// s^3 + 3 s = B for s = tan(v/2) by Newton's method.
+// perihelion distance q, t days after perihelion: Barker's equation from
+// s = 0. Far from perihelion the iterates from 0 creep down from B/3 too
+// slowly for the pass limit; the solution is then made again from cbrt(B),
+// just above the root.
 static void parabola(double q, double t, double *v, double *r)
 {
     double B = barker * t / (q * std::sqrt(q));
-    double s = 0.0;
-    if (std::fabs(B) > barkbig)
-        s = std::cbrt(B);   // just above the root; from 0 the iterates would creep down from B/3
-    for (int pass = 0; pass < maxpass; pass++) {
-        double s1 = (2.0 * s * s * s + B) / (3.0 * (s * s + 1.0));
-        double d = s1 - s;
-        if (s1 != 0.0)
-            d /= s1;
-        s = s1;
-        if (std::fabs(d) <= barkeps)
-            break;
-    }
+    double s;
+    if (!barker_from(B, 0.0, &s))
+        barker_from(B, std::cbrt(B), &s);
     *r = q * (1.0 + s * s);
     *v = 2.0 * std::atan(s);
 }
 
 // True anomaly (radians, 0 to 2 pi) of the ellipse of eccentricity ecc at
 // the mean anomaly Ma (radians, 0 to 2 pi): Kepler's equation
-// E - ecc sin E = Ma by Newton's method from E = Ma. The root lies in
-// [Ma - |ecc|, Ma + |ecc|], narrowed by the sign of each residual; a Newton
-// step that would leave it is replaced by halving it, since for
-// eccentricities above about 0.97 plain Newton can wander without end.
+// E - ecc sin E = Ma by Newton's method from E = Ma, stopping when the
+// residual before a step is within kepeps. For eccentricities above about
+// 0.97 plain Newton can wander without end; when it has not settled after
+// newtonpass passes, the equation is solved again keeping the root in
+// [Ma - |ecc|, Ma + |ecc|], narrowed by the sign of each residual, where a
+// Newton step that would leave the bracket is replaced by halving it.
 static double ellipse(double ecc, double Ma)
 {
-    double lo = Ma - std::fabs(ecc), hi = Ma + std::fabs(ecc);
     double E = Ma;
-    for (int pass = 0; pass < maxpass; pass++) {
+    bool settled = false;
+    for (int pass = 0; pass < newtonpass && !settled; pass++) {
         double delta = E - ecc * std::sin(E) - Ma;
-        if (delta < 0.0)
-            lo = E;
-        else
-            hi = E;
-        double next = E - delta / (1.0 - ecc * std::cos(E));
-        E = next >= lo && next <= hi ? next : 0.5 * (lo + hi);
-        if (std::fabs(delta) <= kepeps)
-            break;
+        E = E - delta / (1.0 - ecc * std::cos(E));
+        settled = std::fabs(delta) <= kepeps;
+    }
+    if (!settled) {
+        double lo = Ma - std::fabs(ecc), hi = Ma + std::fabs(ecc);
+        E = Ma;
+        for (int pass = 0; pass < maxpass; pass++) {
+            double delta = E - ecc * std::sin(E) - Ma;
+            if (delta < 0.0)
+                lo = E;
+            else
+                hi = E;
+            double next = E - delta / (1.0 - ecc * std::cos(E));
+            E = next >= lo && next <= hi ? next : 0.5 * (lo + hi);
+            if (std::fabs(delta) <= kepeps)
+                break;
+        }
     }
     return modtp(2.0 * std::atan(std::sqrt((1.0 + ecc) / (1.0 - ecc)) * std::tan(0.5 * E)));
 }
