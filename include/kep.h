@@ -19,6 +19,12 @@ constexpr double J2000 = 2451545.0;             // Julian day of J2000.0
 constexpr double B1950 = 2433282.42345905;      // Julian day of B1950.0
 constexpr double J1900 = 2415020.0;             // Julian day of J1900.0
 constexpr double aearth = 6378137.0;            // Earth's equatorial radius, metres
+constexpr double SECDAY = 86400.0;              // seconds in a day
+constexpr double MINDAY = 1440.0;               // minutes in a day
+constexpr double JYEAR = 365.25;                // days in a Julian year
+constexpr double JCENTURY = 36525.0;            // days in a Julian century
+constexpr double TURNAS = 1296000.0;            // arc seconds in a full turn
+constexpr double SECDEG = 240.0;                // seconds of time per degree
 constexpr double AUCY = 21.094952663;           // au per Julian century at 1 km/s
 
 // Orbital elements of a solar-system body.

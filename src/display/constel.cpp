@@ -476,7 +476,6 @@ const std::int32_t bndries[1428] = {
 constexpr int bndries_rows = 357;
 constexpr double B1875 = 2405889.25855;               // Julian day of B1875.0
 constexpr double seconds_per_radian = 13750.987083139757;   // seconds of time per radian (43200 / pi)
-constexpr double seconds_per_day = 86400.0;           // seconds of time in a full turn
 static const char not_found[] = "?? constellation not found";
 
 // whatconstel: the constellation holding the direction pp (rectangular
@@ -492,10 +491,10 @@ const char *whatconstel(const double pp[3], double epoch)
     precess(p, B1875, -1);
     double ra = std::atan2(p[1], p[0]) * seconds_per_radian;
     if (ra < 0.0) {
-        ra += seconds_per_day;
+        ra += SECDAY;
         // A direction a hair west of 0h rounds up to the full turn, which
         // no zone holds; it belongs at 0h.
-        if (ra >= seconds_per_day)
+        if (ra >= SECDAY)
             ra = 0.0;
     }
     double r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);

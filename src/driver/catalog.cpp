@@ -25,8 +25,6 @@ constexpr int ORBITFIELDS = 6;        // fields of each orbit line
 constexpr int MAXFIELDS = 16;         // fields looked at on one line; later ones are ignored
 constexpr std::size_t STARNAME = sizeof(star::obname) - 1;    // characters of a star name kept
 constexpr std::size_t ORBITNAME = sizeof(orbit::obname) - 1;  // characters of an orbit name kept
-constexpr double SECDAY = 86400.0;       // seconds of time in a day
-constexpr double JYEAR = 365.25;         // days in a Julian year
 
 // Bounds of a usable entry, far beyond any real body or star but short of
 // the values at which the reductions overflow and every figure is lost.

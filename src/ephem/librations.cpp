@@ -10,7 +10,6 @@ constexpr int libitem = 13;                      // ephemeris item of the lunar 
 constexpr double obliquity_j2000 = 84381.406173;   // obliquity of the J2000 ecliptic, arc seconds
 constexpr double psi0 = 335828.3908822;          // linear psi at J2000, arc seconds
 constexpr double psirate = 1739527250.4927764;   // linear psi rate, arc seconds per Julian century
-constexpr double turn_arcsec = 1296000.0;        // full circle, arc seconds
 constexpr double half_arcsec = 648000.0;         // half circle, arc seconds
 
 // libpsi: the angle psi (radians) reduced to one turn around zero,
@@ -26,9 +25,9 @@ double libpsi(double psi)
 double libwrap(double d)
 {
     if (d < -half_arcsec)
-        d += turn_arcsec;
+        d += TURNAS;
     if (d > half_arcsec)
-        d -= turn_arcsec;
+        d -= TURNAS;
     return d;
 }
 
@@ -66,10 +65,10 @@ void libprint()
     double t = (JD - J2000) / 36525.0;   // Julian centuries from J2000
     x = psirate * t + psi0;
     if (std::isinf(x)) {   // a date so far off that the angle overflows: count in turns
-        x = psirate / turn_arcsec * t;
-        x = (x - std::floor(x)) * turn_arcsec + psi0;
+        x = psirate / TURNAS * t;
+        x = (x - std::floor(x)) * TURNAS + psi0;
     }
-    x = x - turn_arcsec * std::floor(x / turn_arcsec + 0.5);
+    x = x - TURNAS * std::floor(x / TURNAS + 0.5);
     x = x * STR;
     double d = libwrap((x - robject[2]) * RTS);
     std::printf("linear approx = %.5e rad, dif = %.3e\"\n", x, d);

@@ -14,7 +14,6 @@ double dp[3] = {0.0, 0.0, 0.0};   // correction vector of the last correction st
 // Relativistic delay coefficient of the Sun in the light-time equation, au.
 constexpr double sun_delay = 1.97e-8;
 // Minutes per day.
-constexpr double minutes_per_day = 1440.0;
 
 // lightt: corrects the object of record elemnt for light time. q is the
 // object's heliocentric position at TDT (J2000 equator, au), replaced by its
@@ -57,7 +56,7 @@ int lightt(orbit *elemnt, double q[3], const double e[3])
     }
     lighttime = tau;
     if (prtflg)
-        std::printf("light time %.4fm,  ", minutes_per_day * tau);
+        std::printf("light time %.4fm,  ", MINDAY * tau);
     for (int i = 0; i < 3; i++) {
         p[i] = q[i] - e[i];
         dp[i] = p[i] - p0[i];

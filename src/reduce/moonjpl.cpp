@@ -8,7 +8,6 @@
 namespace orvik {
 
 constexpr int MOON_LIGHT_PASSES = 3;           // light-time passes after the evaluation at J
-constexpr double SECONDS_PER_DAY = 86400.0;    // seconds per day
 constexpr double MOON_RADIUS_RATIO = 0.272453; // Moon's radius / Earth's equatorial radius
 constexpr double SEMIDIAMETER_ADD = 0.0799;    // added to the semidiameter, arc seconds
 constexpr double PHASE_AU_PER_DAYDEG = 0.031831200545;  // au of lunar distance per (day per degree)
@@ -51,7 +50,7 @@ int moonll(double J, double pp[3])
     }
     moon_light_time = s;
     if (prtflg)
-        std::printf("Light time = %.5f sec\n", moon_light_time * SECONDS_PER_DAY);
+        std::printf("Light time = %.5f sec\n", moon_light_time * SECDAY);
 
     deltap(pp, pp0, &dradt, &ddecdt);
     dradt /= s;

@@ -125,7 +125,6 @@ const std::int16_t nt[945] = {
 };
 
 constexpr int nt_rows = 105;
-constexpr double arcsec_per_rev = 1296000.0;   // arc seconds in one revolution
 constexpr double nt_unit = 0.0001;             // arc seconds per unit of the table
 
 // sscc: fills ss[k] and cc[k] with the sines and cosines of the multiples
@@ -152,7 +151,7 @@ static int sscc(int k, double arg, int n)
 static double argument(double c0, double c1, double T, double higher)
 {
     double A = c1 * T + c0;
-    A = A - arcsec_per_rev * std::floor(A / arcsec_per_rev);
+    A = A - TURNAS * std::floor(A / TURNAS);
     return (A + higher) * STR;
 }
 

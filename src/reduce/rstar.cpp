@@ -7,7 +7,6 @@
 
 namespace orvik {
 
-constexpr double JCENTURY = 36525.0;     // days per Julian century
 constexpr double FARAWAY = 1e38;         // distance of a star for the diurnal parallax, au
 
 // dostar: the reduction routine of menu code 88; reduces the star record

@@ -6,7 +6,6 @@
 namespace orvik {
 
 constexpr int SUN_LIGHT_PASSES = 2;        // light-time passes, each from an Earth-Sun distance
-constexpr double MINUTES_PER_DAY = 1440.0; // minutes per day, for the light-time display
 
 // dosun: apparent place of the Sun for the step at TDT (object code 0).
 // Requires the Earth evaluated at TDT (rearth, eapolar, pearthb, psunb).
@@ -53,7 +52,7 @@ int dosun()
         pol[i] = rec[i] - ecr[i];
     }
     if (prtflg) {
-        std::printf("light time %.4fm,  ", MINUTES_PER_DAY * t);
+        std::printf("light time %.4fm,  ", MINDAY * t);
         showcor("aberration", ecr, pol);
     }
 

@@ -56,8 +56,6 @@ const std::int16_t dt[392] = {
 constexpr int dt_first_year = 1620;          // year of dt[0]
 constexpr int dt_last = 391;                 // index of the last entry, 2011
 constexpr double dt_unit = 0.01;             // seconds per table unit
-constexpr double days_per_year = 365.25;     // Julian year, days
-constexpr double secs_per_day = 86400.0;
 // Tidal correction of the table before 1955, seconds per year squared.
 constexpr double dt_tidal = -0.00019159139999999996;
 constexpr double dt_tidal_epoch = 1955.0;    // year from which no correction applies
@@ -68,7 +66,7 @@ constexpr double dt_tidal_epoch = 1955.0;    // year from which no correction ap
 // of JD as entered. Any other jdflag leaves TDT and UT as they are. Returns 0.
 int update()
 {
-    double Y = 2000.0 + (JD - J2000) / days_per_year;   // decimal year of the instant
+    double Y = 2000.0 + (JD - J2000) / JYEAR;   // decimal year of the instant
     switch (jdflag) {
     case 0:
         TDT = JD;
@@ -76,12 +74,12 @@ int update()
         break;
     case 1:
         TDT = JD;
-        UT = TDT - deltat(Y) / secs_per_day;
+        UT = TDT - deltat(Y) / SECDAY;
         jtocal(UT);
         break;
     case 2:
         UT = JD;
-        TDT = UT + deltat(Y) / secs_per_day;
+        TDT = UT + deltat(Y) / SECDAY;
         jtocal(TDT);
         break;
     default:

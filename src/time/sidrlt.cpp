@@ -4,8 +4,6 @@
 
 namespace orvik {
 
-constexpr double secs_per_day = 86400.0;
-constexpr double secs_per_degree = 240.0;   // seconds of time per degree
 
 // sidrlt: local apparent sidereal time, in seconds of time 0 ... 86400, for
 // the Julian day j (UT) and the east longitude tlong (degrees): the IAU 1982
@@ -24,17 +22,17 @@ double sidrlt(double j, double tlong)
         jd0 += 0.5;
         secs -= 0.5;
     }
-    secs *= secs_per_day;   // seconds of UT since 0h
+    secs *= SECDAY;   // seconds of UT since 0h
 
     double T0 = (jd0 - J2000) / 36525.0;   // Julian centuries at 0h UT
     nutlo(TDT);
     epsiln(TDT);
-    double eqeq = secs_per_degree * RTD * nutl * coseps;   // equation of the equinoxes, s
+    double eqeq = SECDEG * RTD * nutl * coseps;   // equation of the equinoxes, s
     double g0 = ((-6.2e-6 * T0 + 0.093104) * T0 + 8640184.812866) * T0 + 24110.54841;
     double r = 1.0 + ((-1.86e-5 * T0 + 0.186208) * T0 + 8640184.812866) / 3155760000.0;
-    double s = r * secs + g0 + eqeq + secs_per_degree * std::fmod(tlong, 360.0);
-    s = s - secs_per_day * std::floor(s / secs_per_day);
-    if (s >= secs_per_day)   // a tiny negative s rounds up to a full day
+    double s = r * secs + g0 + eqeq + SECDEG * std::fmod(tlong, 360.0);
+    s = s - SECDAY * std::floor(s / SECDAY);
+    if (s >= SECDAY)   // a tiny negative s rounds up to a full day
         s = 0.0;
     return s;
 }

@@ -6,7 +6,6 @@
 
 namespace orvik {
 
-constexpr double seconds_per_degree = 240.0;   // seconds of time per degree of hour angle
 
 // Arc sine of a sine or cosine formed from products, which rounding may
 // carry just beyond +-1.
@@ -36,7 +35,7 @@ int altaz(const double pol[3], double J)
     double dec = pol[1];
     double dist = pol[2];
 
-    double last = sidrlt(J, tlong) * DTR / seconds_per_degree;
+    double last = sidrlt(J, tlong) * DTR / SECDEG;
     if (prtflg) {
         std::printf("Local apparent sidereal time ");
         hms(last);
