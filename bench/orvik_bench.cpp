@@ -201,15 +201,7 @@ void BM_step(benchmark::State &state)
     double jd = START;
     for (auto _ : state) {
         prtflg = 1;
-        JD = jd;
-        std::printf("\nJD %.2f,  ", JD);
-        update();
-        ephfield("%.7f", JD);
-        kepler(TDT, &earth, rearth, eapolar);
-        reduction();
-        iter_trnsit(reduction);
-        std::printf("\n");
-        ephend();
+        tabulate(jd, reduction);
         jd = next(jd, 1.0);
     }
     console_on(saved);

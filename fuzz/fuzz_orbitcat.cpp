@@ -5,13 +5,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    if (size < 1)
+    if (!orvikfuzz::feed_catalogue(data, size, 3))
         return 0;
-    orvikfuzz::workdir();
-    orvikfuzz::write_bytes("fuzz.cat", data + 1, size - 1);
-    char replies[32];
-    int n = std::snprintf(replies, sizeof replies, "fuzz.cat\n%d\n", data[0] % 3 + 1);
-    orvikfuzz::set_stdin(reinterpret_cast<const std::uint8_t *>(replies), n);
     if (orvik::getorbit(&orvik::forbit) == 0) {
         double rect[3], polar[3];
         orvik::objnum = 99;

@@ -6,14 +6,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    if (size < 1)
+    if (!orvikfuzz::feed_catalogue(data, size, 4))
         return 0;
-    orvikfuzz::workdir();
-    orvikfuzz::write_bytes("fuzz.cat", data + 1, size - 1);
-    // Replies: the file name, then an entry number from 1 to 4.
-    char replies[32];
-    int n = std::snprintf(replies, sizeof replies, "fuzz.cat\n%d\n", data[0] % 4 + 1);
-    orvikfuzz::set_stdin(reinterpret_cast<const std::uint8_t *>(replies), n);
     if (orvik::getstar(&orvik::fstar) == 0) {
         orvik::showcname(orvik::fstar.obname);
         orvik::elobject = &orvik::fstar;

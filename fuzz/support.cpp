@@ -45,6 +45,18 @@ void write_bytes(const std::string &path, const std::uint8_t *data, std::size_t 
     std::fclose(f);
 }
 
+bool feed_catalogue(const std::uint8_t *data, std::size_t size, int entries)
+{
+    if (size < 1)
+        return false;
+    workdir();
+    write_bytes("fuzz.cat", data + 1, size - 1);
+    char replies[32];
+    int n = std::snprintf(replies, sizeof replies, "fuzz.cat\n%d\n", data[0] % entries + 1);
+    set_stdin(reinterpret_cast<const std::uint8_t *>(replies), static_cast<std::size_t>(n));
+    return true;
+}
+
 int count_lines(const std::uint8_t *data, std::size_t size)
 {
     int n = 0;

@@ -10,6 +10,7 @@ namespace orvik {
 
 // Dialogue driver.
 int dialogue();                                    // the dialogue cycles; never returns
+void tabulate(double jd, int (*reduction)());      // one tabulation step at the instant jd
 int kinit();                                       // start-up and orvik.ini
 constexpr int INILINE = 80;                        // orvik.ini lines: up to 79 characters
 bool iniline(std::FILE *f, char line[INILINE]);    // next line of orvik.ini

@@ -17,11 +17,12 @@ static std::int16_t ntab = 1;    // number of steps
 static double jdstart = 0.0;     // JD of the first step
 static std::int16_t itab = 0;    // index of the current step
 
-// One tabulation step: the heading and date lines, the Earth, the object's
-// reduction, its transit, rising and setting, and the eph.ans record.
-static void tabulate_step(int (*reduction)())
+// tabulate: one tabulation step at the instant jd: the heading and date lines,
+// the Earth, the object's reduction (the routine reduction), its transit,
+// rising and setting, and the eph.ans record.
+void tabulate(double jd, int (*reduction)())
 {
-    JD = itab * djd + jdstart;
+    JD = jd;
     std::printf("\nJD %.2f,  ", JD);
     update();
     ephfield("%.7f", JD);
@@ -121,7 +122,7 @@ int dialogue()
             // until a selection fails.
             for (;;) {
                 itab = 0;
-                tabulate_step(reduction);
+                tabulate(itab * djd + jdstart, reduction);
                 if (getstar(&fstar) != 0) {
                     std::printf("Operator error.\n");
                     break;
@@ -131,7 +132,7 @@ int dialogue()
             }
         } else {
             for (itab = 0; itab < ntab; itab++)
-                tabulate_step(reduction);
+                tabulate(itab * djd + jdstart, reduction);
         }
     }
 }
