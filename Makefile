@@ -4,8 +4,7 @@
 #            fuzz targets for a bounded time
 JOBS ?= $(shell nproc)
 BUILD_DEPS = g++ cmake make
-TEST_DEPS = $(BUILD_DEPS) pkg-config libgtest-dev liberfa-dev libpluto-jpl-eph-dev \
-            clang libclang-rt-14-dev
+TEST_DEPS = $(BUILD_DEPS) pkg-config libgtest-dev liberfa-dev libpluto-jpl-eph-dev clang
 
 .PHONY: run build test clean
 
@@ -19,6 +18,7 @@ run: build
 
 test:
 	sh scripts/install-deps $(TEST_DEPS)
+	sh scripts/install-deps libclang-rt-$$(clang -dumpversion | cut -d. -f1)-dev
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVIK_TESTS=ON
 	cmake --build build -j $(JOBS)
 	cd build && ctest --output-on-failure -j $(JOBS)
