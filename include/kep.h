@@ -97,7 +97,8 @@ extern std::FILE *ephfile;  // the tabulation file eph.ans; null when absent
 
 // Ephemeris file.
 extern std::int16_t defd;   // 0 not opened, negative failed, positive open
-extern char defile[80];     // ephemeris file name
+constexpr int DEFILE = 4096;  // longest ephemeris file name, terminator included
+extern char defile[DEFILE];   // ephemeris file name
 extern double JDb;          // first Julian date of the file
 
 // Body vectors (J2000 equator; au, au/day).
@@ -128,10 +129,22 @@ extern star fstar;             // star last read from the star catalogue
 extern orbit forbit;           // orbit last read from the orbit catalogue
 extern const double masses[9]; // GM of bodies 1 to 9, au^3/day^2
 
+// The last reduction's results, for front ends that print nothing.
+extern double app_ra, app_dec;   // apparent geocentric R.A. and Dec. of date, radians
+extern double app_dist;          // distance handed to altaz with them, au
+extern double top_alt, top_az;   // topocentric refracted altitude, azimuth (from north), degrees
+extern double truedist;          // true geocentric distance at TDT, au; NaN for a star
+extern double vismag;            // approximate visual magnitude; NaN when not computed
+extern double DeltaT;            // Delta T = TDT - UT of the current instant, seconds
+
 // Transit, rise and set.
 extern double r_trnsit, r_rise, r_set;   // estimates, angle of the UT day (radians)
 extern std::int16_t f_trnsit;            // 1 when the object rises and sets
 extern double t_trnsit, t_rise, t_set;   // refined times, Julian dates (UT)
+extern std::int16_t f_circumpolar;       // 1 when the last estimate found it above h0 all day
+extern std::int16_t ok_trnsit;           // 1 when the last transit search settled
+extern std::int16_t f_riseset;           // 1 when rising and setting were searched for
+extern std::int16_t ok_rise, ok_set;     // 1 when that search settled
 
 // Constellations.
 extern const char *const constel[89];

@@ -14,6 +14,16 @@ void tabulate(double jd, int (*reduction)());      // one tabulation step at the
 int kinit();                                       // start-up and orvik.ini
 constexpr int INILINE = 80;                        // orvik.ini lines: up to 79 characters
 bool iniline(std::FILE *f, char line[INILINE]);    // next line of orvik.ini
+struct IniValues {                                 // the values of an orvik.ini
+    double tlong, glat, height, attemp, atpress;   // degrees, degrees, m, Celsius, mb
+    long jdflag;                                   // time-scale flag of line 6
+    bool jdflag_read;                              // line 6 held a number
+    double dtgiven;                                // Delta T, seconds; 0 the table
+    char dename[INILINE];                          // ephemeris file; empty when none
+};
+bool readini(const char *path, IniValues *v);      // orvik.ini into v, silently
+void geocentric(double height);                    // tlat, trho from glat and height
+void derived_constants();                          // Clight, Clightaud, Rearthau
 [[noreturn]] void finish();                        // close eph.ans and end with status 0
 void ephfield(const char *format, double x);       // add a field to the current eph.ans record
 void ephend();                                     // end the current eph.ans record
@@ -35,6 +45,7 @@ double sidrlt(double j, double tlong);
 
 // Ephemeris file and body vectors.
 int jpl(double JD, int iobj, double *p, double *v);
+int jplopen(const char *name);                     // open name as the DE file, silently
 void swapend(double *x);
 int kepjpl(double J, const orbit *e, double rect[3], double polar[3]);
 int librations();
@@ -63,6 +74,20 @@ void epmat(double JD, double P[9]);
 // Orbits and catalogues.
 int kepler(double J, orbit *e, double rect[3], double polar[3]);
 int kepler0(double J, const orbit *e, double rect[3], double polar[3]);
+// Outcomes of the catalogue readers that print nothing.
+constexpr int CAT_OK = 0;         // the entry was read
+constexpr int CAT_END = 1;        // the catalogue ends before the entry
+constexpr int CAT_FORMAT = 2;     // not in the catalogue format
+constexpr int CAT_UNUSABLE = 3;   // in the format, with values no star or body can have
+constexpr int CATNAME = 32;       // name field kept by catsearch, terminator included
+struct CatMatch {
+    long entry;                   // entry number, from 1
+    char name[CATNAME];           // its name field
+};
+int catentry(std::FILE *f, int n, long entry, char *str1, char *str2);
+int catsearch(std::FILE *f, int n, const char *key, CatMatch *matches, int maxmatches);
+int parsestar(const char *s, star *el);
+int parseorbit(const char *s1, const char *s2, orbit *el);
 int fincat(const char *name, int n, char *str1, char *str2);
 int getstar(star *el);
 int getorbit(orbit *el);
@@ -97,17 +122,68 @@ int diurpx(double last, double *ra, double *dec, double dist);
 double refrac(double alt);
 int trnsit(double J, double lha, double dec);
 void iter_func(double t, int (*func)());
+int trnsit_search(int (*func)());                  // transit, rise and set, silently
 int iter_trnsit(int (*func)());
 
 // Display.
 int hms(double x);
 int dms(double x);
+void hmstext(double x, char *buf, int size);         // hms's figures without padding
+void dmstext(double x, char *buf, int size);         // dms's figures without padding
 int showrd(const char *msg, const double p[3], double pol[3]);
 int showcor(const char *strng, const double p[3], const double dp[3]);
 int deltap(const double p0[3], const double p1[3], double *dr, double *dd);
 double zatan2(double x, double y);
 const char *whatconstel(const double pp[3], double epoch);
 int showcname(const char *in);
+
+// Command-line mode.
+int cli(int argc, char **argv);                    // the whole run; returns the exit status
+constexpr int CLIZONE = 256;                       // longest zone name, terminator included
+constexpr int CLITIME = 48;                        // an ISO 8601 time, terminator included
+constexpr int CLITEXT = 64;                        // one field's text, terminator included
+constexpr int CLITABLE = 512;                      // one line of the table, terminator included
+enum { ZONE_UT, ZONE_FIXED, ZONE_NAMED };
+struct CliZone {
+    int kind;                                      // ZONE_UT, ZONE_FIXED or ZONE_NAMED
+    long offset;                                   // ZONE_FIXED: seconds east of Greenwich
+    char name[CLIZONE];                            // as given
+};
+bool cli_zone(const char *text, CliZone *zone);
+bool cli_parse_date(const char *text, const CliZone &zone, bool tt, double *jd);
+void cli_format_time(double jd, const CliZone &zone, bool tt, bool brief, char *buf, int size);
+double cli_offset_days(double jd, const CliZone &zone, bool tt);
+double cli_now();
+bool datadir(char *buf, int size);                 // the installed data directory
+bool cli_findini(char *buf, int size);             // the orvik.ini the command line uses
+
+// Writers of rows of named fields.
+enum { FORMAT_TABLE, FORMAT_CSV, FORMAT_JSON };
+struct CliField {
+    const char *name;                              // CSV and JSON name
+    bool number;                                   // a JSON number (else a string)
+};
+struct CliColumn {
+    const char *heading;                           // column heading of the table
+    int width;                                     // characters
+    int field;                                     // index of the field shown
+    bool right;                                    // aligned to the right
+};
+struct CliCell {
+    char text[CLITEXT];                            // the field; empty when there is none
+    char brief[CLITEXT];                           // the table's form; empty: text
+};
+void writer_begin(int format, const CliField *fields, int nfields, const CliColumn *columns,
+                  int ncolumns, const char *const *heading, int nheading);
+void writer_row(const CliCell *cells);
+void writer_end();
+
+// The altitude chart.
+void chart_begin(double start, double end);
+void chart_sample(double jd, double low, double high);
+void chart_mark(double jd, const char *label);
+bool chart_write(std::FILE *f, const char *title, const char *axis_name, const CliZone &zone,
+                 bool tt);
 
 }  // namespace orvik
 

@@ -107,6 +107,30 @@ static LineKind catline(std::FILE *f, char *buf)
     return bad ? LINE_BAD : LINE_OK;
 }
 
+// catentry: reads entry number entry (from 1) of the catalogue open as f,
+// whose entries have n lines (1 or 2), from the file's current position (its
+// start), into str1 and str2 (CATBUF bytes each, each line with its line
+// end; str2 is not touched when n is 1). Prints nothing. Returns CAT_OK,
+// CAT_END when the catalogue ends before the entry, or CAT_FORMAT when a
+// line of the entry is too long or holds a NUL byte, or a line before it is
+// not a text line at all.
+int catentry(std::FILE *f, int n, long entry, char *str1, char *str2)
+{
+    bool bad = false;
+    for (long k1 = 1; k1 <= entry; k1++) {
+        bad = false;
+        for (int k = 0; k < n; k++) {
+            LineKind kind = catline(f, k == 0 ? str1 : str2);
+            if (kind == LINE_END)
+                return CAT_END;
+            if (kind == LINE_HUGE)
+                return CAT_FORMAT;
+            bad = bad || kind == LINE_BAD;
+        }
+    }
+    return bad ? CAT_FORMAT : CAT_OK;
+}
+
 // fincat: finds entry number linenum (asked for here) of the catalogue file
 // name, whose entries have n lines (1 or 2), and leaves its lines, each with
 // its line end, in str1 and str2 (CATBUF bytes each; str2 is not touched
@@ -126,25 +150,13 @@ int fincat(const char *name, int n, char *str1, char *str2)
         std::fclose(f);
         return -1;
     }
-    bool bad = false;
-    for (int entry = 1; entry <= linenum; entry++) {
-        bad = false;
-        for (int k = 0; k < n; k++) {
-            LineKind kind = catline(f, k == 0 ? str1 : str2);
-            if (kind == LINE_END) {
-                std::printf("End of file reached.\n");
-                std::fclose(f);
-                return -1;
-            }
-            if (kind == LINE_HUGE) {
-                std::fclose(f);
-                return refuse(name);
-            }
-            bad = bad || kind == LINE_BAD;
-        }
-    }
+    int status = catentry(f, n, linenum, str1, str2);
     std::fclose(f);
-    if (bad)
+    if (status == CAT_END) {
+        std::printf("End of file reached.\n");
+        return -1;
+    }
+    if (status != CAT_OK)
         return refuse(name);
     return 0;
 }
@@ -209,35 +221,29 @@ static void setname(char *dst, const char *name, std::size_t size)
     dst[len] = '\0';
 }
 
-// getstar: asks for the star catalogue file and an entry number, echoes the
-// entry and converts it into el: epoch as a Julian date (years 2000, 1950
-// and 1900 exactly give J2000, B1950 and J1900, other years count Julian
-// years from J2000), right ascension and declination in radians, proper
-// motions in radians per Julian century, radial velocity in km/s, parallax
-// in radians (a field of 1 or more is a distance in parsecs, 0 or less
-// none), magnitude and name (at most 31 characters). An epoch more than
-// 1e5 years from 2000, a proper motion beyond 1e6 per century or a radial
-// velocity beyond 3e5 km/s is refused. Returns 0 when el is ready, -1 when
-// no star was read (el is then unchanged).
-int getstar(star *el)
+// parsestar: converts the star catalogue line s into el: epoch as a Julian
+// date (years 2000, 1950 and 1900 exactly give J2000, B1950 and J1900, other
+// years count Julian years from J2000), right ascension and declination in
+// radians, proper motions in radians per Julian century, radial velocity in
+// km/s, parallax in radians (a field of 1 or more is a distance in parsecs,
+// 0 or less none), magnitude and name (at most 31 characters). Prints
+// nothing. Returns CAT_OK when el is ready; CAT_FORMAT for a line not in the
+// catalogue format, CAT_UNUSABLE for an epoch more than 1e5 years from 2000,
+// a proper motion beyond 1e6 per century or a radial velocity beyond 3e5
+// km/s; el is then unchanged.
+int parsestar(const char *s, star *el)
 {
-    char s[CATBUF];
-    getnum("Name of star catalogue file: ", starnam, strfmt);
-    if (fincat(starnam, 1, s, nullptr) != 0)
-        return -1;
-    std::printf("%s\n", s);
-
     Fields fl;
     split(s, &fl);
     double x[STARFIELDS - 1];
     if (!numbers(fl, STARFIELDS - 1, x) || fl.count < STARFIELDS)
-        return refuse(starnam);
+        return CAT_FORMAT;
     const double year = x[0], rh = x[1], rm = x[2], rs = x[3];
     const double dd = x[4], dm = x[5], ds = x[6];
     const double mura = x[7], mudec = x[8], v = x[9], pxfield = x[10], mag = x[11];
     if (!within(year - 2000.0, MAXYEARS) || !within(mura, MAXPM) || !within(mudec, MAXPM) ||
         !within(v, MAXVEL))
-        return unusable("star", starnam);
+        return CAT_UNUSABLE;
 
     star st = *el;
     if (year == 2000.0)
@@ -272,37 +278,51 @@ int getstar(star *el)
 
     if (!std::isfinite(st.epoch) || !std::isfinite(st.ra) || !std::isfinite(st.dec) ||
         !std::isfinite(st.mura))
-        return refuse(starnam);
+        return CAT_FORMAT;
     *el = st;
-    return 0;
+    return CAT_OK;
 }
 
-// getorbit: asks for the orbit catalogue file and an entry number, echoes
-// the entry's two lines and puts their fields into el unchanged (epoch,
-// i, W, w, a, dm; ecc, M, equinox, mag, sdiam, name of at most 15
-// characters). An entry named exactly "Earth" replaces the built-in earth
-// record. Returns 0 when el is ready, 1 after the Earth was replaced, -1
-// when no orbit was read (el is then unchanged). An entry whose distance a
-// lies outside 1e-4 ... 1e6 au, whose eccentricity is negative or above
-// 100, or whose dates, angles or daily motion are beyond all reason is
-// refused; an eccentricity above 1 (a hyperbolic orbit, a the perihelion
-// distance) is taken.
-int getorbit(orbit *el)
+// The console reply to a refusal of parsestar or parseorbit; returns -1.
+static int refusal(int status, const char *what, const char *name)
 {
-    char s1[CATBUF], s2[CATBUF];
-    getnum("Name of orbit catalogue file: ", orbnam, strfmt);
-    if (fincat(orbnam, 2, s1, s2) != 0)
-        return -1;
-    std::printf("%s\n", s1);
-    std::printf("%s\n", s2);
+    if (status == CAT_UNUSABLE)
+        return unusable(what, name);
+    return refuse(name);
+}
 
+// getstar: asks for the star catalogue file and an entry number, echoes the
+// entry and converts it into el with parsestar; a refused entry is reported
+// on the console. Returns 0 when el is ready, -1 when no star was read (el is
+// then unchanged).
+int getstar(star *el)
+{
+    char s[CATBUF];
+    getnum("Name of star catalogue file: ", starnam, strfmt);
+    if (fincat(starnam, 1, s, nullptr) != 0)
+        return -1;
+    std::printf("%s\n", s);
+    int status = parsestar(s, el);
+    return status == CAT_OK ? 0 : refusal(status, "star", starnam);
+}
+
+// parseorbit: puts the fields of the orbit catalogue lines s1 and s2 into el
+// unchanged (epoch, i, W, w, a, dm; ecc, M, equinox, mag, sdiam, name of at
+// most 15 characters). Prints nothing. Returns CAT_OK when el is ready;
+// CAT_FORMAT for lines not in the catalogue format, CAT_UNUSABLE for an
+// entry whose distance a lies outside 1e-4 ... 1e6 au, whose eccentricity is
+// negative or above 100, or whose dates, angles or daily motion are beyond
+// all reason; el is then unchanged. An eccentricity above 1 (a hyperbolic
+// orbit, a the perihelion distance) is taken.
+int parseorbit(const char *s1, const char *s2, orbit *el)
+{
     Fields f1, f2;
     split(s1, &f1);
     split(s2, &f2);
     double x1[ORBITFIELDS], x2[ORBITFIELDS - 1];
     if (!numbers(f1, ORBITFIELDS, x1) || !numbers(f2, ORBITFIELDS - 1, x2) ||
         f2.count < ORBITFIELDS)
-        return refuse(orbnam);
+        return CAT_FORMAT;
 
     orbit ob = *el;
     ob.epoch = x1[0];
@@ -326,15 +346,114 @@ int getorbit(orbit *el)
         !within(ob.epoch, MAXDATE) || !within(ob.equinox, MAXDATE) || !within(ob.i, MAXANGLE) ||
         !within(ob.W, MAXANGLE) || !within(ob.w, MAXANGLE) || !within(ob.M, MAXANGLE) ||
         !within(ob.dm, MAXMOTION))
-        return unusable("orbit", orbnam);
-
+        return CAT_UNUSABLE;
     *el = ob;
-    if (std::strcmp(ob.obname, "Earth") == 0) {
-        earth = ob;
+    return CAT_OK;
+}
+
+// getorbit: asks for the orbit catalogue file and an entry number, echoes
+// the entry's two lines and converts them into el with parseorbit; a refused
+// entry is reported on the console. An entry named exactly "Earth" replaces
+// the built-in earth record. Returns 0 when el is ready, 1 after the Earth
+// was replaced, -1 when no orbit was read (el is then unchanged).
+int getorbit(orbit *el)
+{
+    char s1[CATBUF], s2[CATBUF];
+    getnum("Name of orbit catalogue file: ", orbnam, strfmt);
+    if (fincat(orbnam, 2, s1, s2) != 0)
+        return -1;
+    std::printf("%s\n", s1);
+    std::printf("%s\n", s2);
+    int status = parseorbit(s1, s2, el);
+    if (status != CAT_OK)
+        return refusal(status, "orbit", orbnam);
+    if (std::strcmp(el->obname, "Earth") == 0) {
+        earth = *el;
         std::printf("Read in earth orbit\n");
         return 1;
     }
     return 0;
+}
+
+// Case-insensitive equality of the n characters at a and b.
+static bool same_letters(const char *a, const char *b, std::size_t n)
+{
+    for (std::size_t k = 0; k < n; k++)
+        if (std::tolower(static_cast<unsigned char>(a[k])) !=
+            std::tolower(static_cast<unsigned char>(b[k])))
+            return false;
+    return true;
+}
+
+// True when key equals, ignoring case, one of the parts of name between
+// underscores ("Vega" and "alpLyr" of "alpLyr_Vega").
+static bool whole_part(const char *name, const char *key)
+{
+    std::size_t klen = std::strlen(key);
+    const char *part = name;
+    for (;;) {
+        const char *end = std::strchr(part, '_');
+        std::size_t plen = end != nullptr ? static_cast<std::size_t>(end - part)
+                                          : std::strlen(part);
+        if (plen == klen && same_letters(part, key, klen))
+            return true;
+        if (end == nullptr)
+            return false;
+        part = end + 1;
+    }
+}
+
+// True when key occurs, ignoring case, anywhere in name.
+static bool substring(const char *name, const char *key)
+{
+    std::size_t klen = std::strlen(key), nlen = std::strlen(name);
+    for (std::size_t k = 0; k + klen <= nlen; k++)
+        if (same_letters(name + k, key, klen))
+            return true;
+    return false;
+}
+
+// catsearch: the entries of the catalogue open as f (entries of n lines, 1
+// for stars, 2 for orbits; read from its current position, its start) whose
+// name field, the last field of the entry, matches key ignoring case: first
+// those of which key is a whole part between underscores, and only when no
+// entry has such a part, those that hold key anywhere. Entries not in the
+// catalogue format are passed over. The first maxmatches matches go into
+// matches (entry number from 1, name of at most CATNAME - 1 characters).
+// Prints nothing. Returns the number of matches (counting those beyond
+// maxmatches), or -1 when the file holds a line that is not text.
+int catsearch(std::FILE *f, int n, const char *key, CatMatch *matches, int maxmatches)
+{
+    const int namefield = n == 1 ? STARFIELDS - 1 : ORBITFIELDS - 1;
+    int whole = 0, partial = 0;
+    char lines[2][CATBUF];
+    for (long entry = 1;; entry++) {
+        bool bad = false;
+        for (int k = 0; k < n; k++) {
+            LineKind kind = catline(f, lines[k]);
+            if (kind == LINE_END)
+                return whole > 0 ? whole : partial;
+            if (kind == LINE_HUGE)
+                return -1;
+            bad = bad || kind == LINE_BAD;
+        }
+        Fields fl;
+        split(lines[n - 1], &fl);
+        if (bad || fl.count <= namefield)
+            continue;
+        const char *name = fl.field[namefield];
+        bool is_whole = whole_part(name, key);
+        if (!is_whole && (whole > 0 || !substring(name, key)))
+            continue;
+        if (is_whole && whole == 0)
+            partial = 0;   // whole-part matches replace the substring ones
+        int &count = is_whole ? whole : partial;
+        if (count < maxmatches) {
+            matches[count].entry = entry;
+            setname(matches[count].name, name, CATNAME - 1);
+        }
+        count++;
+    }
 }
 
 }  // namespace orvik

@@ -88,21 +88,7 @@ int kinit()
         inidouble(f, &glat);
         inidouble(f, &height);
 
-        // Geodetic to geocentric latitude and distance from the Earth's centre.
-        double phi = glat * DTR;
-        double fl = 1.0 / flat;
-        double cphi = std::cos(phi);
-        double sphi = std::sin(phi);
-        double p = 1.0 / std::sqrt(cphi * cphi + (1.0 - fl) * (1.0 - fl) * sphi * sphi);
-        double q = (1.0 - fl) * (1.0 - fl) * p;
-        double u = aearth * p + height;
-        double w = aearth * q + height;
-        double rho = std::hypot(u * cphi, w * sphi);   // metres; no overflow for any height
-        double c = u * cphi / rho;
-        tlat = std::acos(c > 1.0 ? 1.0 : c) * RTD;
-        if (glat < 0.0)
-            tlat = -tlat;
-        trho = rho / aearth;
+        geocentric(height);
         std::printf("Terrestrial east longitude %.4f deg\n", tlong);
         std::printf("geocentric latitude %.4f deg\n", tlat);
         std::printf("Earth radius %.5f\n", trho);
@@ -148,10 +134,70 @@ int kinit()
     ephprint = 0;
     record[0] = '\0';
 
+    derived_constants();
+    return 0;
+}
+
+// geocentric: the geocentric latitude tlat (degrees) and the distance from
+// the Earth's centre trho (equatorial radii) of the site at the geodetic
+// latitude glat (degrees) and the given height above the ellipsoid (metres).
+void geocentric(double height)
+{
+    double phi = glat * DTR;
+    double fl = 1.0 / flat;
+    double cphi = std::cos(phi);
+    double sphi = std::sin(phi);
+    double p = 1.0 / std::sqrt(cphi * cphi + (1.0 - fl) * (1.0 - fl) * sphi * sphi);
+    double q = (1.0 - fl) * (1.0 - fl) * p;
+    double u = aearth * p + height;
+    double w = aearth * q + height;
+    double rho = std::hypot(u * cphi, w * sphi);   // metres; no overflow for any height
+    double c = u * cphi / rho;
+    tlat = std::acos(c > 1.0 ? 1.0 : c) * RTD;
+    if (glat < 0.0)
+        tlat = -tlat;
+    trho = rho / aearth;
+}
+
+// derived_constants: the speed of light (km/s, au/day) and the Earth's
+// equatorial radius in au, from the constants of the ephemeris file.
+void derived_constants()
+{
     Clight = clight;
     Clightaud = Clight * 86400.0 / au;
     Rearthau = radearth / au;
-    return 0;
+}
+
+// readini: reads the initialisation file path as kinit reads its lines,
+// without printing anything: east longitude, geodetic latitude, height,
+// temperature, pressure, time-scale flag, Delta T and the ephemeris file name
+// into *v. A value whose line is missing or does not start with a number
+// keeps what *v held; v->jdflag_read and v->dename[0] tell whether lines 6
+// and 8 gave one. Returns false when the file cannot be opened or read.
+bool readini(const char *path, IniValues *v)
+{
+    std::FILE *f = std::fopen(path, "r");
+    if (f == nullptr)
+        return false;
+    inidouble(f, &v->tlong);
+    inidouble(f, &v->glat);
+    inidouble(f, &v->height);
+    inidouble(f, &v->attemp);
+    inidouble(f, &v->atpress);
+    char line[INILINE];
+    long flag;
+    v->jdflag_read = false;
+    if (iniline(f, line) && scan_integer(line, -32768, 32767, &flag)) {
+        v->jdflag = flag;
+        v->jdflag_read = true;
+    }
+    inidouble(f, &v->dtgiven);
+    v->dename[0] = '\0';
+    if (iniline(f, line))
+        std::sscanf(line, "%79s", v->dename);
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    return !failed;
 }
 
 // ephfield: adds one number, printed with format, to the record of the

@@ -17,7 +17,7 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
 namespace orvik {
 
 std::int16_t defd = 0;
-char defile[80] = "";
+char defile[DEFILE] = "";
 double JDb = 2305424.5;
 double pobjb[3], vobjb[3], pobjh[3], vobjh[3], psunb[3], vsunb[3], pearthb[3], vearth[3];
 double jvearth = -1.0;
@@ -25,6 +25,7 @@ double jvearth = -1.0;
 constexpr int maxcof = 18;       // coefficients per component the reader can hold
 constexpr double maxrec = 2147483647.0;   // largest record number (32-bit long)
 
+constexpr int DEPROMPT = 80;     // bytes of the reply kept from the DE file prompt
 static int defh = -1;            // descriptor of the open ephemeris file, -1 when none
 
 // Reads n bytes at the current position of the ephemeris file into buf,
@@ -46,14 +47,13 @@ static bool readfull(void *buf, std::size_t n)
 
 // Opens defile as the ephemeris file: a regular file long enough to hold the
 // two header records and the first word of data record 0, that word being a
-// finite date. On success keeps the descriptor, takes JDb from that word,
-// prints the opening lines and returns true; otherwise returns false with
-// nothing kept. The name is opened without blocking, so that a pipe or
+// finite date. On success keeps the descriptor, takes JDb from that word and
+// returns true; otherwise returns false with nothing kept. Prints nothing. The name is opened without blocking, so that a pipe or
 // device is refused at once, and without access-time updates, which would
 // otherwise cost the kernel work on each of the tens of thousands of small
 // reads of a run; only the file's owner may ask for that, so anyone else
 // opens it plainly.
-static bool opende()
+static bool opende_quiet()
 {
     int fd = ::open(defile, O_RDONLY | O_NONBLOCK | O_NOATIME);
     if (fd < 0 && errno == EPERM)
@@ -78,10 +78,33 @@ static bool opende()
         ::close(defh);
     defh = fd;
     defd = static_cast<std::int16_t>(fd < 32767 ? fd : 32767);
-    std::printf("Opened %s\n", defile);
     JDb = first;
+    return true;
+}
+
+// Opens defile as opende_quiet does and prints the opening lines.
+static bool opende()
+{
+    if (!opende_quiet())
+        return false;
+    std::printf("Opened %s\n", defile);
     std::printf("First date in file = %.8E\n", JDb);
     return true;
+}
+
+// jplopen: opens the file name as the ephemeris file, as jpl opens it on its
+// first call, without printing or prompting. Returns 0, or -1 when the name
+// is too long or the file is not one the reader takes (nothing is then kept).
+int jplopen(const char *name)
+{
+    if (std::strlen(name) >= sizeof defile)
+        return -1;
+    std::strcpy(defile, name);
+    if (!opende_quiet()) {
+        defd = -1;
+        return -1;
+    }
+    return 0;
 }
 
 // swapend: reverses the eight bytes of the double at x in place (big-endian
@@ -114,7 +137,7 @@ int jpl(double JD, int iobj, double *p, double *v)
     while (defd <= 0) {
         if (defd < 0) {
             std::printf("Enter DE file name ? ");
-            if (getline_console(defile, sizeof defile) < 0)
+            if (getline_console(defile, DEPROMPT) < 0)
                 finish();
         }
         if (opende())

@@ -10,6 +10,8 @@ namespace orvik {
 double r_trnsit = 0.0, r_rise = 0.0, r_set = 0.0;
 std::int16_t f_trnsit = 0;
 double t_trnsit = 0.0, t_rise = 0.0, t_set = 0.0;
+std::int16_t f_circumpolar = 0;
+std::int16_t ok_trnsit = 0, f_riseset = 0, ok_rise = 0, ok_set = 0;
 
 constexpr double TPI = 2.0 * PI;                        // radians in a full turn
 constexpr double SIDEREAL_RATE = 1.00273790934;         // sidereal revolutions per UT day
@@ -51,10 +53,13 @@ static double sin_threshold()
 // (radians/day). The times are stored in r_trnsit, r_rise and r_set as angles
 // of the UT day of J (0 is 0h, 2 pi is 24h; they may lie outside that range).
 // f_trnsit is 1 when the object crosses the threshold altitude; otherwise it
-// is 0 and r_rise, r_set are -10. Uses the geodetic latitude glat. Returns 0.
+// is 0 and r_rise, r_set are -10, and f_circumpolar is 1 when the object
+// stays above the threshold all day (0 when it stays below). Uses the
+// geodetic latitude glat. Returns 0.
 int trnsit(double J, double lha, double dec)
 {
     f_trnsit = 0;
+    f_circumpolar = 0;
     r_rise = NO_EVENT;
     r_set = NO_EVENT;
     double phi = glat * DTR;
@@ -72,15 +77,20 @@ int trnsit(double J, double lha, double dec)
 
     double cosphi = std::cos(phi);
     double cosdec = std::cos(dec);
-    if (cosphi == 0.0 || cosdec == 0.0)
-        return 0;
     double sinphi = std::sin(phi);
     double sindec = std::sin(dec);
+    if (cosphi == 0.0 || cosdec == 0.0) {
+        // At a pole, or for an object at one: the altitude does not change.
+        f_circumpolar = sinphi * sindec > sin_threshold();
+        return 0;
+    }
     double cosH0 = (sin_threshold() - sinphi * sindec) / (cosphi * cosdec);
     // Below h0 all day (cos H0 >= 1), above it all day (cos H0 <= -1), or no
     // usable threshold at all (NaN): no rising and setting.
-    if (!(cosH0 < 1.0 && cosH0 > -1.0))
+    if (!(cosH0 < 1.0 && cosH0 > -1.0)) {
+        f_circumpolar = cosH0 <= -1.0;
         return 0;
+    }
     f_trnsit = 1;
 
     double z = -ddecdt * (sinphi + SIN_H0_STAR * sindec) / (TPI * cosphi * cosdec * cosdec) /
@@ -146,16 +156,16 @@ static void print_time(const char *heading, double t)
     jtocal(t);
 }
 
-// iter_trnsit: refines the estimates left by the reduction just made at the
-// step's time by rerunning func silently at each estimated event until two
-// successive trials agree within 0.0001 day: first the transit, then, when
-// the object rises and sets, the rising before it and the setting after it.
-// Sets t_trnsit, t_rise, t_set (UT Julian dates) and prints them with their
-// date lines, and the visible hours. A search that has not settled after
-// 20 passes, or during which the object ceases to rise and set, gets a line
-// saying its time did not converge instead of a time. JD, TDT, UT and prtflg
-// are left as they were found. Returns 0.
-int iter_trnsit(int (*func)())
+// trnsit_search: refines the estimates left by the reduction just made at
+// the step's time by rerunning func silently at each estimated event until
+// two successive trials agree within 0.0001 day: first the transit, then,
+// when the object rises and sets, the rising before it and the setting after
+// it. Sets t_trnsit, t_rise, t_set (UT Julian dates), and ok_trnsit,
+// f_riseset, ok_rise, ok_set: which searches were made and settled. A
+// search settles only within 20 passes, and a rising or setting search
+// fails when the object ceases to rise and set during it. Prints nothing.
+// JD, TDT, UT and prtflg are left as they were found. Returns 0.
+int trnsit_search(int (*func)())
 {
     std::int16_t prtsave = prtflg;
     double JDsave = JD, TDTsave = TDT, UTsave = UT;
@@ -225,25 +235,45 @@ int iter_trnsit(int (*func)())
         r_rise = rise1;
     }
 
-    // The step's own time comes back before printing, so that no date line
-    // below can take a trial TDT for its own instant.
+    ok_trnsit = transit_ok;
+    f_riseset = rises_sets;
+    ok_rise = rise_ok;
+    ok_set = set_ok;
+
     JD = JDsave;
     TDT = TDTsave;
+    UT = UTsave;
+    prtflg = 0;
+    update();
+    prtflg = prtsave;
+    return 0;
+}
+
+// iter_trnsit: the search of trnsit_search, then the transit, rising and
+// setting times with their date lines, and the visible hours, printed
+// whatever prtflg holds; a search that did not settle gets a line saying
+// its time did not converge instead of a time. JD, TDT, UT and prtflg are
+// left as they were found. Returns 0.
+int iter_trnsit(int (*func)())
+{
+    trnsit_search(func);
+    std::int16_t prtsave = prtflg;
+    double UTsave = UT;
     prtflg = 1;
-    if (transit_ok)
+    if (ok_trnsit)
         print_time("local meridian transit ", t_trnsit);
     else
         std::printf("transit time did not converge\n");
-    if (rises_sets) {
-        if (rise_ok)
+    if (f_riseset) {
+        if (ok_rise)
             print_time("rises ", t_rise);
         else
             std::printf("rising time did not converge\n");
-        if (set_ok)
+        if (ok_set)
             print_time("sets ", t_set);
         else
             std::printf("setting time did not converge\n");
-        if (rise_ok && set_ok)
+        if (ok_rise && ok_set)
             std::printf("Visible hours %.4f\n", (t_set - t_rise) * 24.0);
     }
 
