@@ -13,6 +13,7 @@ namespace orvik {
 constexpr double CHART_W = 1000.0, CHART_H = 520.0;   // picture size, pixels
 constexpr double LEFT = 60.0, RIGHT = 20.0, TOP = 50.0, BOTTOM = 70.0;   // margins, pixels
 constexpr int MAXTICKS = 10;                          // time labels at most
+constexpr double MARK_SAME = 1.0 / MINDAY;            // marks this close are one, days
 
 struct ChartSample {
     double jd, low, high;   // time (the table's scale), altitudes (degrees)
@@ -43,9 +44,14 @@ void chart_sample(double jd, double low, double high)
     samples.push_back({jd, low, high});
 }
 
-// chart_mark: a mark at jd on the horizon with the text label.
+// chart_mark: a mark at jd on the horizon with the text label; a mark of
+// that label within a minute of jd is not repeated.
 void chart_mark(double jd, const char *label)
 {
+    // The same event found from two neighbouring rows is marked once.
+    for (const ChartMark &m : marks)
+        if (std::fabs(m.jd - jd) < MARK_SAME && std::strcmp(m.label, label) == 0)
+            return;
     ChartMark m;
     m.jd = jd;
     std::snprintf(m.label, sizeof m.label, "%s", label);
@@ -152,10 +158,6 @@ bool chart_write(std::FILE *f, const char *title, const char *axis_name, const C
     std::fprintf(f, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" "
                     "stroke=\"#888\"/>\n",
                  LEFT, TOP, CHART_W - LEFT - RIGHT, CHART_H - TOP - BOTTOM);
-    // The horizon.
-    std::fprintf(f, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#2a7\" "
-                    "stroke-width=\"1.5\"/>\n",
-                 LEFT, ypix(0.0), CHART_W - RIGHT, ypix(0.0));
 
     bool band = false;
     for (const ChartSample &s : samples)
@@ -163,7 +165,7 @@ bool chart_write(std::FILE *f, const char *title, const char *axis_name, const C
     if (!samples.empty()) {
         if (band) {
             // Highest altitudes forward, lowest back: one closed outline.
-            std::fprintf(f, "<polygon fill=\"#9bd\" stroke=\"#36a\" points=\"");
+            std::fprintf(f, "<polygon fill=\"#9bd\" fill-opacity=\"0.7\" stroke=\"#36a\" points=\"");
             for (const ChartSample &s : samples)
                 std::fprintf(f, "%.1f,%.1f ", xpix(s.jd), ypix(s.high));
             for (auto s = samples.rbegin(); s != samples.rend(); ++s)
@@ -177,6 +179,10 @@ bool chart_write(std::FILE *f, const char *title, const char *axis_name, const C
             std::fprintf(f, "\"/>\n");
         }
     }
+    // The horizon.
+    std::fprintf(f, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#2a7\" "
+                    "stroke-width=\"1.5\"/>\n",
+                 LEFT, ypix(0.0), CHART_W - RIGHT, ypix(0.0));
     for (const ChartMark &m : marks) {
         if (m.jd < chart_start || m.jd > chart_end)
             continue;

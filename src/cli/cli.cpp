@@ -3,7 +3,9 @@
 // JSON, and draws its altitude chart. It calls the dialogue's reductions with
 // printing off and reads their shared results; it never prompts and never
 // writes eph.ans.
+#include <fcntl.h>
 #include <getopt.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -540,6 +542,11 @@ int cli(int argc, char **argv)
         {"version", no_argument, nullptr, O_VERSION},
         {nullptr, 0, nullptr, 0},
     };
+    // A descriptor 0 to 2 left closed by the caller is given /dev/null, so
+    // that no file opened later takes its place.
+    for (int fd = 0; fd <= 2; fd++)
+        if (::fcntl(fd, F_GETFD) < 0 && ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd)
+            return EXIT_RUN;
     Options o;
     opterr = 0;
     int c;

@@ -49,7 +49,7 @@ bool datadir(char *buf, int size)
 // cli_findini: the initialisation file of the command-line mode into buf
 // (size bytes): ./orvik.ini, else $XDG_CONFIG_HOME/orvik/orvik.ini (with
 // ~/.config when XDG_CONFIG_HOME is unset or empty), else the sample
-// orvik.ini of the installed data. False when there is none.
+// orvik.ini of the installed data. False, with buf empty, when there is none.
 bool cli_findini(char *buf, int size)
 {
     std::size_t sz = static_cast<std::size_t>(size);
@@ -72,6 +72,7 @@ bool cli_findini(char *buf, int size)
         if (got > 0 && got < size && is_file(buf))
             return true;
     }
+    buf[0] = '\0';
     return false;
 }
 

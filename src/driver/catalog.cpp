@@ -385,22 +385,21 @@ static bool same_letters(const char *a, const char *b, std::size_t n)
     return true;
 }
 
-// True when key equals, ignoring case, one of the parts of name between
-// underscores ("Vega" and "alpLyr" of "alpLyr_Vega").
+// True when key equals, ignoring case, the whole of name or one of its two
+// parts: the designation before the first underscore or the proper name
+// after it ("alpLyr" and "Vega" of "alpLyr_Vega", "Rigel_Kentaurus" of
+// "alp1Cen_Rigel_Kentaurus", whose "Rigel" is only a piece).
 static bool whole_part(const char *name, const char *key)
 {
-    std::size_t klen = std::strlen(key);
-    const char *part = name;
-    for (;;) {
-        const char *end = std::strchr(part, '_');
-        std::size_t plen = end != nullptr ? static_cast<std::size_t>(end - part)
-                                          : std::strlen(part);
-        if (plen == klen && same_letters(part, key, klen))
-            return true;
-        if (end == nullptr)
-            return false;
-        part = end + 1;
-    }
+    std::size_t klen = std::strlen(key), nlen = std::strlen(name);
+    if (klen == nlen && same_letters(name, key, klen))
+        return true;
+    const char *underscore = std::strchr(name, '_');
+    if (underscore == nullptr)
+        return false;
+    std::size_t dlen = static_cast<std::size_t>(underscore - name);
+    return (dlen == klen && same_letters(name, key, klen)) ||
+           (nlen - dlen - 1 == klen && same_letters(underscore + 1, key, klen));
 }
 
 // True when key occurs, ignoring case, anywhere in name.
@@ -416,8 +415,8 @@ static bool substring(const char *name, const char *key)
 // catsearch: the entries of the catalogue open as f (entries of n lines, 1
 // for stars, 2 for orbits; read from its current position, its start) whose
 // name field, the last field of the entry, matches key ignoring case: first
-// those of which key is a whole part between underscores, and only when no
-// entry has such a part, those that hold key anywhere. Entries not in the
+// those of which key is the designation or the proper name (whole_part), and
+// only when no entry has such a part, those that hold key anywhere. Entries not in the
 // catalogue format are passed over. The first maxmatches matches go into
 // matches (entry number from 1, name of at most CATNAME - 1 characters).
 // Prints nothing. Returns the number of matches (counting those beyond

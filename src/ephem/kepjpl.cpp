@@ -77,7 +77,9 @@ static bool opende_quiet()
     if (defh >= 0)
         ::close(defh);
     defh = fd;
-    defd = static_cast<std::int16_t>(fd < 32767 ? fd : 32767);
+    // defd is positive while a file is open, also one given descriptor 0
+    // (a program started with its input closed).
+    defd = static_cast<std::int16_t>(fd < 1 ? 1 : fd < 32767 ? fd : 32767);
     JDb = first;
     return true;
 }
