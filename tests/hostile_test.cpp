@@ -1,8 +1,10 @@
 // Whole-program runs of orvik with hostile input: absurd and binary console
 // replies, end of input after every prompt, damaged initialisation,
 // catalogue and ephemeris files, and the extremes of site, step count, orbit
-// and date. Every run must end well within its timeout with status 0, with
-// no sanitizer report, with no NaN or infinity printed, and with an eph.ans
+// and date. Every run must end well within its timeout, with status 1 when
+// it ends on a failure (a date outside the ephemeris, a refused orvik.ini)
+// and 0 otherwise, with no sanitizer report, with no NaN or infinity
+// printed, and with an eph.ans
 // that holds complete records only: a Julian day, then the light-path
 // distance (Sun, planets, orbits) and the apparent right ascension and
 // declination (all but stars), each record ended by its line end.
@@ -181,11 +183,38 @@ std::size_t nonfinite_at(const std::string &text)
     return std::string::npos;
 }
 
-// Expects a run that ended by itself with status 0, with no sanitizer
-// report and no NaN or infinity on the console.
+// The console text of a run, without what it wrote to standard error.
+std::string console_of(const RunResult &r)
+{
+    return r.out.substr(0, r.out.find("\n[stderr]\n"));
+}
+
+// What a run wrote to standard error.
+std::string stderr_of(const RunResult &r)
+{
+    std::size_t at = r.out.find("\n[stderr]\n");
+    return at == std::string::npos ? "" : r.out.substr(at + 10);
+}
+
+// True when the console text ends with a message on which the run must end
+// with status 1: a date outside the ephemeris, or an orvik.ini refused.
+bool ends_on_failure(const std::string &console)
+{
+    if (ends_with(console, "Error, DE file boundary violation\n") ||
+        ends_with(console, "\nIllegal jdflag\n"))
+        return true;
+    std::size_t last = console.rfind('\n', console.size() >= 2 ? console.size() - 2 : 0);
+    std::string line = console.substr(last == std::string::npos ? 0 : last + 1);
+    return line.compare(0, 15, "orvik.ini line ") == 0 &&
+           line.find(" is outside ") != std::string::npos;
+}
+
+// Expects a run that ended by itself, with status 1 when it ended on a
+// failure and 0 otherwise, with no sanitizer report and no NaN or infinity
+// on the console.
 void expect_clean(const RunResult &r, const std::string &what)
 {
-    EXPECT_EQ(r.status, 0) << what << "\n" << tail_of(r.out);
+    EXPECT_EQ(r.status, ends_on_failure(console_of(r)) ? 1 : 0) << what << "\n" << tail_of(r.out);
     std::size_t err = r.out.find("\n[stderr]\n");
     if (err != std::string::npos) {
         std::string report = r.out.substr(err);
@@ -933,30 +962,6 @@ TEST(Interrupt, RecordsOfFinishedStepsSurvive)
         expect_records(r, std::string("interrupted by SIG") + sig, kPlanetFields, 3);
         remove_tree(dir);
     }
-}
-
-// eph.ans on a full device: the run goes on and says once that records are
-// lost. (eph.ans is not read back: it is the endless device.)
-TEST(FullDisk, WriteFailureIsReportedOnce)
-{
-    std::string dir = make_tempdir();
-    ASSERT_EQ(symlink(data_path("de200.bin").c_str(), (dir + "/de200.bin").c_str()), 0);
-    ASSERT_EQ(symlink("/dev/full", (dir + "/eph.ans").c_str()), 0);
-    write_file(dir + "/orvik.ini", site_ini());
-    write_file(dir + "/.input", join(cycle("2000", "1", "1.5", "0.5", "3", "0") + quit));
-    std::string cmd = "cd '" + dir + "' && timeout -s KILL " + std::to_string(kTimeout) + " '" +
-                      ORVIK_EXE + "' < .input > .output 2> .stderr";
-    int rc = std::system(cmd.c_str());
-    RunResult r;
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.out = read_file(dir + "/.output");
-    std::string err = read_file(dir + "/.stderr");
-    if (!err.empty())
-        r.out += "\n[stderr]\n" + err;
-    remove_tree(dir);
-    expect_clean(r, "eph.ans on /dev/full");
-    EXPECT_EQ(count(r.out, "\nJD "), 3u);
-    EXPECT_EQ(count(r.out, "Cannot write eph.ans"), 1u) << tail_of(r.out);
 }
 
 }  // namespace

@@ -92,14 +92,23 @@ TEST(Kinit, CommentsShortFilesAndBadValues)
     EXPECT_EQ(tlong, 12.5);
     EXPECT_EQ(glat, -30.0);
     EXPECT_EQ(attemp, 5.5);
-    EXPECT_EQ(atpress, 1013.0);   // "xyz" does not parse: the default stands
+    EXPECT_EQ(atpress, 1013.0);   // "xyz" does not parse: the default stands, and is said
+    EXPECT_NE(out.find("temperature 5.5 C\n"
+                       "orvik.ini line 5: no number; the default 1013 is kept\n"
+                       "pressure 1013 mb\n"),
+              std::string::npos)
+        << out;
     EXPECT_EQ(jdflag, 2);
     EXPECT_LT(tlat, 0.0);
     EXPECT_NE(out.find("Input time is UT.\n"), std::string::npos);
-    // A line longer than 79 characters is read in pieces: its rest is the next line.
-    start(std::string(79, ' ') + "7\n1\n");
+    // Of a line longer than 79 characters the rest is discarded: the next
+    // line is read as the next value.
+    out = start(std::string(79, ' ') + "7\n1\n");
     EXPECT_EQ(tlong, 12.5);  // 79 blanks do not parse
-    EXPECT_EQ(glat, 7.0);
+    EXPECT_NE(out.find("orvik.ini line 1: no number; the default 12.5 is kept\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(glat, 1.0);
     // A line of exactly 79 characters is one line.
     std::string first = "-10.5 east longitude";
     first += std::string(79 - first.size(), '.');
@@ -125,7 +134,7 @@ TEST(Kinit, IllegalFlagEndsBeforeTheTabulationFile)
     std::string dir = make_tempdir();
     write_file(dir + "/orvik.ini", make_ini(0, 0, 0, 20, 1013, 3, 0.0));
     RunResult r = run_orvik(dir, "");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Illegal jdflag\n"), std::string::npos);
     EXPECT_EQ(r.out.find("Enter starting date"), std::string::npos);
     EXPECT_NE(access((dir + "/eph.ans").c_str(), F_OK), 0);
@@ -143,11 +152,11 @@ TEST(Kinit, MissingFileKeepsTheDefaultsSilently)
 TEST(Kinit, UnwritableDirectoryIsReportedOnce)
 {
     std::string dir = make_tempdir();
-    // eph.ans as a directory cannot be created as a file, even by root.
+    // eph.ans as a directory cannot be written as a file, even by root.
     ASSERT_EQ(mkdir((dir + "/eph.ans").c_str(), 0755), 0);
     RunResult r = run_orvik(dir, "2000\n1\n1.5\n0\n0\n0\n0\n1\n11\n-1\n");
     EXPECT_EQ(r.status, 0);
-    const std::string note = "Cannot create eph.ans; no tabulation file will be written.\n";
+    const std::string note = "eph.ans is not a regular file; no tabulation file will be written.\n";
     std::size_t at = r.out.find(note);
     EXPECT_NE(at, std::string::npos);
     EXPECT_EQ(r.out.find(note, at + 1), std::string::npos);
