@@ -118,6 +118,41 @@ TEST(Kinit, CommentsShortFilesAndBadValues)
     EXPECT_EQ(jdflag, 1);
 }
 
+// The range of every line that has one, with its bounds included, and the
+// message for a value outside it; no range for the time-scale flag and the
+// file name.
+TEST(IniRanges, EachLineAndItsMessage)
+{
+    struct Case { int line; const char *quantity; double low, high; };
+    const Case cases[] = {{1, "longitude", -360, 360},   {2, "latitude", -90, 90},
+                          {3, "height", -12000, 1e8},     {4, "temperature", -100, 60},
+                          {5, "pressure", 0, 2000},       {7, "Delta T", -1e6, 1e6}};
+    for (const Case &c : cases) {
+        const IniRange *r = ini_range(c.line);
+        ASSERT_NE(r, nullptr) << c.line;
+        EXPECT_STREQ(r->quantity, c.quantity);
+        char msg[200] = "untouched";
+        for (double x : {c.low, c.high, 0.5 * (c.low + c.high)}) {
+            EXPECT_EQ(range_message(r, x, msg, sizeof msg), 0) << c.quantity << " " << x;
+            EXPECT_STREQ(msg, "untouched");
+        }
+        for (double x : {std::nextafter(c.low, -1e300), std::nextafter(c.high, 1e300),
+                         std::nan(""), -HUGE_VAL, HUGE_VAL})
+            EXPECT_EQ(range_message(r, x, msg, sizeof msg), 1) << c.quantity << " " << x;
+    }
+    EXPECT_EQ(ini_range(6), nullptr);
+    EXPECT_EQ(ini_range(8), nullptr);
+    char msg[200];
+    ASSERT_EQ(range_message(ini_range(2), 135.0, msg, sizeof msg), 1);
+    EXPECT_STREQ(msg, "latitude 135 is outside -90 ... 90");
+    ASSERT_EQ(range_message(ini_range(3), -6378137.0, msg, sizeof msg), 1);
+    EXPECT_STREQ(msg, "height -6378137 is outside -12000 ... 100000000");
+    // A message longer than its buffer is cut, never overrun.
+    char tiny[8];
+    ASSERT_EQ(range_message(ini_range(7), 1e300, tiny, sizeof tiny), 1);
+    EXPECT_STREQ(tiny, "Delta T");
+}
+
 TEST(Kinit, UnreadableFileIsTakenAsMissing)
 {
     std::string dir = make_tempdir();
