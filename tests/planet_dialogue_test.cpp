@@ -372,4 +372,46 @@ TEST(PlanetDialogue, HalleyClosestApproachOf1986)
     EXPECT_NEAR(d[nearest], 0.417, 0.0015) << "closest distance";
 }
 
+// An orbit entry named Earth is read into the Earth's record, but the
+// Earth's position comes from the ephemeris file: the Sun and a catalogue
+// orbit come out the same before and after an Earth entry far from the
+// real orbit.
+TEST(PlanetDialogue, EarthEntryChangesNoFigure)
+{
+    std::string dir = make_tempdir();
+    const std::string cat = dir + "/earth.cat";
+    std::ifstream bundled(data_path("orbit.cat"));
+    std::string l1, l2;
+    std::getline(bundled, l1);
+    std::getline(bundled, l2);
+    write_file(cat, l1 + "\n" + l2 + "\n" + "2451545.0 0.0 0.0 102.9 3.0 0.0\n" +
+                        "0.5 10.0 2451545.0 -3.87 0.0 Earth\n");
+    const double jd = 2455000.5;
+    const std::string input = cycle(jd, 0) + cycle(jd, 99) + cat + "\n1\n" + cycle(jd, 99) +
+                              cat + "\n2\n0\n" + cycle(jd, 99) + cat + "\n1\n" + quit;
+    RunResult r = run_with_ini(make_ini(-71.13, 42.17, 0.0, 20.0, 1013.0, 0, 0.0), input);
+    remove_tree(dir);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Earth\n\nRead in earth orbit\n"), std::string::npos) << r.out;
+    std::vector<std::string> blocks = step_blocks(r.out);
+    ASSERT_EQ(blocks.size(), 4u) << r.out;
+    // The lines of a step up to the next date prompt, without the ephemeris
+    // file's opening report.
+    auto figures = [](const std::string &block) {
+        std::string kept;
+        for (const std::string &l : split_lines(block.substr(0, block.find("Enter starting date"))))
+            if (l.rfind("Opened ", 0) != 0 && l.rfind("First date in file", 0) != 0)
+                kept += l + "\n";
+        return kept;
+    };
+    EXPECT_NE(figures(blocks[0]).find("Apparent longitude"), std::string::npos) << "a Sun step";
+    EXPECT_NE(figures(blocks[1]).find("Apparent:"), std::string::npos) << "a Ceres step";
+    EXPECT_EQ(figures(blocks[2]), figures(blocks[0])) << "the Sun";
+    EXPECT_EQ(figures(blocks[3]), figures(blocks[1])) << "Ceres";
+    std::vector<std::string> recs = split_lines(r.ephans);
+    ASSERT_EQ(recs.size(), 4u) << r.ephans;
+    EXPECT_EQ(recs[2], recs[0]);
+    EXPECT_EQ(recs[3], recs[1]);
+}
+
 }  // namespace
