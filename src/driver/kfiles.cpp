@@ -39,9 +39,8 @@ static off_t ephbytes = 0;       // length of eph.ans: the end of its last whole
 static bool ephstopped = false;  // a write failed: no more records in this run
 
 // Values a site can have. A height of -12 km lies below the deepest ocean
-// floor and 1e8 m beyond any spacecraft that observes from the Earth's
-// frame; the refraction formulas divide by 273 + T and turn absurd long
-// before absolute zero.
+// floor, 1e8 m is a quarter of the way to the Moon; the refraction
+// formulas divide by 273 + T and turn absurd long before absolute zero.
 const IniRange iniranges[NINIRANGES] = {
     {1, "longitude", -360.0, 360.0},    // degrees
     {2, "latitude", -90.0, 90.0},       // degrees
