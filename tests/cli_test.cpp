@@ -571,11 +571,11 @@ TEST(CliErrors, MessageStatusNoOutputNoPrompt)
         {{"-b", "sun", "-n", "0"}, 2, "count '0'"},
         {{"-b", "sun", "-n", "-3"}, 2, "count '-3'"},
         {{"-b", "sun", "-n", "2", "-e", "2027-01-01"}, 2, "exclude each other"},
-        {{"-b", "sun", "--site", "400,10"}, 2, "out of range"},
-        {{"-b", "sun", "--site", "10,91"}, 2, "out of range"},
-        {{"-b", "sun", "--site", "10,50,-20000"}, 2, "out of range"},
+        {{"-b", "sun", "--site", "400,10"}, 2, "longitude 400 is outside -360 ... 360"},
+        {{"-b", "sun", "--site", "10,91"}, 2, "latitude 91 is outside -90 ... 90"},
+        {{"-b", "sun", "--site", "10,50,-20000"}, 2, "height -20000 is outside"},
         {{"-b", "sun", "--site", "10"}, 2, "LONGITUDE,LATITUDE"},
-        {{"-b", "sun", "--delta-t", "2e6"}, 2, "Delta T '2e6'"},
+        {{"-b", "sun", "--delta-t", "2e6"}, 2, "Delta T '2e6': Delta T 2000000 is outside"},
         {{"-b", "sun", "--delta-t", "x"}, 2, "Delta T 'x'"},
         {{"-b", "sun", "-f", "xml"}, 2, "unknown format 'xml'"},
         {{"-b", "sun", "--scale", "tdb"}, 2, "unknown time scale"},
@@ -620,7 +620,7 @@ TEST(CliErrors, MessageStatusNoOutputNoPrompt)
     CliResult r = run_cli(dir, {"-b", "sun", "--ini", "far.ini"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("orvik: the settings file far.ini"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "orvik: the settings file far.ini, line 2: latitude 95 is outside -90 ... 90\n");
     remove_tree(dir);
 }
 
@@ -659,10 +659,11 @@ TEST(CliEvents, CircumpolarAndNeverRises)
         auto row = csv_rows(r.out)[0];
         double dec = num(row["dec_deg"]);
         EXPECT_EQ(row["events"], c.event) << c.body;
-        if (std::string(c.event) == "circumpolar")
+        if (std::string(c.event) == "circumpolar") {
             EXPECT_GT(dec, 90.0 - 51.4778);
-        else if (std::string(c.event) == "never rises")
+        } else if (std::string(c.event) == "never rises") {
             EXPECT_LT(dec, -(90.0 - 51.4778));
+        }
         EXPECT_EQ(row["rise"].empty(), *c.event != '\0') << c.body;
         EXPECT_NE(row["transit"], "") << c.body;
     }

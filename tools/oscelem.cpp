@@ -88,11 +88,10 @@ bool ephemeris_name()
 {
     char ini[4096];
     orvik::IniValues v = {};
-    if (orvik::cli_findini(ini, sizeof ini)) {
-        if (!orvik::readini(ini, &v)) {
-            std::fprintf(stderr, "oscelem: cannot read %s, which names the ephemeris file\n", ini);
-            return false;
-        }
+    char msg[160];
+    if (orvik::cli_findini(ini, sizeof ini) && orvik::readini_values(ini, &v, msg, sizeof msg) < 0) {
+        std::fprintf(stderr, "oscelem: cannot read %s, which names the ephemeris file\n", ini);
+        return false;
     }
     std::string name;
     if (v.dename[0] != '\0') {

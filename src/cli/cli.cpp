@@ -3,9 +3,7 @@
 // JSON, and draws its altitude chart. It calls the dialogue's reductions with
 // printing off and reads their shared results; it never prompts and never
 // writes eph.ans.
-#include <fcntl.h>
 #include <getopt.h>
-#include <unistd.h>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -38,17 +36,6 @@ constexpr double CURVE_DAYS = 8.0;     // longest span drawn as a curve, days
 constexpr int BAND_BINS = 1500;        // chart bins of a longer span at most
 constexpr int BAND_SAMPLES = 24;       // samples per bin of the band
 constexpr int MAXMARKS = 600;          // rise, transit and set marks on a chart at most
-
-// Ranges of the settings, as for the lines of orvik.ini.
-constexpr double MAXLON = 360.0;       // |east longitude|, degrees
-constexpr double MAXLAT = 90.0;        // |latitude|, degrees
-constexpr double MINHEIGHT = -12000.0; // height, metres
-constexpr double MAXHEIGHT = 1.0e8;
-constexpr double MINTEMP = -100.0;     // temperature, Celsius
-constexpr double MAXTEMP = 60.0;
-constexpr double MINPRESS = 0.0;       // pressure, millibars
-constexpr double MAXPRESS = 2000.0;
-constexpr double MAXDELTAT = 1.0e6;    // |Delta T|, seconds
 
 // One line on standard error, "orvik: " and the message.
 void complain(const char *format, ...)
@@ -121,11 +108,6 @@ bool whole_number(const char *text, double *x)
     return true;
 }
 
-bool inside(double x, double lo, double hi)
-{
-    return x >= lo && x <= hi;
-}
-
 // The step: a number with d, h, m or s, or a plain number of days.
 bool parse_step(const char *text, double *days)
 {
@@ -193,9 +175,11 @@ struct Body {
 int catalogue_entry(const char *file, int lines, const char *key, const char *kind, char *s1,
                     char *s2)
 {
-    std::FILE *f = std::fopen(file, "r");
+    errno = 0;
+    std::FILE *f = open_catalogue(file);
     if (f == nullptr) {
-        complain("cannot read the %s catalogue %s: %s", kind, file, std::strerror(errno));
+        complain("cannot read the %s catalogue %s: %s", kind, file,
+                 errno != 0 ? std::strerror(errno) : "not a regular file");
         return EXIT_RUN;
     }
     long entry = 0;
@@ -239,7 +223,7 @@ int catalogue_entry(const char *file, int lines, const char *key, const char *ki
         complain("the %s catalogue %s has no entry %ld", kind, file, entry);
         return EXIT_USAGE;
     }
-    if (status != CAT_OK) {
+    if (status != 0) {
         complain("entry %ld of %s is not in the catalogue format", entry, file);
         return EXIT_RUN;
     }
@@ -286,8 +270,8 @@ int choose_body(const char *text, const char *starcat, const char *orbitcat, Bod
         int status = catalogue_entry(starcat, 1, text + 5, "star", s1, nullptr);
         if (status != 0)
             return status;
-        status = parsestar(s1, &fstar);
-        if (status != CAT_OK) {
+        status = parse_star(s1, &fstar);
+        if (status != 0) {
             complain("the star %s in %s is not %s", text + 5, starcat,
                      status == CAT_UNUSABLE ? "a usable star" : "in the catalogue format");
             return EXIT_RUN;
@@ -302,8 +286,8 @@ int choose_body(const char *text, const char *starcat, const char *orbitcat, Bod
         int status = catalogue_entry(orbitcat, 2, text + 6, "orbit", s1, s2);
         if (status != 0)
             return status;
-        status = parseorbit(s1, s2, &forbit);
-        if (status != CAT_OK) {
+        status = parse_orbit(s1, s2, &forbit);
+        if (status != 0) {
             complain("the orbit %s in %s is not %s", text + 6, orbitcat,
                      status == CAT_UNUSABLE ? "a usable orbit" : "in the catalogue format");
             return EXIT_RUN;
@@ -542,11 +526,6 @@ int cli(int argc, char **argv)
         {"version", no_argument, nullptr, O_VERSION},
         {nullptr, 0, nullptr, 0},
     };
-    // A descriptor 0 to 2 left closed by the caller is given /dev/null, so
-    // that no file opened later takes its place.
-    for (int fd = 0; fd <= 2; fd++)
-        if (::fcntl(fd, F_GETFD) < 0 && ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd)
-            return EXIT_RUN;
     Options o;
     opterr = 0;
     int c;
@@ -648,18 +627,26 @@ int cli(int argc, char **argv)
             complain("site '%s' is not LONGITUDE,LATITUDE[,HEIGHT]", o.site);
             return EXIT_USAGE;
         }
-        if (!inside(site[0], -MAXLON, MAXLON) || !inside(site[1], -MAXLAT, MAXLAT) ||
-            !inside(site[2], MINHEIGHT, MAXHEIGHT)) {
-            complain("site '%s' is out of range (longitude -360 to 360, latitude -90 to 90, "
-                     "height -12000 to 1e8 m)", o.site);
-            return EXIT_USAGE;
+        // The ranges of orvik.ini's lines 1 to 3.
+        for (int k = 0; k < 3; k++) {
+            char msg[160];
+            if (range_message(ini_range(k + 1), site[k], msg, sizeof msg) != 0) {
+                complain("site '%s': %s", o.site, msg);
+                return EXIT_USAGE;
+            }
         }
     }
     double deltat_given = 0.0;
-    if (o.deltat != nullptr &&
-        (!whole_number(o.deltat, &deltat_given) || !inside(deltat_given, -MAXDELTAT, MAXDELTAT))) {
-        complain("Delta T '%s' is not a number of seconds from -1e6 to 1e6", o.deltat);
-        return EXIT_USAGE;
+    if (o.deltat != nullptr) {
+        char msg[160];
+        if (!whole_number(o.deltat, &deltat_given)) {
+            complain("Delta T '%s' is not a number of seconds", o.deltat);
+            return EXIT_USAGE;
+        }
+        if (range_message(ini_range(7), deltat_given, msg, sizeof msg) != 0) {
+            complain("Delta T '%s': %s", o.deltat, msg);
+            return EXIT_USAGE;
+        }
     }
 
     // The settings file and the files it names.
@@ -676,18 +663,17 @@ int cli(int argc, char **argv)
     IniValues ini = {tlong, glat, 0.0, attemp, atpress, 0, false, 0.0, ""};
     char inidir[PATHSIZE] = ".";
     if (inipath[0] != '\0') {
-        if (!readini(inipath, &ini)) {
+        char msg[160];
+        int refused = readini_values(inipath, &ini, msg, sizeof msg);
+        if (refused < 0) {
             complain("cannot read the settings file %s", inipath);
             return EXIT_RUN;
         }
-        directory_of(inipath, inidir, sizeof inidir);
-        if (!inside(ini.tlong, -MAXLON, MAXLON) || !inside(ini.glat, -MAXLAT, MAXLAT) ||
-            !inside(ini.height, MINHEIGHT, MAXHEIGHT) || !inside(ini.attemp, MINTEMP, MAXTEMP) ||
-            !inside(ini.atpress, MINPRESS, MAXPRESS) || !inside(ini.dtgiven, -MAXDELTAT, MAXDELTAT) ||
-            (ini.jdflag_read && (ini.jdflag < 0 || ini.jdflag > 2))) {
-            complain("the settings file %s holds a value out of range", inipath);
+        if (refused > 0) {
+            complain("the settings file %s, line %d: %s", inipath, refused, msg);
             return EXIT_RUN;
         }
+        directory_of(inipath, inidir, sizeof inidir);
     }
     char data[PATHSIZE];
     bool installed = datadir(data, sizeof data);

@@ -4,6 +4,7 @@
 
 int main(int argc, char **argv)
 {
+    orvik::open_standard_descriptors();
     if (argc > 1)
         return orvik::cli(argc, argv);
     return orvik::dialogue();

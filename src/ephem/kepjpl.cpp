@@ -77,9 +77,7 @@ static bool opende_quiet()
     if (defh >= 0)
         ::close(defh);
     defh = fd;
-    // defd is positive while a file is open, also one given descriptor 0
-    // (a program started with its input closed).
-    defd = static_cast<std::int16_t>(fd < 1 ? 1 : fd < 32767 ? fd : 32767);
+    defd = static_cast<std::int16_t>(fd < 32767 ? fd : 32767);
     JDb = first;
     return true;
 }
@@ -219,7 +217,7 @@ static void jplorend(double J, int iobj, double *p, double *v)
 {
     if (jpl(J, iobj, p, v) != 0) {
         std::printf("Error, DE file boundary violation\n");
-        finish();
+        finish_failed();
     }
 }
 
