@@ -101,7 +101,6 @@ static void time_axis(std::FILE *f, const CliZone &zone, bool tt)
     }
     char text[CLITIME];
     // The zone's offset at the start shifts the ticks onto its clock.
-    cli_format_time(chart_start, zone, tt, false, text, sizeof text);
     double offset = cli_offset_days(chart_start, zone, tt);
     double first = std::ceil((chart_start + offset - 0.5) / step) * step + 0.5 - offset;
     for (double t = first; t <= chart_end + 1e-9; t += step) {
