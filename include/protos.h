@@ -41,6 +41,7 @@ int dehead(const unsigned char *head, std::size_t n, std::int64_t filesize, dela
            char *why, int size);                   // checks a file's start, reads its layout
 int deopen(const char *name, char *why, int size); // opens and checks a named file; never asks
 int dedescriptor();                                // descriptor of the open file, -1 if none
+void deannounce();                                 // prints the opening lines of the file
 void deprompt();                                   // opens defile, asking for names until one opens
 int detitle(char *buf, int size);                  // "JPL DE405, <first> to <last>" of a headed file
 [[noreturn]] void dedamaged();                     // reports the damaged record, ends with status 1

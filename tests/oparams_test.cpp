@@ -425,7 +425,8 @@ TEST(Oscelem, MissingIniOrEphemerisFile)
     write_file(dir + "/orvik.ini", "0\n51\n0\n10\n1013\n0\n0\nshort.bin\n");
     r = run_oscelem(dir, "4 2451545.0");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "oscelem: short.bin is not a DE ephemeris file\n");
+    EXPECT_EQ(r.err, "oscelem: short.bin is not a usable JPL ephemeris file (no JPL header, and "
+                     "too short for the DE200 layout)\n");
     EXPECT_EQ(r.out, "");
 
     // Files the ephemeris reader would refuse, and then ask for another name
@@ -434,11 +435,16 @@ TEST(Oscelem, MissingIniOrEphemerisFile)
     nan_first += std::string("\x7f\xf8\0\0\0\0\0\0", 8);
     write_file(dir + "/nan.bin", nan_first);
     ASSERT_EQ(mkdir((dir + "/dir.bin").c_str(), 0755), 0);
-    for (const char *name : {"nan.bin", "dir.bin"}) {
-        write_file(dir + "/orvik.ini", std::string("0\n51\n0\n10\n1013\n0\n0\n") + name + "\n");
+    const struct { const char *name, *err; } refused[] = {
+        {"nan.bin", "oscelem: nan.bin is not a usable JPL ephemeris file (no JPL header, and too "
+                    "short for the DE200 layout)\n"},
+        {"dir.bin", "oscelem: cannot open the ephemeris file dir.bin: not a regular file\n"},
+    };
+    for (const auto &c : refused) {
+        write_file(dir + "/orvik.ini", std::string("0\n51\n0\n10\n1013\n0\n0\n") + c.name + "\n");
         r = run_oscelem(dir, "4 2451545.0");
-        EXPECT_EQ(r.status, 1) << name;
-        EXPECT_EQ(r.err, std::string("oscelem: ") + name + " is not a DE ephemeris file\n");
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, "");
     }
     remove_tree(dir);

@@ -25,13 +25,24 @@ constexpr int WHYSIZE = 100;          // a refusal's reason
 
 static std::int32_t damaged = -1;     // the data record that last failed its checks
 
+// deannounce: prints the opening lines of the ephemeris file just opened
+// (named by defile): its name, its first date and, for a file with a JPL
+// header other than DE200's, the line naming its ephemeris and span.
+void deannounce()
+{
+    std::printf("Opened %s\n", defile);
+    std::printf("First date in file = %.8E\n", JDb);
+    char title[WHYSIZE];
+    if (deinfo.denum != 200 && detitle(title, sizeof title))
+        std::printf("%s\n", title);
+}
+
 // deprompt: opens the ephemeris file named by defile when none is open yet:
 // a name that cannot be opened gets "Can't find DE file", one that opens
 // but is not a usable ephemeris file gets "Not a usable JPL ephemeris file"
 // with the reason, and the operator is asked for another name until a file
 // opens (the first attempt, defd 0, asks nothing). Prints the opening lines
-// and, for a file with a JPL header other than DE200's, the line naming
-// its ephemeris and span. End of input at the prompt ends the program.
+// (deannounce). End of input at the prompt ends the program.
 void deprompt()
 {
     while (defd <= 0) {
@@ -43,11 +54,7 @@ void deprompt()
         char why[WHYSIZE];
         int r = deopen(defile, why, sizeof why);
         if (r == 0) {
-            std::printf("Opened %s\n", defile);
-            std::printf("First date in file = %.8E\n", JDb);
-            char title[WHYSIZE];
-            if (deinfo.denum != 200 && detitle(title, sizeof title))
-                std::printf("%s\n", title);
+            deannounce();
             return;
         }
         if (r == -1)
