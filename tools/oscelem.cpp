@@ -30,7 +30,9 @@ using orvik::orbit;
 
 constexpr int sunbody = 11;          // ephemeris body number of the Sun
 constexpr int moonbody = 10;         // ephemeris body number of the geocentric Moon
-constexpr double jd_span = 5.0e6;    // dates accepted: within this many days of J2000
+// Dates accepted before the file is opened: the span of the longest JPL
+// ephemeris, DE441 (13200 B.C. to A.D. 17191), Julian dates.
+constexpr double jd_first = -3100015.5, jd_last = 8000016.5;
 constexpr int iniline = 80;          // orvik.ini is read in pieces of up to 79 characters
 
 // The Moon has no built-in record: magnitude at 1 au from the Sun and the
@@ -195,7 +197,7 @@ int main(int argc, char **argv)
         usage(stderr);
         return 2;
     }
-    if (std::fabs(J - orvik::J2000) > jd_span) {
+    if (!(J >= jd_first && J <= jd_last)) {
         std::fprintf(stderr, "oscelem: JD %.9g is outside any ephemeris file\n", J);
         return 1;
     }

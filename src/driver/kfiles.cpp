@@ -148,9 +148,10 @@ int kinit()
     ephprint = 0;
     record[0] = '\0';
 
-    Clight = clight;
-    Clightaud = Clight * 86400.0 / au;
-    Rearthau = radearth / au;
+    // The constants of the ephemeris file in use (DE200's until one is open).
+    Clight = deinfo.clight;
+    Clightaud = Clight * 86400.0 / deinfo.au;
+    Rearthau = radearth / deinfo.au;
     return 0;
 }
 
