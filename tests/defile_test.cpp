@@ -470,6 +470,24 @@ TEST(DeFileDialogue, OpeningNamesTheEphemerisAndItsSpan)
     }
 }
 
+// The title line of a file with a JPL header, B.C. dates as the date lines
+// write them: JD 0.5 is 4713 B.C. January 2 (Julian calendar), JD
+// 2451544.5 is 2000 January 1; a file without a header has none.
+TEST(DeFile, TitleLine)
+{
+    const delayout saved = deinfo;
+    deinfo.denum = 441;
+    deinfo.start = 0.5;
+    deinfo.end = 2451544.5;
+    char buf[100];
+    EXPECT_EQ(detitle(buf, sizeof buf), 1);
+    EXPECT_STREQ(buf, "JPL DE441, 4713 B.C. January 2 to 2000 January 1");
+    deinfo.denum = 0;
+    EXPECT_EQ(detitle(buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "");
+    deinfo = saved;
+}
+
 std::vector<double> numbers(const std::string &record)
 {
     std::vector<double> v;

@@ -1,11 +1,11 @@
 // The JPL ephemeris file: Chebyshev evaluation of one item at a date, and
 // the heliocentric and barycentric body vectors built from it.
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cerrno>
 #include <unistd.h>
 #include "de200cd.h"
 #include "protos.h"
