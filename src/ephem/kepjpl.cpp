@@ -208,7 +208,7 @@ static void jplorend(double J, int iobj, double *p, double *v)
         dedamaged();
     if (r != 0) {
         std::printf("Error, DE file boundary violation\n");
-        finish();
+        finish_failed();
     }
 }
 

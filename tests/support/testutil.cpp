@@ -1,6 +1,8 @@
 #include "testutil.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +14,17 @@ extern "C" {
 }
 
 namespace orviktest {
+
+::testing::AssertionResult vvd(double actual, double expected, double tol, const std::string &what)
+{
+    double difference = actual - expected;
+    if (std::fabs(difference) <= tol)
+        return ::testing::AssertionSuccess();
+    char figures[160];
+    std::snprintf(figures, sizeof figures, ": wanted %.17g, got %.17g, difference %.3g, %.3g times the tolerance %.3g",
+                  expected, actual, difference, std::fabs(difference) / tol, tol);
+    return ::testing::AssertionFailure() << what << figures;
+}
 
 std::vector<std::string> split_lines(const std::string &text)
 {
@@ -120,7 +133,10 @@ RunResult run_orvik(const std::string &dir, const std::string &input, int timeou
     RunResult r;
     r.status = (WIFEXITED(rc) && WEXITSTATUS(rc) != 137) ? WEXITSTATUS(rc) : -1;
     r.out = read_file(dir + "/.output");
-    r.ephans = read_file(dir + "/eph.ans");
+    // Only a regular file is read: a FIFO would block, a link leads elsewhere.
+    struct stat st;
+    if (lstat((dir + "/eph.ans").c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        r.ephans = read_file(dir + "/eph.ans");
     std::string err = read_file(dir + "/.stderr");
     if (!err.empty())
         r.out += "\n[stderr]\n" + err;
