@@ -71,8 +71,7 @@ void deprompt()
 void dedamaged()
 {
     std::printf("DE file %s is damaged at data record %ld\n", defile, static_cast<long>(damaged));
-    std::fflush(stdout);
-    std::exit(1);
+    finish_failed();
 }
 
 // swapend: reverses the eight bytes of the double at x in place (one byte
