@@ -136,7 +136,7 @@ TEST(DeFile, ConstantsAreTheFilesOwn)
     EXPECT_EQ(deinfo.emrat, emr);
     EXPECT_EQ(deinfo.clight, c);
     EXPECT_EQ(Clightaud, c * 86400.0 / aukm);
-    EXPECT_EQ(Rearthau, 6378.14 / aukm);   // the design's Earth radius, the file's au
+    EXPECT_EQ(Rearthau, 6378.14 / aukm);   // the program's Earth radius, the file's au
     const char *const names[10] = {"GM1", "GM2", "GMB", "GM4", "GM5",
                                    "GM6", "GM7", "GM8", "GM9", "GMS"};
     ASSERT_TRUE(deinfo.hasgm);
