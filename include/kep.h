@@ -100,9 +100,9 @@ extern std::FILE *ephfile;  // the tabulation file eph.ans; null when absent
 
 // Ephemeris file.
 extern std::int16_t defd;   // 0 not opened, negative failed, positive open
-constexpr int DEFILE = 4096;  // longest ephemeris file name, terminator included
-extern char defile[DEFILE];   // ephemeris file name
+extern char defile[80];     // ephemeris file name
 extern double JDb;          // first Julian date of the file
+extern double JDe;          // last Julian date of the file, itself inside
 
 // Body vectors (J2000 equator; au, au/day).
 extern orbit mercury, venus, earth, mars, jupiter, saturn, uranus, neptune, pluto, test;

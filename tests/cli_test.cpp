@@ -737,7 +737,7 @@ TEST(CliInstall, RunsFromAnotherDirectory)
                       " 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << read_file(prefix + "/log");
     for (const char *f : {"/bin/orvik", "/bin/oscelem", "/share/man/man1/orvik.1",
-                          "/share/orvik/de200.bin", "/share/orvik/star.cat",
+                          "/share/orvik/de200.bin", "/share/orvik/de405.bin", "/share/orvik/star.cat",
                           "/share/orvik/orbit.cat", "/share/orvik/orvik.ini"})
         EXPECT_TRUE(std::ifstream(prefix + f).good()) << f;
 

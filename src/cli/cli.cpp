@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 #include <sys/stat.h>
-#include "de200cd.h"
 #include "protos.h"
 
 #ifndef ORVIK_VERSION
@@ -486,15 +485,6 @@ void sample_chart(double first, double last, const Run &run)
     }
 }
 
-// The ephemeris file's span: JDb and the date after its last whole record.
-double ephemeris_end(const char *name)
-{
-    struct stat st;
-    if (::stat(name, &st) != 0 || st.st_size < rec0)
-        return JDb;
-    return JDb + JDi * static_cast<double>((st.st_size - rec0) / recsiz);
-}
-
 }  // namespace
 
 // cli: the command-line mode with the arguments of main. Prints the rows on
@@ -699,7 +689,7 @@ int cli(int argc, char **argv)
         if (ini.dename[0] != '\0')
             ephem = relative_to(inidir, ini.dename);
         if (ephem.empty() || !readable_file(ephem.c_str())) {
-            for (const char *name : {"de405.bin", "de200.bin"}) {
+            for (const char *name : {"de200.bin", "de405.bin"}) {
                 std::string inst = installed_file(name);
                 if (!inst.empty() && readable_file(inst.c_str())) {
                     ephem = inst;
@@ -751,7 +741,6 @@ int cli(int argc, char **argv)
     attemp = ini.attemp;
     atpress = ini.atpress;
     geocentric(ini.height);
-    derived_constants();
     prtflg = 0;
     ephprint = 0;
     dtgiven = o.deltat != nullptr ? deltat_given : ini.dtgiven;
@@ -788,18 +777,18 @@ int cli(int argc, char **argv)
     objnum = run.body.code;
 
     // The ephemeris file, and its span against the rows with a day to spare.
-    if (jplopen(ephem.c_str()) != 0) {
-        complain("cannot use the ephemeris file %s: %s", ephem.c_str(),
-                 readable_file(ephem.c_str()) ? "not a JPL DE file the reader takes"
-                                              : std::strerror(errno ? errno : ENOENT));
+    char why[160];
+    if (deopen(ephem.c_str(), why, sizeof why) != 0) {
+        complain("cannot use the ephemeris file %s: %s", ephem.c_str(), why);
         return EXIT_RUN;
     }
+    // The reader's report of a damaged record names defile.
+    std::snprintf(defile, sizeof defile, "%s", ephem.c_str());
     double lo = tdt_of(step > 0 ? first : last), hi = tdt_of(step > 0 ? last : first);
-    double fileend = ephemeris_end(ephem.c_str());
-    if (!(lo - SPARE_DAYS >= JDb && hi + SPARE_DAYS < fileend)) {
+    if (!(lo - SPARE_DAYS >= JDb && hi + SPARE_DAYS <= JDe)) {
         char a[CLITIME], b[CLITIME];
         cli_format_time(JDb, run.zone, true, false, a, sizeof a);
-        cli_format_time(fileend, run.zone, true, false, b, sizeof b);
+        cli_format_time(JDe, run.zone, true, false, b, sizeof b);
         complain("the ephemeris file %s covers %.10s to %.10s (TT), not the span of the rows "
                  "with a day to spare on each side", ephem.c_str(), a, b);
         return EXIT_RUN;

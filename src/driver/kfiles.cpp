@@ -256,7 +256,10 @@ int kinit()
     ephbytes = 0;
     ephstopped = false;
 
-    derived_constants();
+    // The constants of the ephemeris file in use (DE200's until one is open).
+    Clight = deinfo.clight;
+    Clightaud = Clight * 86400.0 / deinfo.au;
+    Rearthau = radearth / deinfo.au;
     return 0;
 }
 
@@ -279,15 +282,6 @@ void geocentric(double height)
     if (glat < 0.0)
         tlat = -tlat;
     trho = rho / aearth;
-}
-
-// derived_constants: the speed of light (km/s, au/day) and the Earth's
-// equatorial radius in au, from the constants of the ephemeris file.
-void derived_constants()
-{
-    Clight = clight;
-    Clightaud = Clight * 86400.0 / au;
-    Rearthau = radearth / au;
 }
 
 // readini_values: reads the initialisation file path as readini reads its
