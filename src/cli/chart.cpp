@@ -14,6 +14,8 @@ constexpr double CHART_W = 1000.0, CHART_H = 520.0;   // picture size, pixels
 constexpr double LEFT = 60.0, RIGHT = 20.0, TOP = 50.0, BOTTOM = 70.0;   // margins, pixels
 constexpr int MAXTICKS = 10;                          // time labels at most
 constexpr double MARK_SAME = 1.0 / MINDAY;            // marks this close are one, days
+constexpr double LABEL_GAP = 50.0;                    // closest labels of marks, pixels
+constexpr double TICK_ROOM = 35.0;                    // half the width of a time label, pixels
 
 struct ChartSample {
     double jd, low, high;   // time (the table's scale), altitudes (degrees)
@@ -107,6 +109,8 @@ static void time_axis(std::FILE *f, const CliZone &zone, bool tt)
         double x = xpix(t);
         std::fprintf(f, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#ddd\"/>\n",
                      x, TOP, x, CHART_H - BOTTOM);
+        if (x + TICK_ROOM > CHART_W)
+            continue;   // no room for its label
         cli_format_time(t, zone, tt, true, text, sizeof text);
         // Date and clock time on two lines; the clock only below a day.
         char *blank = std::strchr(text, ' ');
@@ -182,14 +186,20 @@ bool chart_write(std::FILE *f, const char *title, const char *axis_name, const C
     std::fprintf(f, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#2a7\" "
                     "stroke-width=\"1.5\"/>\n",
                  LEFT, ypix(0.0), CHART_W - RIGHT, ypix(0.0));
+    // Each mark is a tick across the horizon; its label is left out where it
+    // would run into the label before it.
+    double labelled = -1.0e9;   // x of the last label, pixels
     for (const ChartMark &m : marks) {
         if (m.jd < chart_start || m.jd > chart_end)
             continue;
         double x = xpix(m.jd), y = ypix(0.0);
-        std::fprintf(f,
-                     "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#c33\"/>\n"
-                     "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" fill=\"#c33\">",
-                     x, y - 8, x, y + 8, x, y - 12);
+        std::fprintf(f, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#c33\"/>\n",
+                     x, y - 8, x, y + 8);
+        if (x - labelled < LABEL_GAP)
+            continue;
+        labelled = x;
+        std::fprintf(f, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" fill=\"#c33\">",
+                     x, y - 12);
         xml_text(f, m.label);
         std::fprintf(f, "</text>\n");
     }
