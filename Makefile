@@ -30,10 +30,10 @@ install:
 test:
 	sh scripts/install-deps $(TEST_DEPS)
 	sh scripts/install-deps libclang-rt-$$(clang -dumpversion | cut -d. -f1)-dev
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVIK_TESTS=ON
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVIK_TESTS=ON -DORVIK_WERROR=ON
 	cmake --build build -j $(JOBS)
 	cd build && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DORVIK_SANITIZE=ON
+	cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DORVIK_SANITIZE=ON -DORVIK_WERROR=ON
 	cmake --build build-san -j $(JOBS)
 	cd build-san && ctest --output-on-failure -j $(JOBS)
 	sh fuzz/run

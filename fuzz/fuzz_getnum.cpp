@@ -15,10 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     char name[80] = "star.cat";
     for (int k = 0; k < replies; k++) {
         switch (k % 4) {
-        case 0: orvik::getnum("int", &i16, orvik::intfmt); break;
-        case 1: orvik::getnum("long", &i32, orvik::lngfmt); break;
-        case 2: orvik::getnum("double", &d, orvik::dblfmt); break;
-        default: orvik::getnum("string", name, orvik::strfmt); break;
+        case 0: orvik::getnum("int", &i16); break;
+        case 1: orvik::getnum("long", &i32); break;
+        case 2: orvik::getnum("double", &d); break;
+        default: orvik::getnum("string", name, sizeof name); break;
         }
     }
     return 0;

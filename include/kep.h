@@ -78,6 +78,7 @@ extern double UT;               // current instant, Universal Time
 extern double dtgiven;          // fixed Delta T, seconds; 0 selects the table
 extern std::int32_t cyear;      // year of the last date converted
 extern void *elobject;          // current object's record: an orbit, or fstar for code 88
+// The conversions in which getnum shows the default of each kind of variable.
 extern const char *const intfmt;   // "%d"  16-bit int
 extern const char *const lngfmt;   // "%ld" 32-bit long
 extern const char *const dblfmt;   // "%lf" double

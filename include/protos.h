@@ -36,7 +36,7 @@ struct IniValues {                                 // the values of an orvik.ini
 // readini_values: orvik.ini at path into v, silently; 0, -1 when unreadable,
 // else the number of the first line out of its range (msg says why).
 int readini_values(const char *path, IniValues *v, char *msg, std::size_t size);
-void geocentric(double height);                    // tlat, trho from glat and height
+void geocentric(double height_m);                  // tlat, trho from glat and the height, metres
 [[noreturn]] void finish();                        // close eph.ans and end with status 0
 [[noreturn]] void finish_failed();                 // close eph.ans and end with status 1
 void open_standard_descriptors();                  // descriptors 0, 1, 2 open before any file
@@ -44,7 +44,11 @@ bool console_written();                            // flush the console; false w
 void console_check();                              // end the run when the console failed
 void ephfield(const char *format, double x);       // add a field to the current eph.ans record
 void ephend();                                     // end the current eph.ans record
-int getnum(const char *msg, void *num, const char *format);
+// getnum: prompts with msg and the value as the default, reads one console line into it.
+int getnum(const char *msg, std::int16_t *num);
+int getnum(const char *msg, std::int32_t *num);
+int getnum(const char *msg, double *num);
+int getnum(const char *msg, char *text, std::size_t size);   // the first word, cut to size bytes
 int getline_console(char *buf, int size);          // read one console line; -1 at end of input
 bool scan_integer(const char *text, long lo, long hi, long *value);
 bool scan_double(const char *text, double *value);
@@ -59,7 +63,7 @@ double mod360(double x);
 double modtp(double x);
 int update();
 double deltat(double Y);
-double sidrlt(double j, double tlong);
+double sidrlt(double j, double east_long);           // local apparent sidereal time, seconds of time
 
 // Ephemeris file and body vectors.
 struct delayout;
@@ -71,7 +75,7 @@ void deannounce();                                 // prints the opening lines o
 void deprompt();                                   // opens defile, asking for names until one opens
 int detitle(char *buf, int size);                  // "JPL DE405, <first> to <last>" of a headed file
 [[noreturn]] void dedamaged();                     // reports the damaged record, ends with status 1
-int jpl(double JD, int iobj, double *p, double *v);
+int jpl(double jd, int iobj, double *p, double *v);  // units by item: see kepjpl.cpp
 void swapend(double *x);
 int kepjpl(double J, const orbit *e, double rect[3], double polar[3]);
 int librations();
@@ -95,7 +99,7 @@ void mtransp(const double A[9], double B[9]);
 double l1diff(const double A[9], const double B[9]);
 void prtmat(const double M[9]);
 void prtvec(const double v[3]);
-void epmat(double JD, double P[9]);
+void epmat(double jd, double P[9]);
 
 // Orbits and catalogues.
 int kepler(double J, orbit *e, double rect[3], double polar[3]);
@@ -118,7 +122,7 @@ bool usable_star_fields(const double x[12]);
 bool usable_orbit(const orbit *el);
 int getstar(star *el);
 int getorbit(orbit *el);
-int oparams(const double re[3], const double rdote[3], double J, double JDE, int objnum,
+int oparams(const double re[3], const double rdote[3], double J, double JDE, int body,
             orbit *orb);
 
 // Apparent place reduction.
@@ -158,7 +162,7 @@ int dms(double x);
 void hmstext(double x, char *buf, int size);         // hms's figures without padding
 void dmstext(double x, char *buf, int size);         // dms's figures without padding
 int showrd(const char *msg, const double p[3], double pol[3]);
-int showcor(const char *strng, const double p[3], const double dp[3]);
+int showcor(const char *strng, const double p[3], const double dv[3]);
 int deltap(const double p0[3], const double p1[3], double *dr, double *dd);
 double zatan2(double x, double y);
 const char *whatconstel(const double pp[3], double epoch);

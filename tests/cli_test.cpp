@@ -473,11 +473,11 @@ TEST(CliDates, FormsStepsEndsAndZones)
     EXPECT_VVD(num(t["jd"]) - num(u["jd"]), dt / 86400.0, 1e-8, "TT - UT");
 
     // --delta-t: any value used as given, 0 included.
-    for (const char *dt : {"0", "65.5", "-20"}) {
+    for (const char *given : {"0", "65.5", "-20"}) {
         CliResult r = run_cli(dir, {"-b", "sun", "-f", "csv", "--no-riseset", "-s", "2026-06-01",
-                                    "--delta-t", dt});
+                                    "--delta-t", given});
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_VVD(num(csv_rows(r.out)[0]["delta_t"]), num(dt), 1e-9, dt);
+        EXPECT_VVD(num(csv_rows(r.out)[0]["delta_t"]), num(given), 1e-9, given);
     }
 
     // now: the system clock.

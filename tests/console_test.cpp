@@ -2,6 +2,7 @@
 #include <cstring>
 #include <erfa.h>
 #include <string>
+#include <type_traits>
 #include "protos.h"
 #include "testutil.h"
 
@@ -13,26 +14,43 @@ namespace {
 
 // Runs getnum for one variable with the given console input; returns the prompt printed.
 template <typename T>
-std::string ask(const std::string &input, T *var, const char *format, const char *msg = "Q")
+std::string ask(const std::string &input, T *var, const char *msg = "Q")
 {
     std::string out;
-    with_stdin(input, [&] { out = capture_stdout([&] { getnum(msg, var, format); }); });
+    with_stdin(input, [&] { out = capture_stdout([&] { getnum(msg, var); }); });
     return out;
 }
+
+// The same for a text of size bytes.
+std::string ask(const std::string &input, char *text, std::size_t size, const char *msg = "Q")
+{
+    std::string out;
+    with_stdin(input, [&] { out = capture_stdout([&] { getnum(msg, text, size); }); });
+    return out;
+}
+
+// getnum accepts the variables it has a conversion for, and no other.
+template <typename T, typename = void>
+struct Accepted : std::false_type {};
+template <typename T>
+struct Accepted<T, std::void_t<decltype(getnum("", static_cast<T *>(nullptr)))>>
+    : std::true_type {};
+static_assert(Accepted<std::int16_t>::value && Accepted<std::int32_t>::value &&
+              Accepted<double>::value);
+static_assert(!Accepted<float>::value && !Accepted<long long>::value &&
+              !Accepted<unsigned>::value && !Accepted<void>::value);
 
 TEST(Getnum, ShowsTheDefaultInItsOwnConversion)
 {
     std::int16_t m = 1;
-    EXPECT_EQ(ask("\n", &m, intfmt, "Month (1-12)"), "Month (1-12) (1) ? ");
+    EXPECT_EQ(ask("\n", &m, "Month (1-12)"), "Month (1-12) (1) ? ");
     double d = 1.0;
-    EXPECT_EQ(ask("\n", &d, dblfmt, "Day.fraction"), "Day.fraction (1.000000) ? ");
+    EXPECT_EQ(ask("\n", &d, "Day.fraction"), "Day.fraction (1.000000) ? ");
     std::int32_t y = 1986;
-    EXPECT_EQ(ask("\n", &y, lngfmt, "Calendar date: Year"), "Calendar date: Year (1986) ? ");
+    EXPECT_EQ(ask("\n", &y, "Calendar date: Year"), "Calendar date: Year (1986) ? ");
     char name[80] = "star.cat";
-    EXPECT_EQ(ask("\n", name, strfmt, "Name of star catalogue file: "),
+    EXPECT_EQ(ask("\n", name, sizeof name, "Name of star catalogue file: "),
               "Name of star catalogue file:  (star.cat) ? ");
-    int other = 0;
-    EXPECT_EQ(ask("\n", &other, "%x"), "Q (Illegal input format\n) ? ");
 }
 
 TEST(Getnum, RepliesOfEveryKind)
@@ -45,15 +63,15 @@ TEST(Getnum, RepliesOfEveryKind)
         std::int16_t v = 7;
         if (c.reply[0] == '\0')
             continue;   // end of input is tested below
-        ask(c.reply, &v, intfmt);
+        ask(c.reply, &v);
         EXPECT_EQ(v, c.expect) << "reply [" << c.reply << "]";
     }
     std::int32_t l = 5;
-    ask("2147483647\n", &l, lngfmt);
+    ask("2147483647\n", &l);
     EXPECT_EQ(l, 2147483647);
-    ask("2147483648\n", &l, lngfmt);
+    ask("2147483648\n", &l);
     EXPECT_EQ(l, 2147483647);
-    ask("-2000 B.C.\n", &l, lngfmt);
+    ask("-2000 B.C.\n", &l);
     EXPECT_EQ(l, -2000);
 
     const std::string digits400 = std::string(400, '9') + "\n";
@@ -64,11 +82,11 @@ TEST(Getnum, RepliesOfEveryKind)
                           {digits400.c_str(), std::stod(std::string(39, '9'))}};
     for (const DCase &c : dbls) {
         double v = 9.0;
-        ask(c.reply, &v, dblfmt);
+        ask(c.reply, &v);
         EXPECT_EQ(v, c.expect) << "reply [" << c.reply << "]";
     }
     char name[80] = "star.cat";
-    ask("  my.cat other words\n", name, strfmt);
+    ask("  my.cat other words\n", name, sizeof name);
     EXPECT_STREQ(name, "my.cat");
 }
 
@@ -78,8 +96,8 @@ TEST(Getnum, OverlongLineIsCutAndItsRestDiscarded)
     std::string input = "123" + std::string(10000, '4') + "\n42\n";
     with_stdin(input, [&] {
         capture_stdout([&] {
-            getnum("A", &a, intfmt);
-            getnum("B", &b, intfmt);
+            getnum("A", &a);
+            getnum("B", &b);
         });
     });
     EXPECT_EQ(a, 0);   // 39 digits do not fit 16 bits
@@ -87,14 +105,14 @@ TEST(Getnum, OverlongLineIsCutAndItsRestDiscarded)
     // A NUL byte inside a reply ends what is parsed but not the line.
     with_stdin(std::string("7\0" "9\n5\n", 6), [&] {
         capture_stdout([&] {
-            getnum("A", &a, intfmt);
-            getnum("B", &b, intfmt);
+            getnum("A", &a);
+            getnum("B", &b);
         });
     });
     EXPECT_EQ(a, 7);
     EXPECT_EQ(b, 5);
     char name[80] = "x";
-    ask(std::string(200, 'n') + "\n", name, strfmt);
+    ask(std::string(200, 'n') + "\n", name, sizeof name);
     EXPECT_EQ(std::strlen(name), 39u);
 }
 
@@ -103,7 +121,7 @@ TEST(Getnum, EndOfInputEndsTheProgramCleanly)
     EXPECT_EXIT(
         {
             std::int16_t v = 0;
-            with_stdin("", [&] { getnum("Q", &v, intfmt); });
+            with_stdin("", [&] { getnum("Q", &v); });
         },
         ::testing::ExitedWithCode(0), "");
 }

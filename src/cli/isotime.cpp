@@ -52,8 +52,8 @@ static bool leap(long long y)
 
 static int month_days(long long y, int m)
 {
-    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && leap(y) ? 29 : days[m - 1];
+    static const int length[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && leap(y) ? 29 : length[m - 1];
 }
 
 // Exactly n decimal digits at *s into *v; advances *s.
@@ -228,8 +228,8 @@ bool cli_parse_date(const char *text, const CliZone &zone, bool tt, double *jd)
     if (*p != '\0' || (has_offset && tt))
         return false;
 
-    long long days = days_from_civil(year, static_cast<int>(month), static_cast<int>(day));
-    long long clock = days * 86400 + hour * 3600 + minute * 60;   // seconds of the civil clock
+    long long day_number = days_from_civil(year, static_cast<int>(month), static_cast<int>(day));
+    long long clock = day_number * 86400 + hour * 3600 + minute * 60;   // seconds of the civil clock
     long long t;   // Unix seconds of the instant, or of the TT clock
     if (has_offset || tt) {
         t = clock - offset;
@@ -295,13 +295,13 @@ void cli_format_time(double jd, const CliZone &zone, bool tt, bool brief, char *
                       (a / 60) % 60);
     }
     int hh = static_cast<int>(sod / 3600), mm = static_cast<int>((sod / 60) % 60),
-        ss = static_cast<int>(sod % 60);
+        sec = static_cast<int>(sod % 60);
     if (brief)
         std::snprintf(buf, static_cast<std::size_t>(size), "%s-%02d-%02d %02d:%02d:%02d%s", year,
-                      m, d, hh, mm, ss, suffix);
+                      m, d, hh, mm, sec, suffix);
     else
         std::snprintf(buf, static_cast<std::size_t>(size), "%s-%02d-%02dT%02d:%02d:%02d.%03d%s",
-                      year, m, d, hh, mm, ss, millis, suffix);
+                      year, m, d, hh, mm, sec, millis, suffix);
 }
 
 // cli_now: the Julian day (UT) of the system clock's present instant.

@@ -172,7 +172,7 @@ int fincat(const char *name, int n, char *str1, char *str2)
         std::printf("Can't find file %s\n", name);
         return -1;
     }
-    getnum("Line number", &linenum, intfmt);
+    getnum("Line number", &linenum);
     if (linenum <= 0) {
         std::fclose(f);
         return -1;
@@ -345,7 +345,7 @@ int parse_star(const char *s, star *el)
 int getstar(star *el)
 {
     char s[CATBUF];
-    getnum("Name of star catalogue file: ", starnam, strfmt);
+    getnum("Name of star catalogue file: ", starnam, sizeof starnam);
     if (fincat(starnam, 1, s, nullptr) != 0)
         return -1;
     std::printf("%s\n", s);
@@ -421,7 +421,7 @@ int parse_orbit(const char *s1, const char *s2, orbit *el)
 int getorbit(orbit *el)
 {
     char s1[CATBUF], s2[CATBUF];
-    getnum("Name of orbit catalogue file: ", orbnam, strfmt);
+    getnum("Name of orbit catalogue file: ", orbnam, sizeof orbnam);
     if (fincat(orbnam, 2, s1, s2) != 0)
         return -1;
     std::printf("%s\n", s1);

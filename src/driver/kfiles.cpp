@@ -265,8 +265,8 @@ int kinit()
 
 // geocentric: the geocentric latitude tlat (degrees) and the distance from
 // the Earth's centre trho (equatorial radii) of the site at the geodetic
-// latitude glat (degrees) and the given height above the ellipsoid (metres).
-void geocentric(double height)
+// latitude glat (degrees) and the height height_m above the ellipsoid (metres).
+void geocentric(double height_m)
 {
     double phi = glat * DTR;
     double fl = 1.0 / flat;
@@ -274,8 +274,8 @@ void geocentric(double height)
     double sphi = std::sin(phi);
     double p = 1.0 / std::sqrt(cphi * cphi + (1.0 - fl) * (1.0 - fl) * sphi * sphi);
     double q = (1.0 - fl) * (1.0 - fl) * p;
-    double u = aearth * p + height;
-    double w = aearth * q + height;
+    double u = aearth * p + height_m;
+    double w = aearth * q + height_m;
     double rho = std::hypot(u * cphi, w * sphi);   // metres
     double c = u * cphi / rho;
     tlat = std::acos(c > 1.0 ? 1.0 : c) * RTD;

@@ -61,15 +61,15 @@ int dialogue()
             JD = std::copysign(std::numeric_limits<double>::max(), JD);
         update();
         std::printf("Julian day %.7f\n", JD);
-        getnum("Enter interval between tabulations in days", &djd, dblfmt);
-        getnum("Number of tabulations to display", &ntab, intfmt);
+        getnum("Enter interval between tabulations in days", &djd);
+        getnum("Number of tabulations to display", &ntab);
         if (ntab <= 0)
             ntab = 1;
 
         int (*reduction)() = nullptr;
         bool selected = false;
         while (!selected) {
-            getnum("Planet number 0-9 or 88 to read star, 99 to read orbit", &objnum, intfmt);
+            getnum("Planet number 0-9 or 88 to read star, 99 to read orbit", &objnum);
             selected = true;
             reduction = nullptr;
             int status = 0;

@@ -89,7 +89,7 @@ void swapend(double *x)
 
 // jpl: evaluates item iobj of the ephemeris file's directory (1 Mercury ...
 // 9 Pluto, 3 the Earth-Moon barycentre, 10 the geocentric Moon, 11 the Sun,
-// 12 the nutations, 13 the lunar librations) at the Julian date JD (the
+// 12 the nutations, 13 the lunar librations) at the Julian date jd (the
 // file's dynamical time). Bodies 1-11: p receives the position (au of the
 // file) and v the velocity (au/day), J2000 equator, relative to the
 // solar-system barycentre (the Moon: to the Earth's centre). Item 12: p[0],
@@ -103,11 +103,11 @@ void swapend(double *x)
 // Returns 0; -1 for a date outside the span of the file (its last instant
 // is inside) or an item the file does not carry, p and v unchanged; -2 for
 // a record that fails the checks (dedamaged reports it), p and v unchanged.
-int jpl(double JD, int iobj, double *p, double *v)
+int jpl(double jd, int iobj, double *p, double *v)
 {
     if (defd <= 0)
         deprompt();
-    if (!(JD >= JDb && JD <= JDe))
+    if (!(jd >= JDb && jd <= JDe))
         return -1;
     if (iobj < 1 || iobj > libitem)
         return -1;
@@ -119,7 +119,7 @@ int jpl(double JD, int iobj, double *p, double *v)
     const double span = deinfo.span;
 
     // Data record and its start date; the last instant belongs to the last record.
-    double x = (JD - JDb) / span;
+    double x = (jd - JDb) / span;
     std::int32_t recno = static_cast<std::int32_t>(x);
     if (recno >= deinfo.nrec)
         recno = deinfo.nrec - 1;
@@ -130,7 +130,7 @@ int jpl(double JD, int iobj, double *p, double *v)
     double JDs = span / subis;
     int j = 0;
     if (subis > 1) {
-        j = static_cast<int>((JD - JD0) / JDs);
+        j = static_cast<int>((jd - JD0) / JDs);
         if (j > subis - 1)
             j = subis - 1;
         JD0 = j * JDs + JD0;
@@ -162,7 +162,7 @@ int jpl(double JD, int iobj, double *p, double *v)
         if (!std::isfinite(rec[i]))
             return -2;
 
-    double t = (JD - JD0) / JDs;
+    double t = (jd - JD0) / JDs;
     t = 2.0 * t - 1.0;
 
     // Chebyshev polynomials and their derivatives at t.

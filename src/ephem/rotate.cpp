@@ -213,11 +213,11 @@ static double horner(const double *c, int n, double t)
 }
 
 // epmat: P, the rotation from ecliptic coordinates of J2000 to ecliptic
-// coordinates of the date JD (dynamical time), from the long-term ecliptic
+// coordinates of the date jd (dynamical time), from the long-term ecliptic
 // precession polynomials.
-void epmat(double JD, double P[9])
+void epmat(double jd, double P[9])
 {
-    double T = (JD - 2451545.0) / 365250.0;   // Julian millennia from J2000
+    double T = (jd - 2451545.0) / 365250.0;   // Julian millennia from J2000
     double pA = STR * T * horner(pAcof, 10, T);   // general precession in longitude, radians
     double e[3];
     e[0] = horner(nodecof, 11, T);   // node, radians

@@ -18,7 +18,7 @@ const double masses[9] = {
 constexpr double gm_sun = 0.0002959122082855911;        // GM of the Sun, au^3/day^2 (k^2)
 constexpr double twopi = 6.283185307179586;
 
-// oparams: the osculating elements of body objnum (ephemeris body number:
+// oparams: the osculating elements of body number body (ephemeris numbering:
 // 1 to 9 heliocentric, 10 the Moon, geocentric) from its position re (au)
 // and velocity rdote (au/day) at the Julian date J, both referred to the
 // mean equator and equinox of the Julian date JDE. The elements, referred
@@ -28,17 +28,17 @@ constexpr double twopi = 6.283185307179586;
 // those of the ephemeris file in use (deinfo) when it gives them. Returns 0; -1 with
 // a message, orb unchanged, for a body number outside 1 to 10 or a motion
 // that is not elliptical.
-int oparams(const double re[3], const double rdote[3], double J, double JDE, int objnum,
+int oparams(const double re[3], const double rdote[3], double J, double JDE, int body,
             orbit *orb)
 {
-    if (objnum < 1 || objnum > 10) {
-        std::printf("oparams: body number %d is not 1 to 10\n", objnum);
+    if (body < 1 || body > 10) {
+        std::printf("oparams: body number %d is not 1 to 10\n", body);
         return -1;
     }
     const double *gm = deinfo.hasgm ? deinfo.gm : masses;
     double gmsun = deinfo.hasgm ? deinfo.gm[9] : gm_sun;
     // The Moon about the Earth: the GM of the Earth-Moon pair (body 3's).
-    double GM = objnum == 10 ? gm[2] : gm[objnum - 1] + gmsun;
+    double GM = body == 10 ? gm[2] : gm[body - 1] + gmsun;
 
     epsiln(JDE);
     double r[3], rd[3];

@@ -155,123 +155,155 @@ static void printable(const char *text, std::size_t n, char *out, std::size_t si
 }
 
 // How a console reply was taken by getnum.
-enum ReplyKind { REPLY_WHOLE, REPLY_PART, REPLY_NONUMBER, REPLY_TOOBIG };
+enum ReplyKind { REPLY_EMPTY, REPLY_WHOLE, REPLY_PART, REPLY_NONUMBER, REPLY_TOOBIG };
 
-// Parses the reply line into *num with the conversion format (one of the
-// four shared ones); *num is changed only when a value was read. Sets *end
-// past the text that was read.
-static ReplyKind parse_reply(const char *line, void *num, const char *format, const char **end)
+// The first character of s that is not a blank.
+static const char *skip_blanks(const char *s)
 {
-    const char *start = line;
-    while (blank(*start))
-        start++;
-    *end = start;
-    if (*start == '\0')
-        return REPLY_WHOLE;
-    char *stop;
-    if (format == intfmt || format == lngfmt) {
-        long lo = std::numeric_limits<std::int16_t>::min();
-        long hi = std::numeric_limits<std::int16_t>::max();
-        if (format == lngfmt) {
-            lo = std::numeric_limits<std::int32_t>::min();
-            hi = std::numeric_limits<std::int32_t>::max();
-        }
-        errno = 0;
-        long v = std::strtol(start, &stop, 10);
-        if (stop == start)
-            return REPLY_NONUMBER;
-        *end = stop;
-        if (errno == ERANGE || v < lo || v > hi)
-            return REPLY_TOOBIG;
-        if (format == intfmt)
-            *static_cast<std::int16_t *>(num) = static_cast<std::int16_t>(v);
-        else
-            *static_cast<std::int32_t *>(num) = static_cast<std::int32_t>(v);
-    } else if (format == dblfmt) {
-        double v = std::strtod(start, &stop);
-        if (stop == start || std::isnan(v))
-            return REPLY_NONUMBER;
-        *end = stop;
-        if (std::isinf(v))
-            return REPLY_TOOBIG;
-        *static_cast<double *>(num) = v;
-    } else if (format == strfmt) {
-        char word[LINESIZE];
-        int used = 0;
-        if (std::sscanf(start, "%39s%n", word, &used) != 1)
-            return REPLY_WHOLE;
-        std::strcpy(static_cast<char *>(num), word);
-        *end = start + used;
-    } else {
-        return REPLY_WHOLE;
-    }
-    for (const char *rest = *end; *rest != '\0'; rest++)
-        if (!blank(*rest))
-            return REPLY_PART;
-    return REPLY_WHOLE;
+    while (blank(*s))
+        s++;
+    return s;
 }
 
-// Prints the value of *num with the conversion format into out.
-static void show_value(const void *num, const char *format, char *out, std::size_t size)
+// REPLY_PART when anything but blanks follows the text that was read (from
+// end on), else REPLY_WHOLE.
+static ReplyKind rest_of_reply(const char *end)
 {
-    if (format == strfmt)
-        std::snprintf(out, size, "%s", static_cast<const char *>(num));
-    else if (format == dblfmt)
-        std::snprintf(out, size, "%lf", *static_cast<const double *>(num));
-    else if (format == intfmt)
-        std::snprintf(out, size, "%d", static_cast<int>(*static_cast<const std::int16_t *>(num)));
-    else if (format == lngfmt)
-        std::snprintf(out, size, "%ld", static_cast<long>(*static_cast<const std::int32_t *>(num)));
-    else
-        out[0] = '\0';
+    return *skip_blanks(end) != '\0' ? REPLY_PART : REPLY_WHOLE;
+}
+
+// Prompts with msg and the default shown in parentheses, then reads one
+// console line into line (LINESIZE bytes). End of input ends the program.
+static void ask(const char *msg, const char *shown, char line[LINESIZE])
+{
+    std::printf("%s (%s) ? ", msg, shown);
+    if (getline_console(line, LINESIZE) < 0)
+        finish();
+}
+
+// Parses the leading integer of the reply start (blanks skipped) into *v
+// when it lies in [lo, hi]; *end is set past the text read.
+static ReplyKind parse_integer(const char *start, long lo, long hi, long *v, const char **end)
+{
+    *end = start;
+    if (*start == '\0')
+        return REPLY_EMPTY;
+    char *stop;
+    errno = 0;
+    long x = std::strtol(start, &stop, 10);
+    if (stop == start)
+        return REPLY_NONUMBER;
+    *end = stop;
+    if (errno == ERANGE || x < lo || x > hi)
+        return REPLY_TOOBIG;
+    *v = x;
+    return rest_of_reply(stop);
+}
+
+// Says on standard error how a reply line that was not taken whole was
+// taken: only its start read (start to end), or not read at all, the value
+// staying shown. The console transcript stays as it is.
+static void report_reply(const char *line, ReplyKind kind, const char *start, const char *end,
+                         const char *shown)
+{
+    if (kind == REPLY_EMPTY || kind == REPLY_WHOLE)
+        return;
+    char reply[4 * LINESIZE + 1], value[LINESIZE + 320];
+    printable(line, LINESIZE, reply, sizeof reply);
+    if (kind == REPLY_PART) {
+        printable(start, static_cast<std::size_t>(end - start), value, sizeof value);
+        std::fprintf(stderr, "orvik: only %s was read from \"%s\"\n", value, reply);
+        return;
+    }
+    std::snprintf(value, sizeof value, "%s", shown);
+    std::fprintf(stderr, "orvik: \"%s\" %s; the value stays %s\n", reply,
+                 kind == REPLY_NONUMBER ? "is not a number" : "does not fit", value);
+}
+
+// An integer reply into *num, which holds values in [lo, hi]; the default
+// is shown as shown.
+template <typename Int>
+static int getinteger(const char *msg, Int *num, long lo, long hi, const char *shown)
+{
+    char line[LINESIZE];
+    ask(msg, shown, line);
+    const char *start = skip_blanks(line), *end;
+    long v = 0;
+    ReplyKind kind = parse_integer(start, lo, hi, &v, &end);
+    if (kind == REPLY_WHOLE || kind == REPLY_PART)
+        *num = static_cast<Int>(v);
+    report_reply(line, kind, start, end, shown);
+    return 0;
 }
 
 // getnum: prompts with msg and the current value of *num as the default, and
-// parses one console line into *num with the conversion format, one of
-// intfmt (16-bit int), lngfmt (32-bit long), dblfmt (double) or strfmt
-// (character array of at least 40). An empty or blank reply keeps the value.
-// A reply that does not start with a number, or a number that does not fit
-// the variable, keeps it too, and a reply of which only the start was read
-// sets the value from that start; each of these is said on standard error,
-// so that the console transcript stays as it is. End of input ends the
-// program. Returns 0.
-int getnum(const char *msg, void *num, const char *format)
+// parses one console line into *num. An empty or blank reply keeps the
+// value. A reply that does not start with a number, or a number that does
+// not fit the variable, keeps it too, and a reply of which only the start
+// was read sets the value from that start; each of these is said on
+// standard error, so that the console transcript stays as it is. End of
+// input ends the program. The default is shown in the conversion of the
+// shared formats: intfmt for 16-bit integers, lngfmt for 32-bit ones,
+// dblfmt for doubles, strfmt for text. Returns 0.
+int getnum(const char *msg, std::int16_t *num)
 {
-    std::printf("%s (", msg);
-    if (format == strfmt)
-        std::printf(format, static_cast<char *>(num));
-    else if (format == dblfmt)
-        std::printf(format, *static_cast<double *>(num));
-    else if (format == intfmt)
-        std::printf(format, static_cast<int>(*static_cast<std::int16_t *>(num)));
-    else if (format == lngfmt)
-        std::printf(format, static_cast<long>(*static_cast<std::int32_t *>(num)));
-    else
-        std::printf("Illegal input format\n");
-    std::printf(") ? ");
+    char shown[LINESIZE];
+    std::snprintf(shown, sizeof shown, intfmt, static_cast<int>(*num));
+    return getinteger(msg, num, std::numeric_limits<std::int16_t>::min(),
+                      std::numeric_limits<std::int16_t>::max(), shown);
+}
 
+int getnum(const char *msg, std::int32_t *num)
+{
+    char shown[LINESIZE];
+    std::snprintf(shown, sizeof shown, lngfmt, static_cast<long>(*num));
+    return getinteger(msg, num, std::numeric_limits<std::int32_t>::min(),
+                      std::numeric_limits<std::int32_t>::max(), shown);
+}
+
+// The double: a reply of "nan" is not a number, one beyond the range of a
+// double does not fit.
+int getnum(const char *msg, double *num)
+{
+    char shown[LINESIZE + 320];   // "%lf" of the largest double has 316 characters
+    std::snprintf(shown, sizeof shown, dblfmt, *num);
     char line[LINESIZE];
-    if (getline_console(line, LINESIZE) < 0)
-        finish();
-    const char *end;
-    ReplyKind kind = parse_reply(line, num, format, &end);
-    if (kind == REPLY_WHOLE)
-        return 0;
-
-    const char *start = line;
-    while (blank(*start))
-        start++;
-    char reply[4 * LINESIZE + 1], value[LINESIZE + 320];
-    if (kind == REPLY_PART) {
-        printable(start, static_cast<std::size_t>(end - start), value, sizeof value);
-        printable(line, sizeof line, reply, sizeof reply);
-        std::fprintf(stderr, "orvik: only %s was read from \"%s\"\n", value, reply);
-        return 0;
+    ask(msg, shown, line);
+    const char *start = skip_blanks(line), *end = start;
+    ReplyKind kind = REPLY_EMPTY;
+    if (*start != '\0') {
+        char *stop;
+        double v = std::strtod(start, &stop);
+        if (stop == start || std::isnan(v)) {
+            kind = REPLY_NONUMBER;
+        } else {
+            end = stop;
+            kind = std::isinf(v) ? REPLY_TOOBIG : rest_of_reply(stop);
+            if (kind != REPLY_TOOBIG)
+                *num = v;
+        }
     }
-    printable(line, sizeof line, reply, sizeof reply);
-    show_value(num, format, value, sizeof value);
-    std::fprintf(stderr, "orvik: \"%s\" %s; the value stays %s\n", reply,
-                 kind == REPLY_NONUMBER ? "is not a number" : "does not fit", value);
+    report_reply(line, kind, start, end, shown);
+    return 0;
+}
+
+// The text: the first word of the reply (at most LINESIZE - 1 characters,
+// as the line holds no more), cut to the size bytes of text, terminator
+// included; the default is shown whole.
+int getnum(const char *msg, char *text, std::size_t size)
+{
+    char line[LINESIZE];
+    ask(msg, text, line);
+    const char *start = skip_blanks(line), *end = start;
+    ReplyKind kind = REPLY_EMPTY;
+    char word[LINESIZE];
+    int used = 0;
+    if (size > 0 && std::sscanf(start, "%39s%n", word, &used) == 1) {
+        std::snprintf(text, size, "%s", word);
+        end = start + used;
+        kind = rest_of_reply(end);
+    }
+    report_reply(line, kind, start, end, text);
     return 0;
 }
 
@@ -279,7 +311,7 @@ int getnum(const char *msg, void *num, const char *format)
 // date, or 0.0 after a year outside -4713 ... 53994 or the year 0.
 double zgetdate()
 {
-    getnum("Calendar date: Year", &cyear, lngfmt);
+    getnum("Calendar date: Year", &cyear);
     if (cyear > 53994 || cyear < -4713) {
         std::printf("Year out of range.\n");
         return 0.0;
@@ -288,8 +320,8 @@ double zgetdate()
         std::printf("There is no year 0.\n");
         return 0.0;
     }
-    getnum("Month (1-12)", &month, intfmt);
-    getnum("Day.fraction", &day, dblfmt);
+    getnum("Month (1-12)", &month);
+    getnum("Day.fraction", &day);
     return caltoj(cyear, month, day);
 }
 
@@ -297,9 +329,9 @@ double zgetdate()
 // a fraction of a day, not reduced to one day.
 double gethms()
 {
-    getnum("Time: Hours", &hours, intfmt);
-    getnum("Minutes", &minutes, intfmt);
-    getnum("Seconds", &seconds, dblfmt);
+    getnum("Time: Hours", &hours);
+    getnum("Minutes", &minutes);
+    getnum("Seconds", &seconds);
     return (hours * 3600.0 + minutes * 60.0 + seconds) / 86400.0;
 }
 

@@ -136,14 +136,14 @@ int showrd(const char *msg, const double p[3], double pol[3])
 }
 
 // showcor: with prtflg set, prints the change in right ascension (seconds of
-// time) and declination (arc seconds) from direction p to p + dp. Returns 0.
-int showcor(const char *strng, const double p[3], const double dp[3])
+// time) and declination (arc seconds) from direction p to p + dv. Returns 0.
+int showcor(const char *strng, const double p[3], const double dv[3])
 {
     if (!prtflg)
         return 0;
     double p1[3];
     for (int i = 0; i < 3; i++)
-        p1[i] = p[i] + dp[i];
+        p1[i] = p[i] + dv[i];
     double dr, dd;
     deltap(p, p1, &dr, &dd);
     std::printf("%s dRA %.3fs dDec %.2f\"\n", strng, RTS * dr / 15.0, RTS * dd);

@@ -6,12 +6,12 @@ namespace orvik {
 
 
 // sidrlt: local apparent sidereal time, in seconds of time 0 ... 86400, for
-// the Julian day j (UT) and the east longitude tlong (degrees): the IAU 1982
+// the Julian day j (UT) and the east longitude east_long (degrees): the IAU 1982
 // Greenwich mean sidereal time plus the equation of the equinoxes
 // (nutation in longitude times the cosine of the mean obliquity, both of
 // the date TDT, to which it brings the nutation and obliquity globals).
 // Any finite longitude is taken modulo 360 degrees.
-double sidrlt(double j, double tlong)
+double sidrlt(double j, double east_long)
 {
     double jd0 = std::floor(j);
     double secs = j - jd0;
@@ -30,7 +30,7 @@ double sidrlt(double j, double tlong)
     double eqeq = SECDEG * RTD * nutl * coseps;   // equation of the equinoxes, s
     double g0 = ((-6.2e-6 * T0 + 0.093104) * T0 + 8640184.812866) * T0 + 24110.54841;
     double r = 1.0 + ((-1.86e-5 * T0 + 0.186208) * T0 + 8640184.812866) / 3155760000.0;
-    double s = r * secs + g0 + eqeq + SECDEG * std::fmod(tlong, 360.0);
+    double s = r * secs + g0 + eqeq + SECDEG * std::fmod(east_long, 360.0);
     s = s - SECDAY * std::floor(s / SECDAY);
     if (s >= SECDAY)   // a tiny negative s rounds up to a full day
         s = 0.0;
