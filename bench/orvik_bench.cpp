@@ -20,7 +20,7 @@ using namespace orvik;
 
 namespace {
 
-constexpr double START = 2451545.0;   // 2000 January 1.5
+constexpr double START = J2000;       // 2000 January 1.5
 constexpr double SPAN = 3000.0;       // days after START the trial dates stay within
 
 // The site of every benchmark: east longitude, geodetic latitude, height,
@@ -88,7 +88,7 @@ star sirius()
     star s{};
     std::strcpy(s.obname, "alpCMa_Sirius");
     s.epoch = J2000;
-    s.ra = (3600.0 * 6.0 + 60.0 * 45.0 + 8.9158) * (2.0 * PI) / 86400.0;
+    s.ra = (3600.0 * 6.0 + 60.0 * 45.0 + 8.9158) * TWOPI / SECDAY;
     s.dec = -(3600.0 * 16.0 + 60.0 * 42.0 + 58.006) / RTS;
     s.mura = -3.8007 * 15.0 / RTS;
     s.mudec = -122.310 / RTS;

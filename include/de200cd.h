@@ -6,16 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include "constants.h"
 
 namespace orvik {
 
 constexpr double JDi = 32.0;                 // days covered by one DE200 data record
 constexpr std::int32_t recsiz = 6608;        // bytes per DE200 record (826 doubles)
 constexpr std::int32_t rec0 = 13216;         // byte offset of DE200 data record 0
-constexpr double au = 149597870.66;          // astronomical unit of DE200, km
-constexpr double emrat = 81.300587;          // Earth/Moon mass ratio of DE200
-constexpr double radearth = 6378.14;         // Earth's equatorial radius, km
-constexpr double clight = 299792.458;        // speed of light, km/s
+// DE200's physical constants au, emrat, clight and radearth are in constants.h.
 
 // Coefficient directory of DE200, one row per body number 1..12:
 // first word in the record (from 1), coefficients per component, sub-intervals.

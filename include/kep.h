@@ -1,4 +1,4 @@
-// Shared state of orvik: constants, the orbit and star records, and every
+// Shared state of orvik: the constants (constants.h), the orbit and star records, and every
 // global through which the modules communicate. Each global is defined once,
 // in the module that writes it.
 #ifndef ORVIK_KEP_H
@@ -6,26 +6,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include "constants.h"
 
 namespace orvik {
-
-// Fixed constants.
-constexpr double DTR = 1.7453292519943295e-2;   // radians per degree
-constexpr double RTD = 57.29577951308232;       // degrees per radian
-constexpr double RTS = 206264.80624709636;      // arc seconds per radian
-constexpr double STR = 4.84813681109536e-6;     // radians per arc second
-constexpr double PI = 3.141592653589793;
-constexpr double J2000 = 2451545.0;             // Julian day of J2000.0
-constexpr double B1950 = 2433282.42345905;      // Julian day of B1950.0
-constexpr double J1900 = 2415020.0;             // Julian day of J1900.0
-constexpr double aearth = 6378137.0;            // Earth's equatorial radius, metres
-constexpr double SECDAY = 86400.0;              // seconds in a day
-constexpr double MINDAY = 1440.0;               // minutes in a day
-constexpr double JYEAR = 365.25;                // days in a Julian year
-constexpr double JCENTURY = 36525.0;            // days in a Julian century
-constexpr double TURNAS = 1296000.0;            // arc seconds in a full turn
-constexpr double SECDEG = 240.0;                // seconds of time per degree
-constexpr double AUCY = 21.094952663;           // au per Julian century at 1 km/s
 
 // Orbital elements of a solar-system body.
 struct orbit {
@@ -107,10 +90,13 @@ extern double JDe;          // last Julian date of the file, itself inside
 
 // Body vectors (J2000 equator; au, au/day).
 extern orbit mercury, venus, earth, mars, jupiter, saturn, uranus, neptune, pluto, test;
-extern double robject[3];   // object, heliocentric rectangular
-extern double obpolar[3];   // object, polar (longitude, latitude, radius)
-extern double eapolar[3];   // Earth, heliocentric polar
-extern double rearth[3];    // Earth, heliocentric rectangular
+// robject: the object, heliocentric rectangular, au. After menu code 11 it
+// holds instead the Moon's libration Euler angles phi, theta, psi, radians
+// (psi reduced to one turn about zero), with their rates in dp.
+extern double robject[3];
+extern double obpolar[3];   // object, polar: longitude, latitude (radians), radius (au)
+extern double eapolar[3];   // Earth, heliocentric polar: radians, radians, au
+extern double rearth[3];    // Earth, heliocentric rectangular, au
 extern double pobjb[3], vobjb[3];   // object relative to the barycentre
 extern double pobjh[3], vobjh[3];   // object relative to the Sun
 extern double psunb[3], vsunb[3];   // Sun relative to the barycentre
@@ -125,7 +111,12 @@ extern double ss[5][8], cc[5][8];           // sines, cosines of argument multip
 
 // Reduction.
 extern double dradt, ddecdt;   // rates of right ascension, declination, radians/day
-extern double dp[3];           // correction vector of the last step
+// dp: the change made by the last correction step, in the unit of the
+// vector it corrected: au for light time (the geocentric position), a
+// change of the unit direction for deflection, annual aberration and
+// nutation; after menu code 11 the rates of the libration angles in
+// robject, radians/day.
+extern double dp[3];
 extern double SE, SO, EO;      // Sun-Earth, Sun-object, Earth-object distances, au
 extern double pq, ep, qe;      // cosines of the triangle's angles
 extern double lighttime;       // light time of the object, days

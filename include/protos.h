@@ -75,7 +75,13 @@ void deannounce();                                 // prints the opening lines o
 void deprompt();                                   // opens defile, asking for names until one opens
 int detitle(char *buf, int size);                  // "JPL DE405, <first> to <last>" of a headed file
 [[noreturn]] void dedamaged();                     // reports the damaged record, ends with status 1
-int jpl(double jd, int iobj, double *p, double *v);  // units by item: see kepjpl.cpp
+// jpl: item iobj of the file at the Julian date jd (the file's dynamical
+// time). Items 1-11 (bodies): p position, au, v velocity, au/day, J2000
+// equator, barycentric (10, the Moon: geocentric). Item 12: p[0], p[1]
+// nutation in longitude and obliquity, radians, v[0], v[1] their rates,
+// radians/day. Item 13: p the Moon's libration angles phi, theta, psi,
+// radians, v their rates, radians/day. 0; -1 outside the file; -2 damaged.
+int jpl(double jd, int iobj, double *p, double *v);
 void swapend(double *x);
 int kepjpl(double J, const orbit *e, double rect[3], double polar[3]);
 int librations();

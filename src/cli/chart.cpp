@@ -92,7 +92,7 @@ static void time_axis(std::FILE *f, const CliZone &zone, bool tt)
     static const double intervals[] = {1.0 / 144, 1.0 / 48, 1.0 / 24, 2.0 / 24, 3.0 / 24,
                                        6.0 / 24,  0.5,      1.0,      2.0,      7.0,
                                        14.0,      30.0,     91.0,     365.0,    3652.0,
-                                       36525.0};
+                                       JCENTURY};
     double span = chart_end - chart_start;
     double step = intervals[sizeof intervals / sizeof intervals[0] - 1];
     for (double iv : intervals) {

@@ -29,7 +29,6 @@ double Clight = 0.0;
 double Clightaud = 0.0;
 double Rearthau = 0.0;
 
-constexpr double flat = 298.257222;   // inverse flattening of the Earth's ellipsoid
 static double height = 0.0;          // observer's height above the ellipsoid, metres
 
 constexpr int RECSIZE = 160;     // one eph.ans record: at most four fields of 18 characters
@@ -258,7 +257,7 @@ int kinit()
 
     // The constants of the ephemeris file in use (DE200's until one is open).
     Clight = deinfo.clight;
-    Clightaud = Clight * 86400.0 / deinfo.au;
+    Clightaud = Clight * SECDAY / deinfo.au;
     Rearthau = radearth / deinfo.au;
     return 0;
 }
@@ -269,7 +268,7 @@ int kinit()
 void geocentric(double height_m)
 {
     double phi = glat * DTR;
-    double fl = 1.0 / flat;
+    double fl = 1.0 / EARTH_INVFLAT;
     double cphi = std::cos(phi);
     double sphi = std::sin(phi);
     double p = 1.0 / std::sqrt(cphi * cphi + (1.0 - fl) * (1.0 - fl) * sphi * sphi);

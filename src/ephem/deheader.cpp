@@ -333,7 +333,7 @@ int deopen(const char *name, char *why, int size)
     JDb = lay.start;
     JDe = lay.end;
     Clight = lay.clight;
-    Clightaud = Clight * 86400.0 / lay.au;
+    Clightaud = Clight * SECDAY / lay.au;
     Rearthau = radearth / lay.au;
     return 0;
 }

@@ -62,7 +62,7 @@ void libprint(double J)
     std::printf("theta    %24.16e\n", robject[1]);
     std::printf("psi      %24.16e\n", robject[2]);
 
-    double t = (J - J2000) / 36525.0;   // Julian centuries from J2000
+    double t = (J - J2000) / JCENTURY;   // Julian centuries from J2000
     x = psirate * t + psi0;
     if (std::isinf(x)) {   // a date so far off that the angle overflows: count in turns
         x = psirate / TURNAS * t;

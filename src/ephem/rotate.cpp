@@ -217,7 +217,7 @@ static double horner(const double *c, int n, double t)
 // precession polynomials.
 void epmat(double jd, double P[9])
 {
-    double T = (jd - 2451545.0) / 365250.0;   // Julian millennia from J2000
+    double T = (jd - J2000) / JMILLENNIUM;   // Julian millennia from J2000
     double pA = STR * T * horner(pAcof, 10, T);   // general precession in longitude, radians
     double e[3];
     e[0] = horner(nodecof, 11, T);   // node, radians

@@ -15,8 +15,6 @@ const double masses[9] = {
     1.288816238138035e-08, 1.532112481284276e-08, 2.276247751863699e-12,
 };
 
-constexpr double gm_sun = 0.0002959122082855911;        // GM of the Sun, au^3/day^2 (k^2)
-constexpr double twopi = 6.283185307179586;
 
 // oparams: the osculating elements of body number body (ephemeris numbering:
 // 1 to 9 heliocentric, 10 the Moon, geocentric) from its position re (au)
@@ -36,7 +34,7 @@ int oparams(const double re[3], const double rdote[3], double J, double JDE, int
         return -1;
     }
     const double *gm = deinfo.hasgm ? deinfo.gm : masses;
-    double gmsun = deinfo.hasgm ? deinfo.gm[9] : gm_sun;
+    double gmsun = deinfo.hasgm ? deinfo.gm[9] : GM_SUN;
     // The Moon about the Earth: the GM of the Earth-Moon pair (body 3's).
     double GM = body == 10 ? gm[2] : gm[body - 1] + gmsun;
 
@@ -99,10 +97,10 @@ int oparams(const double re[3], const double rdote[3], double J, double JDE, int
     double Y = (-r[0] * sinW + r[1] * cosW) * cosi + r[2] * sini;
     double u = zatan2(X, Y);
     double w = u - v;
-    if (w >= twopi)
-        w -= twopi;
+    if (w >= TWOPI)
+        w -= TWOPI;
     if (w < 0.0)
-        w += twopi;
+        w += TWOPI;
 
     orb->epoch = J;
     orb->i = inc * RTD;

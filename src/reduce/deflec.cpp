@@ -5,14 +5,12 @@
 
 namespace orvik {
 
-// Twice the Sun's gravitational radius, au (the deflection coefficient).
-constexpr double sun_deflection = 1.974e-8;
-
 // relativity: deflects p, the unit vector from the Earth to the object, for
 // the Sun's gravity, in place; q is the Sun-to-object and e the Sun-to-Earth
 // vector (au, same frame), and angles() must just have been called for the
 // same triangle. The correction
-//     dp = 1.974e-8 / ((1 + qe) SE) * (e pq / SE - q ep / SO)
+//     dp = 2GM/c^2 / ((1 + qe) SE) * (e pq / SE - q ep / SO),
+// 2GM/c^2 the Sun's SUN_DEFLECTION (au),
 // is added without renormalising p, and kept in dp. When the object lies
 // exactly behind the Sun (1 + qe not positive), or a side of the triangle
 // is zero, the correction is zero. With prtflg set prints the elongation
@@ -21,7 +19,7 @@ int relativity(double p[3], const double q[3], const double e[3])
 {
     double den = (1.0 + qe) * SE;
     if (den > 0.0 && SO > 0.0) {
-        double k = sun_deflection / den;
+        double k = SUN_DEFLECTION / den;
         for (int i = 0; i < 3; i++) {
             dp[i] = k * (e[i] * pq / SE - q[i] * ep / SO);
             p[i] += dp[i];

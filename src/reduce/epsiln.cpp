@@ -21,7 +21,7 @@ int epsiln(double J)
 {
     if (J == jdeps)
         return 0;
-    double T = (J - J2000) / 36525.0;   // Julian centuries from J2000
+    double T = (J - J2000) / JCENTURY;   // Julian centuries from J2000
     double e;                            // arc seconds
     if (std::fabs(T) < eps_short_span) {
         e = ((0.001813 * T - 0.00059) * T - 46.815) * T + 84381.448;

@@ -11,16 +11,13 @@ double dradt = 0.0;               // rate of geocentric right ascension, radians
 double ddecdt = 0.0;              // rate of geocentric declination, radians/day
 double dp[3] = {0.0, 0.0, 0.0};   // correction vector of the last correction step
 
-// Relativistic delay coefficient of the Sun in the light-time equation, au.
-constexpr double sun_delay = 1.97e-8;
-// Minutes per day.
-
 // lightt: corrects the object of record elemnt for light time. q is the
 // object's heliocentric position at TDT (J2000 equator, au), replaced by its
 // position at TDT - tau; e is the Earth's heliocentric position at TDT,
 // unchanged. pobjb must hold the object at TDT and pearthb, vearth the Earth
 // at TDT. Two fixed passes of
-//     tau = (P + 1.97e-8 ln((E + P + Q) / (E - P + Q))) / c,
+//     tau = (P + 2GM/c^2 ln((E + P + Q) / (E - P + Q))) / c,
+// 2GM/c^2 the Sun's SUN_DELAY (au),
 // P the barycentric object-Earth distance, E = |e|, Q = |q|, each followed
 // by a new evaluation of the object at TDT - tau; when E - P + Q is not
 // positive (object behind the Sun) the logarithmic term is left out.
@@ -50,7 +47,7 @@ int lightt(orbit *elemnt, double q[3], const double e[3])
         double den = E - P + Q;
         double path = P;
         if (den > 0.0)
-            path += sun_delay * std::log((E + P + Q) / den);
+            path += SUN_DELAY * std::log((E + P + Q) / den);
         tau = path / Clightaud;
         kepler(TDT - tau, elemnt, q, scratch);
     }

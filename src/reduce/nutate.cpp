@@ -163,7 +163,7 @@ int nutlo(double J)
     if (J == jdnut)
         return 0;
     jdnut = J;
-    double T = (J - J2000) / 36525.0;   // Julian centuries from J2000
+    double T = (J - J2000) / JCENTURY;   // Julian centuries from J2000
     double T2 = T * T;
     double T10 = T / 10.0;
 

@@ -66,7 +66,7 @@ int precess(double R[3], double J, int direction)
 {
     if (J == J2000)
         return 0;
-    double T = (J - J2000) / 36525.0;   // Julian centuries from J2000
+    double T = (J - J2000) / JCENTURY;   // Julian centuries from J2000
     double x[3] = {R[0], R[1], R[2]};
 
     if (std::fabs(T) <= precess_short_span) {

@@ -332,7 +332,7 @@ double gethms()
     getnum("Time: Hours", &hours);
     getnum("Minutes", &minutes);
     getnum("Seconds", &seconds);
-    return (hours * 3600.0 + minutes * 60.0 + seconds) / 86400.0;
+    return (hours * 3600.0 + minutes * 60.0 + seconds) / SECDAY;
 }
 
 }  // namespace orvik

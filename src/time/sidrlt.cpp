@@ -24,7 +24,7 @@ double sidrlt(double j, double east_long)
     }
     secs *= SECDAY;   // seconds of UT since 0h
 
-    double T0 = (jd0 - J2000) / 36525.0;   // Julian centuries at 0h UT
+    double T0 = (jd0 - J2000) / JCENTURY;   // Julian centuries at 0h UT
     nutlo(TDT);
     epsiln(TDT);
     double eqeq = SECDEG * RTD * nutl * coseps;   // equation of the equinoxes, s

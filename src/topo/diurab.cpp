@@ -5,8 +5,6 @@
 
 namespace orvik {
 
-// Constant of diurnal aberration at the equator, radians.
-constexpr double diurnal_aberration = 1.5472e-06;
 // |cos dec| below this means the direction is at a celestial pole: the
 // declination nearest pi/2 in double precision has a cosine of 6.1e-17,
 // never exactly 0.
@@ -24,7 +22,7 @@ int diurab(double last, double *ra, double *dec)
 {
     double phi = tlat * DTR;
     double H = last - *ra;
-    double k = diurnal_aberration * trho * std::cos(phi);
+    double k = DIURNAL_ABERRATION * trho * std::cos(phi);
     double cosd = std::cos(*dec);
     double dra = std::fabs(cosd) < pole_cosine ? 0.0 : k * std::cos(H) / cosd;
     *ra += dra;

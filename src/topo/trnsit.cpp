@@ -14,14 +14,12 @@ std::int16_t f_circumpolar = 0;
 std::int16_t ok_trnsit = 0, f_riseset = 0, ok_rise = 0, ok_set = 0;
 
 constexpr double TPI = 2.0 * PI;                        // radians in a full turn
-constexpr double SIDEREAL_RATE = 1.00273790934;         // sidereal revolutions per UT day
 constexpr double NO_EVENT = -10.0;                      // r_rise, r_set when there is none
 constexpr double SIN_H0_SUN = -0.014543897651582658;    // sine of -50 arc minutes
 constexpr double SIN_H0_STAR = -0.009890037858741148;   // sine of -34 arc minutes
 constexpr double H0_REFRACTION = -0.009890199094634533; // -34 arc minutes, radians
 constexpr double MOON_PX_FACTOR = 0.7274924;            // share of the Moon's parallax in h0
 constexpr double MOON_H0_OFFSET = 3.874e-07;            // radians, subtracted from the Moon's h0
-constexpr double EARTH_RADII_PER_AU = 23454.78;         // Earth equatorial radii in one au
 constexpr double LHA_REDUCE_LIMIT = 64.0 * PI;          // radians; beyond it reduce by fmod
 constexpr double TOLERANCE = 0.0001;                    // convergence of the searches, days
 constexpr double GAP_LIMIT = 2.0 * TOLERANCE;           // days; see settled()
