@@ -102,12 +102,9 @@ star sirius()
 int (*select(int code))()
 {
     objnum = static_cast<std::int16_t>(code);
-    switch (code) {
-    case 0: elobject = nullptr; return dosun;
-    case 3: elobject = nullptr; return domoon;
-    case 88: fstar = sirius(); elobject = &fstar; return dostar;
-    default: elobject = &mars; return doplanet;
-    }
+    if (code == 88)
+        fstar = sirius();
+    return select_object(code);
 }
 
 // The next trial date, kept inside the DE file.

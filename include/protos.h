@@ -11,6 +11,7 @@ namespace orvik {
 
 // Dialogue driver.
 int dialogue();                                    // the dialogue cycles; never returns
+int (*select_object(int code))();                  // reduction of a menu code; sets elobject
 void tabulate(double jd, int (*reduction)());      // one tabulation step at the instant jd
 int kinit();                                       // start-up and orvik.ini
 constexpr int INILINE = 80;                        // orvik.ini lines: up to 79 characters
@@ -106,6 +107,7 @@ double l1diff(const double A[9], const double B[9]);
 void prtmat(const double M[9]);
 void prtvec(const double v[3]);
 void epmat(double jd, double P[9]);
+double horner(const double *c, int n, double t);   // polynomial, highest power first
 
 // Orbits and catalogues.
 int kepler(double J, orbit *e, double rect[3], double polar[3]);

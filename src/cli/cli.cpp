@@ -245,17 +245,12 @@ int choose_body(const char *text, const char *starcat, const char *orbitcat, Bod
         if (strcasecmp(text, n.name) != 0)
             continue;
         b->code = n.code;
+        b->reduction = select_object(n.code);
         if (n.code == 0) {
-            b->reduction = dosun;
-            elobject = nullptr;
             std::snprintf(b->name, sizeof b->name, "The Sun");
         } else if (n.code == 3) {
-            b->reduction = domoon;
-            elobject = nullptr;
             std::snprintf(b->name, sizeof b->name, "The Moon");
         } else {
-            b->reduction = doplanet;
-            elobject = n.record;
             // The record's name without its padding.
             std::snprintf(b->name, sizeof b->name, "%s", n.record->obname);
             for (int k = static_cast<int>(std::strlen(b->name)) - 1; k >= 0 && b->name[k] == ' ';
@@ -276,8 +271,7 @@ int choose_body(const char *text, const char *starcat, const char *orbitcat, Bod
             return EXIT_RUN;
         }
         b->code = 88;
-        b->reduction = dostar;
-        elobject = &fstar;
+        b->reduction = select_object(88);
         std::snprintf(b->name, sizeof b->name, "%s", fstar.obname);
         return 0;
     }
@@ -296,8 +290,7 @@ int choose_body(const char *text, const char *starcat, const char *orbitcat, Bod
             return EXIT_USAGE;
         }
         b->code = 99;
-        b->reduction = doplanet;
-        elobject = &forbit;
+        b->reduction = select_object(99);
         std::snprintf(b->name, sizeof b->name, "%s", forbit.obname);
         return 0;
     }

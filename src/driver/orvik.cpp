@@ -45,12 +45,81 @@ static void object_heading()
         std::printf("\n                  %s\n", static_cast<orbit *>(elobject)->obname);
 }
 
-// dialogue: start-up, then dialogue cycles until menu code -1 or the end of
-// console input ends the program.
-int dialogue()
+// select_object: the reduction routine of the object of menu code code,
+// with elobject set to the object's record: dosun (0) and domoon (3) with
+// none, doplanet with the planet's record (1, 2, 4 to 9), the test orbit
+// (10) or forbit (99), dostar with fstar (88). Reads no catalogue: forbit
+// and fstar are the caller's to fill. Writes elobject. Returns null, with
+// elobject unchanged, for any other code.
+int (*select_object(int code))()
 {
     static orbit *const planets[] = {nullptr, &mercury, &venus,   nullptr, &mars,  &jupiter,
                                      &saturn, &uranus,  &neptune, &pluto,  &test};
+    switch (code) {
+    case 0:
+        elobject = nullptr;
+        return dosun;
+    case 3:
+        elobject = nullptr;
+        return domoon;
+    case 1: case 2: case 4: case 5: case 6: case 7: case 8: case 9: case 10:
+        elobject = planets[code];
+        return doplanet;
+    case 88:
+        elobject = &fstar;
+        return dostar;
+    case 99:
+        elobject = &forbit;
+        return doplanet;
+    default:
+        return nullptr;
+    }
+}
+
+// Asks for the menu code of the object until one is selected, and returns
+// its reduction routine: null after code 11 (the librations, printed
+// here) and after an operator error, when there is nothing to tabulate.
+// Code -1 ends the program. A catalogue read that finds nothing (status 1)
+// asks again. Reads and writes objnum; fills fstar or forbit from the
+// catalogue for codes 88 and 99.
+static int (*ask_object())()
+{
+    for (;;) {
+        getnum("Planet number 0-9 or 88 to read star, 99 to read orbit", &objnum);
+        if (objnum == -1)
+            finish();
+        if (objnum == 11) {
+            librations();
+            return nullptr;
+        }
+        int (*reduction)() = select_object(objnum);
+        if (reduction == nullptr) {
+            std::printf("Operator error.\n");
+            return nullptr;
+        }
+        int status = 0;
+        if (objnum == 0)
+            std::printf("\n                   The Sun\n");
+        else if (objnum == 3)
+            std::printf("\n                   The Moon\n");
+        else if (objnum == 88)
+            status = getstar(&fstar);
+        else if (objnum == 99)
+            status = getorbit(&forbit);
+        if (status == 0)
+            return reduction;
+        if (status != 1) {
+            std::printf("Operator error.\n");
+            return nullptr;
+        }
+    }
+}
+
+// dialogue: start-up, then dialogue cycles until menu code -1 or the end of
+// console input ends the program. Reads and writes JD, objnum, prtflg and
+// elobject; the interval, the number of steps and the step index are its own.
+int dialogue()
+{
     kinit();
     for (;;) {
         prtflg = 1;
@@ -66,54 +135,7 @@ int dialogue()
         if (ntab <= 0)
             ntab = 1;
 
-        int (*reduction)() = nullptr;
-        bool selected = false;
-        while (!selected) {
-            getnum("Planet number 0-9 or 88 to read star, 99 to read orbit", &objnum);
-            selected = true;
-            reduction = nullptr;
-            int status = 0;
-            switch (objnum) {
-            case -1:
-                finish();
-            case 0:
-                elobject = nullptr;
-                std::printf("\n                   The Sun\n");
-                reduction = dosun;
-                break;
-            case 3:
-                elobject = nullptr;
-                std::printf("\n                   The Moon\n");
-                reduction = domoon;
-                break;
-            case 1: case 2: case 4: case 5: case 6: case 7: case 8: case 9: case 10:
-                elobject = planets[objnum];
-                reduction = doplanet;
-                break;
-            case 11:
-                librations();
-                break;
-            case 88:
-                elobject = &fstar;
-                reduction = dostar;
-                status = getstar(&fstar);
-                break;
-            case 99:
-                elobject = &forbit;
-                reduction = doplanet;
-                status = getorbit(&forbit);
-                break;
-            default:
-                std::printf("Operator error.\n");
-                break;
-            }
-            if (status == 1) {
-                selected = false;   // nothing to tabulate: ask for the object again
-            } else if (status != 0) {
-                std::printf("Operator error.\n");
-                reduction = nullptr;
-            }
-        }
+        int (*reduction)() = ask_object();
         if (reduction == nullptr)
             continue;
 
@@ -123,8 +145,7 @@ int dialogue()
             // Each selected star is reduced once, for the entered instant,
             // until a selection fails.
             for (;;) {
-                itab = 0;
-                tabulate(itab * djd + jdstart, reduction);
+                tabulate(jdstart, reduction);
                 if (getstar(&fstar) != 0) {
                     std::printf("Operator error.\n");
                     break;

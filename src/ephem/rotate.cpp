@@ -8,8 +8,11 @@
 
 namespace orvik {
 
-// Ecliptic precession from J2000, polynomials in Julian millennia T from
-// J2000, highest power first.
+// Ecliptic precession from J2000 for epmat, polynomials in Julian
+// millennia T from J2000, highest power first. Their published source is
+// not recorded; p_A's first term is the IAU 1976 rate, 5029.0966" per
+// century. They differ on purpose from the set the precession routine uses
+// (precess.cpp, which says how), and serve epmat alone.
 // General precession in longitude: p_A = T * (pAcof evaluated), arc seconds.
 static const double pAcof[10] = {
     -8.66e-10, -4.759e-08, 2.424e-07, 1.3095e-05, 0.00017451,
@@ -203,8 +206,8 @@ void prtvec(const double v[3])
     std::printf("\n\n");
 }
 
-// Horner evaluation of the n coefficients c (highest power first) at t.
-static double horner(const double *c, int n, double t)
+// horner: the polynomial of the n coefficients c (highest power first) at t.
+double horner(const double *c, int n, double t)
 {
     double s = c[0];
     for (int i = 1; i < n; i++)

@@ -8,8 +8,19 @@ namespace orvik {
 // Julian centuries within which the IAU 1976 angles are used (inclusive).
 constexpr double precess_short_span = 2.0;
 
-// Long-term precession, polynomials in Julian millennia t from J2000,
-// highest power first.
+// Long-term precession: the general precession in longitude p_A and the
+// node Pi_A and inclination pi_A of the ecliptic of date on the J2000
+// ecliptic, tenth-degree polynomials in Julian millennia t from J2000,
+// highest power first, the form of Laskar's (1986) long-term series. Their
+// published source is not recorded. epmat (rotate.cpp) holds a second set
+// of the same three polynomials that differs on purpose: the two share the
+// high-order terms and differ in the low ones (p_A's terms in t, t^2, t^3:
+// here 50287.7", 110.5407", 0.076", there 50290.966", 111.1971", 0.07732",
+// the first being the IAU 1976 rate of 5029.0966" per century; Pi_A's
+// terms up to t^6; pi_A's in t, t^2, t^3), so that p_A differs by 4" at one
+// millennium and by 100" at ten. This set is the one the reductions use,
+// beyond two centuries from J2000; epmat's serves only epmat, which the
+// reductions do not call.
 // General precession in longitude: p_A = t * (pAcof evaluated), arc seconds.
 static const double pAcof[10] = {
     -8.66e-10, -4.759e-08, 2.424e-07, 1.3095e-05, 1.7451e-04,
@@ -26,39 +37,11 @@ static const double inclcof[11] = {
     1.32115526e-09, -6.012e-07, -1.62442e-05, 0.00227850649, 0.0,
 };
 
-// Horner evaluation of the n coefficients c (highest power first) at t.
-static double horner(const double *c, int n, double t)
-{
-    double s = c[0];
-    for (int i = 1; i < n; i++)
-        s = s * t + c[i];
-    return s;
-}
-
-// Frame rotation of v about the x axis through a (radians).
-static void frame_rotx(double v[3], double a)
-{
-    double c = std::cos(a), s = std::sin(a);
-    double y = c * v[1] + s * v[2];
-    double z = -s * v[1] + c * v[2];
-    v[1] = y;
-    v[2] = z;
-}
-
-// Frame rotation of v about the z axis through a (radians).
-static void frame_rotz(double v[3], double a)
-{
-    double c = std::cos(a), s = std::sin(a);
-    double x = c * v[0] + s * v[1];
-    double y = -s * v[0] + c * v[1];
-    v[0] = x;
-    v[1] = y;
-}
-
 // precess: carries the rectangular equatorial vector R (any unit) between
 // the mean equator and equinox of the Julian date J (dynamical time) and
 // those of J2000, in place: direction +1 from J to J2000, -1 from J2000 to J.
-// Within two Julian centuries of J2000 the IAU 1976 angles zeta, z, theta;
+// Within two Julian centuries of J2000 the IAU 1976 angles zeta, z, theta
+// (Lieske et al. 1977, A&A 58, 1);
 // beyond them the long-term ecliptic polynomials, which leave the obliquity
 // globals at J2000 after direction +1 and at J after direction -1.
 // J equal to J2000 leaves R unchanged. Returns 0.
@@ -102,20 +85,20 @@ int precess(double R[3], double J, int direction)
     double incl = horner(inclcof, 11, t);                 // pi_A, radians
     if (direction == 1) {
         epsiln(J);
-        frame_rotx(x, eps);          // equator of date to ecliptic of date
-        frame_rotz(x, W + pA);
-        frame_rotx(x, -incl);
-        frame_rotz(x, -W);
+        rotx(x, eps);          // equator of date to ecliptic of date
+        rotz(x, W + pA);
+        rotx(x, -incl);
+        rotz(x, -W);
         epsiln(J2000);
-        frame_rotx(x, -eps);         // J2000 ecliptic to J2000 equator
+        rotx(x, -eps);         // J2000 ecliptic to J2000 equator
     } else {
         epsiln(J2000);
-        frame_rotx(x, eps);          // J2000 equator to J2000 ecliptic
-        frame_rotz(x, W);
-        frame_rotx(x, incl);
-        frame_rotz(x, -(W + pA));
+        rotx(x, eps);          // J2000 equator to J2000 ecliptic
+        rotz(x, W);
+        rotx(x, incl);
+        rotz(x, -(W + pA));
         epsiln(J);
-        frame_rotx(x, -eps);         // ecliptic of date to equator of date
+        rotx(x, -eps);         // ecliptic of date to equator of date
     }
     for (int i = 0; i < 3; i++)
         R[i] = x[i];
