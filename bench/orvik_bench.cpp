@@ -122,6 +122,7 @@ bool reduction_ran()
     return std::isfinite(r_trnsit);
 }
 
+// One evaluation of an ephemeris item (the benchmark's argument) at a new date.
 void BM_jpl(benchmark::State &state)
 {
     setup();

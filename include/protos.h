@@ -9,6 +9,16 @@
 
 namespace orvik {
 
+// prtguard: sets prtflg for as long as it lives, and gives it back the
+// value it found when it goes out of scope.
+struct prtguard {
+    explicit prtguard(std::int16_t value) : saved(prtflg) { prtflg = value; }
+    ~prtguard() { prtflg = saved; }
+    prtguard(const prtguard &) = delete;
+    prtguard &operator=(const prtguard &) = delete;
+    std::int16_t saved;
+};
+
 // Dialogue driver.
 int dialogue();                                    // the dialogue cycles; never returns
 int (*select_object(int code))();                  // reduction of a menu code; sets elobject

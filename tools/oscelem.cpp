@@ -42,6 +42,7 @@ constexpr double jd_first = -3100015.5, jd_last = 8000016.5;
 orbit moon = {"Moon", 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.21, 2.40,
               nullptr, nullptr, 0.0, 0.0, 0.0};
 
+// Prints the usage on f.
 void usage(std::FILE *f)
 {
     std::fprintf(f,
@@ -132,6 +133,7 @@ int divert_stdout()
     return saved;
 }
 
+// Gives standard output back the descriptor saved by divert_stdout.
 void restore_stdout(int saved)
 {
     std::fflush(stdout);

@@ -60,11 +60,13 @@ void chart_mark(double jd, const char *label)
     marks.push_back(m);
 }
 
+// The picture's x, pixels, of the Julian date jd.
 static double xpix(double jd)
 {
     return LEFT + (jd - chart_start) / (chart_end - chart_start) * (CHART_W - LEFT - RIGHT);
 }
 
+// The picture's y, pixels, of the altitude alt, degrees.
 static double ypix(double alt)
 {
     return TOP + (90.0 - alt) / 180.0 * (CHART_H - TOP - BOTTOM);

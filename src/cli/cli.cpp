@@ -47,6 +47,7 @@ void complain(const char *format, ...)
     va_end(ap);
 }
 
+// Prints the command line's usage on standard output.
 void usage()
 {
     std::printf(
@@ -151,6 +152,7 @@ std::string relative_to(const char *dir, const char *name)
     return std::string(dir) + "/" + name;
 }
 
+// True when path opens for reading and is a regular file.
 bool readable_file(const char *path)
 {
     struct stat st;
@@ -341,6 +343,7 @@ const CliField FIELDS[NFIELDS] = {
     {"rise", false},          {"set", false},         {"events", false},
 };
 
+// The cell of x in format; empty for NaN (no value).
 void cell(CliCell *c, const char *format, double x)
 {
     c->brief[0] = '\0';
@@ -350,6 +353,7 @@ void cell(CliCell *c, const char *format, double x)
         std::snprintf(c->text, sizeof c->text, format, x);
 }
 
+// The table's shorter form of a cell that has a value.
 void brief(CliCell *c, const char *format, double x)
 {
     if (c->text[0] != '\0')

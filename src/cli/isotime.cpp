@@ -45,11 +45,13 @@ static void civil_from_days(long long z, long long *y, int *m, int *d)
     *y = yoe + era * 400 + (*m <= 2);
 }
 
+// True for a leap year y of the proleptic Gregorian calendar.
 static bool leap(long long y)
 {
     return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
 }
 
+// Days in month m (1-12) of the year y.
 static int month_days(long long y, int m)
 {
     static const int length[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

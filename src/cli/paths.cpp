@@ -12,12 +12,14 @@
 
 namespace orvik {
 
+// True when path names a directory.
 static bool is_dir(const char *path)
 {
     struct stat st;
     return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// True when path names a regular file.
 static bool is_file(const char *path)
 {
     struct stat st;

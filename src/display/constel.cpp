@@ -534,6 +534,7 @@ struct heading {
     std::size_t len;
 };
 
+// Appends c to the heading when it has room.
 static void append_char(heading *h, char c)
 {
     if (h->len + 1 < heading_size) {
@@ -542,6 +543,7 @@ static void append_char(heading *h, char c)
     }
 }
 
+// Appends the text t to the heading, as far as it has room.
 static void append_text(heading *h, const char *t)
 {
     while (*t)

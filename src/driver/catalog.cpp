@@ -196,6 +196,7 @@ struct Fields {
     int count;
 };
 
+// Splits a copy of line (cut to CATBUF - 1 characters) into fl's fields.
 static void split(const char *line, Fields *fl)
 {
     std::strncpy(fl->text, line, CATBUF - 1);

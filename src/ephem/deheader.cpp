@@ -58,6 +58,7 @@ static std::int32_t int32_at(const unsigned char *b, bool swap)
     return i;
 }
 
+// The double at b, in the file's byte order.
 static double double_at(const unsigned char *b, bool swap)
 {
     std::uint64_t u;
@@ -85,6 +86,7 @@ static bool plausible(const unsigned char *head, bool swap)
     return denum >= 1 && denum <= MAXDENUM && ncon >= 1 && ncon <= maxwords;
 }
 
+// Says reason in why (size bytes) and returns -1: a refused header.
 static int refuse(char *why, int size, const char *reason)
 {
     std::snprintf(why, static_cast<std::size_t>(size), "%s", reason);

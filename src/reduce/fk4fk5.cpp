@@ -1,4 +1,7 @@
-// FK4 (B1950.0) to FK5 (J2000.0) conversion of a catalogue star.
+// FK4 (B1950.0) to FK5 (J2000.0) conversion of a catalogue star. The
+// E-terms, their rate and the 6x6 matrix are those of Standish (1982, A&A
+// 115, 20) and Aoki et al. (1983, A&A 128, 263), as the Explanatory
+// Supplement to the Astronomical Almanac (1992) gives them.
 #include <cmath>
 #include <cstdio>
 #include "protos.h"

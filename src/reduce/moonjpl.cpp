@@ -10,7 +10,11 @@ namespace orvik {
 constexpr int MOON_LIGHT_PASSES = 3;           // light-time passes after the evaluation at J
 constexpr double MOON_RADIUS_RATIO = 0.272453; // Moon's radius / Earth's equatorial radius
 constexpr double SEMIDIAMETER_ADD = 0.0799;    // added to the semidiameter, arc seconds
-constexpr double PHASE_AU_PER_DAYDEG = 0.031831200545;  // au of lunar distance per (day per degree)
+// au of lunar distance per (day per degree of elongation): the phase line's
+// days are the distance over it, so that they grow with the distance as
+// the Moon's slower motion at apogee has them (0.082 days per degree at
+// 0.00261 au, 390 000 km). Its published source is not recorded.
+constexpr double PHASE_AU_PER_DAYDEG = 0.031831200545;
 
 static double l;                 // apparent ecliptic longitude, true equinox of date, radians
 static double B;                 // apparent ecliptic latitude, radians
@@ -38,10 +42,10 @@ int moonll(double J, double pp[3])
     for (int i = 0; i < 3; i++)
         pp0[i] = pp[i];
 
-    std::int16_t saved = prtflg;
-    prtflg = 0;
-    lonlat(pp, TDT, obpolar, 1);
-    prtflg = saved;
+    {
+        prtguard quiet(0);
+        lonlat(pp, TDT, obpolar, 1);
+    }
 
     double s = 0.0;
     for (int pass = 0; pass < MOON_LIGHT_PASSES; pass++) {
@@ -118,18 +122,19 @@ int domoon()
 {
     double re[3], pe[3], pp[3], qq[3];
 
-    std::int16_t saved = prtflg;
-    prtflg = 0;
-    double r = std::sqrt(rearth[0] * rearth[0] + rearth[1] * rearth[1] + rearth[2] * rearth[2]);
-    for (int i = 0; i < 3; i++)
-        re[i] = rearth[i] / r;
-    annuab(re);
-    precess(re, TDT, -1);
-    nutate(TDT, re);
-    for (int i = 0; i < 3; i++)
-        re[i] *= r;
-    lonlat(re, TDT, pe, 0);
-    prtflg = saved;
+    {
+        prtguard quiet(0);
+        double r = std::sqrt(rearth[0] * rearth[0] + rearth[1] * rearth[1] +
+                             rearth[2] * rearth[2]);
+        for (int i = 0; i < 3; i++)
+            re[i] = rearth[i] / r;
+        annuab(re);
+        precess(re, TDT, -1);
+        nutate(TDT, re);
+        for (int i = 0; i < 3; i++)
+            re[i] *= r;
+        lonlat(re, TDT, pe, 0);
+    }
 
     moonll(TDT, pp);
     truedist = obpolar[2];

@@ -11,8 +11,10 @@ double UT = 0.0;    // current instant, Universal Time, Julian days
 double DeltaT = 0.0;
 
 // Delta T at the beginning of each year 1620 + i, units of 0.01 s. Through
-// 1998 the classical table; from 1999 the observed values, TT - UT1 from the
-// IERS Earth-orientation series (EOP C04) and the leap-second table.
+// 1998 the classical table the program has always carried (its published
+// source is not recorded; its values from 1990 agree with the observed
+// ones); from 1999 the observed values, TT - UT1 from the IERS
+// Earth-orientation series (EOP C04) and the leap-second table.
 const std::int16_t dt[] = {
      12400,  11900,  11500,  11000,  10600,  10200,   9800,   9500,   9100,   8800,   // 1620
       8500,   8200,   7900,   7700,   7400,   7200,   7000,   6700,   6500,   6300,   // 1630
@@ -60,7 +62,10 @@ const std::int16_t dt[] = {
 constexpr int dt_last = DT_ENTRIES - 1;      // index of the last entry
 constexpr double dt_last_year = DT_FIRST_YEAR + dt_last;   // year of the last entry
 constexpr double dt_unit = 0.01;             // seconds per table unit
-// Tidal correction of the table before 1955, seconds per year squared.
+// Tidal correction of the table before 1955, seconds per year squared:
+// -0.000091 (n + 26) with DE200's lunar tidal acceleration n = -23.8946"
+// per century squared against the table's -26" (Meeus, Astronomical
+// Algorithms, 1991, chapter 10).
 constexpr double dt_tidal = -0.00019159139999999996;
 constexpr double dt_tidal_epoch = 1955.0;    // year from which no correction applies
 // Long-term parabola of the Earth's tidal braking (Morrison and Stephenson

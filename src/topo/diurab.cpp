@@ -13,7 +13,7 @@ constexpr double pole_cosine = 1e-15;
 // diurab: corrects the right ascension *ra and declination *dec (radians)
 // for diurnal aberration at the site (geocentric latitude tlat, distance
 // trho from the Earth's centre), given the local apparent sidereal time
-// last (radians): with H = last - ra and k = 1.5472e-6 trho cos(tlat),
+// last (radians): with H = last - ra and k = DIURNAL_ABERRATION trho cos(tlat),
 //     dra = k cos H / cos dec (0 at a pole, |cos dec| < 1e-15),
 //     ddec = k sin H sin dec.
 // With prtflg set prints the two changes (seconds of time, arc seconds).

@@ -11,8 +11,9 @@ constexpr int refrac_passes = 4;
 constexpr double lowpress = 80.0;
 
 // Refraction (degrees) at apparent altitude y (degrees) by the low-altitude
-// formula: cot(y + 7.31 / (y + 4.4)) arc minutes, scaled for pressure and
-// temperature by pf and qf.
+// formula: Bennett's cot(y + 7.31 / (y + 4.4)) arc minutes (Bennett 1982,
+// Journal of Navigation 35, 255), scaled for pressure and temperature by
+// pf and qf (whose published source is not recorded).
 static double low_refraction(double y, double pf, double qf)
 {
     double N = 1.0 / std::tan((y + 7.31 / (y + 4.4)) * DTR);
@@ -22,7 +23,8 @@ static double low_refraction(double y, double pf, double qf)
 // refrac: refraction in degrees to add to the true (airless) altitude alt
 // (degrees) to obtain the apparent altitude, for the air temperature attemp
 // (degrees Celsius) and pressure atpress (millibars). Zero below -2 degrees
-// and from 90 degrees up; above 15 degrees 0.00452 P / ((273 + T) tan alt);
+// and from 90 degrees up; above 15 degrees 0.00452 P / ((273 + T) tan alt),
+// the first term of the refraction series, 16.27" tan z P / (273 + T);
 // from -2 to 15 degrees the low-altitude formula (zero at or below 80 mb),
 // evaluated at the apparent altitude, solved by four passes of a secant
 // iteration on y = alt + R(y). Returns the refraction, degrees.
