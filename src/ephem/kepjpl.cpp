@@ -87,6 +87,108 @@ void swapend(double *x)
     std::memcpy(x, &b, sizeof b);
 }
 
+// Where the coefficients of an item for one date lie in the file.
+struct cheblock {
+    std::int32_t recno;   // data record, from 0
+    double recstart;      // first Julian date of the record
+    double start;         // first Julian date of the sub-interval
+    double length;        // days of the sub-interval
+    int block;            // words of the record before the item's block
+    int words;            // words of the record through the end of the block
+};
+
+// The record and sub-interval of the Julian date jd (inside the file's
+// span) for an item whose coefficients start at word first of a record,
+// nc per component, ndim components, subis sub-intervals. The last
+// instant of the file belongs to the last record.
+static void locate(double jd, int first, int nc, int subis, int ndim, cheblock *b)
+{
+    const double span = deinfo.span;
+    double x = (jd - JDb) / span;
+    std::int32_t recno = static_cast<std::int32_t>(x);
+    if (recno >= deinfo.nrec)
+        recno = deinfo.nrec - 1;
+    double JD0 = recno * span + JDb;
+    b->recno = recno;
+    b->recstart = JD0;
+
+    double JDs = span / subis;
+    int j = 0;
+    if (subis > 1) {
+        j = static_cast<int>((jd - JD0) / JDs);
+        if (j > subis - 1)
+            j = subis - 1;
+        JD0 = j * JDs + JD0;
+    }
+    b->start = JD0;
+    b->length = JDs;
+    b->block = first - 1 + j * ndim * nc;
+    b->words = b->block + ndim * nc;
+}
+
+// Reads words 1 to b.words of record b.recno into rec, in one positioned
+// read, in the host's byte order. Records the record number for dedamaged.
+// Returns 0; -2 when the read falls short, the record's date words are not
+// the dates of its place, or a word of the block is not finite.
+static int read_block(const cheblock &b, double rec[maxwords])
+{
+    const std::size_t bytes = static_cast<std::size_t>(b.words) * sizeof rec[0];
+    const off_t at = static_cast<off_t>(deinfo.data0) +
+                     static_cast<off_t>(b.recno) * deinfo.recwords * static_cast<off_t>(8);
+    ssize_t got;
+    do
+        got = ::pread(dedescriptor(), rec, bytes, at);
+    while (got < 0 && errno == EINTR);
+    damaged = b.recno;
+    if (got != static_cast<ssize_t>(bytes))
+        return -2;
+    if (deinfo.swap) {
+        swapend(&rec[0]);
+        swapend(&rec[1]);
+        for (int i = b.block; i < b.words; i++)
+            swapend(&rec[i]);
+    }
+    if (!(std::fabs(rec[0] - b.recstart) <= DATE_TOL &&
+          std::fabs(rec[1] - (b.recstart + deinfo.span)) <= DATE_TOL))
+        return -2;
+    for (int i = b.block; i < b.words; i++)
+        if (!std::isfinite(rec[i]))
+            return -2;
+    return 0;
+}
+
+// The Chebyshev series of ndim components of nc coefficients each (cofs,
+// component after component) at the normalised time t (-1 ... 1 over a
+// sub-interval of length days): p the values, v their rates per day, both
+// divided by scale (the au in km for positions; 1 for the nutations and
+// librations, radians). The sums are extended precision.
+static void chebyshev(const double *cofs, int nc, int ndim, double t, double length,
+                      double scale, double *p, double *v)
+{
+    long double pcofs[maxcof], vcofs[maxcof];
+    long double u = 2.0L * t;
+    pcofs[0] = 1.0L;
+    pcofs[1] = t;
+    vcofs[0] = 0.0L;
+    vcofs[1] = 1.0L;
+    for (int i = 2; i < nc; i++) {
+        pcofs[i] = u * pcofs[i - 1] - pcofs[i - 2];
+        vcofs[i] = 2.0L * pcofs[i - 1] + u * vcofs[i - 1] - vcofs[i - 2];
+    }
+
+    const long double h = 0.5L * length;   // days per unit of normalised time
+    for (int k = 0; k < ndim; k++) {
+        const double *c = cofs + k * nc;
+        long double ps = 0.0L, vs = 0.0L;
+        for (int i = nc - 1; i >= 0; i--) {
+            ps += pcofs[i] * c[i];
+            vs += vcofs[i] * c[i];
+        }
+        p[k] = static_cast<double>(ps / scale);
+        v[k] = static_cast<double>(vs / (h * scale));
+    }
+}
+
 // jpl: evaluates item iobj of the ephemeris file's directory (1 Mercury ...
 // 9 Pluto, 3 the Earth-Moon barycentre, 10 the geocentric Moon, 11 the Sun,
 // 12 the nutations, 13 the lunar librations) at the Julian date jd (the
@@ -103,6 +205,7 @@ void swapend(double *x)
 // Returns 0; -1 for a date outside the span of the file (its last instant
 // is inside) or an item the file does not carry, p and v unchanged; -2 for
 // a record that fails the checks (dedamaged reports it), p and v unchanged.
+// Reads defd, JDb, JDe and deinfo.
 int jpl(double jd, int iobj, double *p, double *v)
 {
     if (defd <= 0)
@@ -116,84 +219,14 @@ int jpl(double jd, int iobj, double *p, double *v)
     if (nc == 0)
         return -1;
     const int ndim = iobj == 12 ? 2 : 3;
-    const double span = deinfo.span;
-
-    // Data record and its start date; the last instant belongs to the last record.
-    double x = (jd - JDb) / span;
-    std::int32_t recno = static_cast<std::int32_t>(x);
-    if (recno >= deinfo.nrec)
-        recno = deinfo.nrec - 1;
-    double JD0 = recno * span + JDb;
-    const double recstart = JD0;
-
-    // Sub-interval within the record.
-    double JDs = span / subis;
-    int j = 0;
-    if (subis > 1) {
-        j = static_cast<int>((jd - JD0) / JDs);
-        if (j > subis - 1)
-            j = subis - 1;
-        JD0 = j * JDs + JD0;
-    }
-
-    // One read: the record's words 1 to the last coefficient of the block.
-    const int block = first - 1 + j * ndim * nc;        // words before the block
-    const int words = block + ndim * nc;
+    cheblock b;
+    locate(jd, first, nc, subis, ndim, &b);
     double rec[maxwords];
-    const std::size_t bytes = static_cast<std::size_t>(words) * sizeof rec[0];
-    const off_t at = static_cast<off_t>(deinfo.data0) +
-                     static_cast<off_t>(recno) * deinfo.recwords * static_cast<off_t>(8);
-    ssize_t got;
-    do
-        got = ::pread(dedescriptor(), rec, bytes, at);
-    while (got < 0 && errno == EINTR);
-    damaged = recno;
-    if (got != static_cast<ssize_t>(bytes))
+    if (read_block(b, rec) != 0)
         return -2;
-    if (deinfo.swap) {
-        swapend(&rec[0]);
-        swapend(&rec[1]);
-        for (int i = block; i < words; i++)
-            swapend(&rec[i]);
-    }
-    if (!(std::fabs(rec[0] - recstart) <= DATE_TOL && std::fabs(rec[1] - (recstart + span)) <= DATE_TOL))
-        return -2;
-    for (int i = block; i < words; i++)
-        if (!std::isfinite(rec[i]))
-            return -2;
-
-    double t = (jd - JD0) / JDs;
+    double t = (jd - b.start) / b.length;
     t = 2.0 * t - 1.0;
-
-    // Chebyshev polynomials and their derivatives at t.
-    long double pcofs[maxcof], vcofs[maxcof];
-    long double u = 2.0L * t;
-    pcofs[0] = 1.0L;
-    pcofs[1] = t;
-    vcofs[0] = 0.0L;
-    vcofs[1] = 1.0L;
-    for (int i = 2; i < nc; i++) {
-        pcofs[i] = u * pcofs[i - 1] - pcofs[i - 2];
-        vcofs[i] = 2.0L * pcofs[i - 1] + u * vcofs[i - 1] - vcofs[i - 2];
-    }
-
-    const long double h = 0.5L * JDs;   // days per unit of normalised time
-    const double scale = iobj >= 12 ? 1.0 : deinfo.au;
-    for (int k = 0; k < ndim; k++) {
-        const double *cofs = rec + block + k * nc;
-        long double ps = 0.0L, vs = 0.0L;
-        for (int i = nc - 1; i >= 0; i--) {
-            ps += pcofs[i] * cofs[i];
-            vs += vcofs[i] * cofs[i];
-        }
-        if (iobj >= 12) {
-            p[k] = static_cast<double>(ps);
-            v[k] = static_cast<double>(vs / h);
-        } else {
-            p[k] = static_cast<double>(ps / scale);
-            v[k] = static_cast<double>(vs / (h * scale));
-        }
-    }
+    chebyshev(rec + b.block, nc, ndim, t, b.length, iobj >= 12 ? 1.0 : deinfo.au, p, v);
     return 0;
 }
 

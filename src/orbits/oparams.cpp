@@ -16,6 +16,51 @@ const double masses[9] = {
 };
 
 
+// The equatorial vector x of the mean equator and equinox of JDE in
+// ecliptic coordinates of that date, into y. Brings the obliquity globals
+// to JDE (epsiln).
+static void to_ecliptic(const double x[3], double JDE, double y[3])
+{
+    epsiln(JDE);
+    y[0] = x[0];
+    y[1] = coseps * x[1] + sineps * x[2];
+    y[2] = -sineps * x[1] + coseps * x[2];
+}
+
+// The orientation of the orbit of ecliptic position r and velocity rd,
+// with h2 the square of its angular momentum per unit mass (from a and e)
+// and v the true anomaly of r (radians): the inclination inc (0 ... pi),
+// the longitude of the ascending node W and the argument of perihelion w
+// (0 ... 2 pi), radians.
+static void orientation(const double r[3], const double rd[3], double h2, double v,
+                        double *inc, double *W, double *w)
+{
+    double hx = r[1] * rd[2] - rd[1] * r[2];
+    double hy = r[2] * rd[0] - rd[2] * r[0];
+    double hz = r[0] * rd[1] - rd[0] * r[1];
+    *W = zatan2(-hy, hx);
+    double sinW = std::sin(*W), cosW = std::cos(*W);
+    double h = std::sqrt(h2);
+    double hsini = std::fabs(hx) > std::fabs(hy) ? hx / sinW : -hy / cosW;
+
+    // |h| comes from a and e, so the ratios may pass 1 by a rounding error
+    // for a polar orbit; they are held to [-1, 1].
+    double cosi = std::fmax(-1.0, std::fmin(1.0, hz / h));
+    double sini = std::fmax(-1.0, std::fmin(1.0, hsini / h));
+    *inc = std::asin(sini);
+    if (cosi < 0.0)
+        *inc = PI - *inc;   // retrograde: the sine alone leaves the inclination below 90 degrees
+
+    double X = r[0] * cosW + r[1] * sinW;
+    double Y = (-r[0] * sinW + r[1] * cosW) * cosi + r[2] * sini;
+    double u = zatan2(X, Y);
+    *w = u - v;
+    if (*w >= TWOPI)
+        *w -= TWOPI;
+    if (*w < 0.0)
+        *w += TWOPI;
+}
+
 // oparams: the osculating elements of body number body (ephemeris numbering:
 // 1 to 9 heliocentric, 10 the Moon, geocentric) from its position re (au)
 // and velocity rdote (au/day) at the Julian date J, both referred to the
@@ -38,14 +83,9 @@ int oparams(const double re[3], const double rdote[3], double J, double JDE, int
     // The Moon about the Earth: the GM of the Earth-Moon pair (body 3's).
     double GM = body == 10 ? gm[2] : gm[body - 1] + gmsun;
 
-    epsiln(JDE);
     double r[3], rd[3];
-    r[0] = re[0];
-    r[1] = coseps * re[1] + sineps * re[2];
-    r[2] = -sineps * re[1] + coseps * re[2];
-    rd[0] = rdote[0];
-    rd[1] = coseps * rdote[1] + sineps * rdote[2];
-    rd[2] = -sineps * rdote[1] + coseps * rdote[2];
+    to_ecliptic(re, JDE, r);
+    to_ecliptic(rdote, JDE, rd);
 
     double s2 = rd[0] * rd[0] + rd[1] * rd[1] + rd[2] * rd[2];
     double rho = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
@@ -77,30 +117,8 @@ int oparams(const double re[3], const double rdote[3], double J, double JDE, int
     double cosv = (cosE - e) / k;
     double v = zatan2(cosv, sinv);
 
-    double hx = r[1] * rd[2] - rd[1] * r[2];
-    double hy = r[2] * rd[0] - rd[2] * r[0];
-    double hz = r[0] * rd[1] - rd[0] * r[1];
-    double W = zatan2(-hy, hx);
-    double sinW = std::sin(W), cosW = std::cos(W);
-    double h = std::sqrt(a * GM * (1.0 - e * e));
-    double hsini = std::fabs(hx) > std::fabs(hy) ? hx / sinW : -hy / cosW;
-
-    // |h| comes from a and e, so the ratios may pass 1 by a rounding error
-    // for a polar orbit; they are held to [-1, 1].
-    double cosi = std::fmax(-1.0, std::fmin(1.0, hz / h));
-    double sini = std::fmax(-1.0, std::fmin(1.0, hsini / h));
-    double inc = std::asin(sini);
-    if (cosi < 0.0)
-        inc = PI - inc;   // retrograde: the sine alone leaves the inclination below 90 degrees
-
-    double X = r[0] * cosW + r[1] * sinW;
-    double Y = (-r[0] * sinW + r[1] * cosW) * cosi + r[2] * sini;
-    double u = zatan2(X, Y);
-    double w = u - v;
-    if (w >= TWOPI)
-        w -= TWOPI;
-    if (w < 0.0)
-        w += TWOPI;
+    double inc, W, w;
+    orientation(r, rd, a * GM * (1.0 - e * e), v, &inc, &W, &w);
 
     orb->epoch = J;
     orb->i = inc * RTD;
