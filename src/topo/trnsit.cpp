@@ -15,6 +15,12 @@ std::int16_t ok_trnsit = 0, f_riseset = 0, ok_rise = 0, ok_set = 0;
 
 constexpr double TPI = 2.0 * PI;                        // radians in a full turn
 constexpr double NO_EVENT = -10.0;                      // r_rise, r_set when there is none
+// The standard altitudes h0 of rising and setting (Meeus, Astronomical
+// Algorithms, 1991, chapter 15): -50' for the Sun's centre (34' of
+// refraction at the horizon and 16' of semidiameter), -34' for a point,
+// and for the Moon 0.7275 of its horizontal parallax less 34' (here
+// 0.7274924, and a further 3.874e-7 radians, 0.08", that the program has
+// always subtracted; their source is not recorded).
 constexpr double SIN_H0_SUN = -0.014543897651582658;    // sine of -50 arc minutes
 constexpr double SIN_H0_STAR = -0.009890037858741148;   // sine of -34 arc minutes
 constexpr double H0_REFRACTION = -0.009890199094634533; // -34 arc minutes, radians
@@ -109,15 +115,13 @@ int trnsit(double J, double lha, double dec)
 // refreshing the trnsit estimates for t. prtflg is restored.
 void iter_func(double t, int (*func)())
 {
-    std::int16_t saved = prtflg;
-    prtflg = 0;
+    prtguard quiet(0);
     JD = t;
     if (jdflag == 1)   // t is a UT; the trial is the TDT of that instant
         JD = t + deltat(2000.0 + (t - J2000) / JYEAR) / SECDAY;
     update();
     kepler(TDT, &earth, rearth, eapolar);
     func();
-    prtflg = saved;
 }
 
 // Brings the day angle v (radians) into 0 ... 2 pi with its base date d
@@ -157,18 +161,50 @@ static void print_time(const char *heading, double t)
     jtocal(t);
 }
 
+// Refines the rising (side -1, the one before the transit at t_trnsit) or
+// the setting (side +1, the one after it) whose estimate *event (r_rise or
+// r_set, an angle of the UT day of date, a Julian date of 0h UT) the last
+// reduction left, by rerunning func silently at each estimate (iter_func)
+// until the search settles (settled, with *gap, rise_gap or set_gap, of
+// the same trial) within MAX_PASSES passes. An estimate on the wrong side
+// of the transit is moved by a day. The time found, a UT Julian date, goes
+// into *t. Returns false when the search did not settle, or the object
+// ceased to rise and set (f_trnsit 0) during it.
+static bool refine_crossing(int (*func)(), int side, double *event, const double *gap,
+                            double date, double *t)
+{
+    into_range(event, &date);
+    double t1 = date + *event / TPI;
+    bool ok = false;
+    for (int pass = 0; pass < MAX_PASSES && !ok; pass++) {
+        double t0 = t1;
+        iter_func(t0, func);
+        if (!f_trnsit)
+            break;
+        t1 = date + *event / TPI;
+        if (side < 0 ? t1 > t_trnsit : t1 < t_trnsit) {
+            date += side;
+            t1 = date + *event / TPI;
+        }
+        ok = settled(t0, t1, *gap);
+    }
+    *t = t1;
+    return ok;
+}
+
 // trnsit_search: refines the estimates left by the reduction just made at
 // the step's time by rerunning func silently at each estimated event until
 // two successive trials agree within 0.0001 day: first the transit, then,
 // when the object rises and sets, the rising before it and the setting after
-// it. Sets t_trnsit, t_rise, t_set (UT Julian dates), and ok_trnsit,
-// f_riseset, ok_rise, ok_set: which searches were made and settled. A
-// search settles only within 20 passes, and a rising or setting search
-// fails when the object ceases to rise and set during it. Prints nothing.
-// JD, TDT, UT and prtflg are left as they were found. Returns 0.
+// it (refine_crossing). Sets t_trnsit, t_rise, t_set (UT Julian dates), and
+// ok_trnsit, f_riseset, ok_rise, ok_set: which searches were made and
+// settled. A search settles only within 20 passes, and a rising or setting
+// search fails when the object ceases to rise and set during it. Prints
+// nothing. JD, TDT, UT and prtflg are left as they were found; r_trnsit and
+// r_rise hold the estimates of the last transit and rising trials. Returns 0.
 int trnsit_search(int (*func)())
 {
-    std::int16_t prtsave = prtflg;
+    prtguard quiet(0);
     double JDsave = JD, TDTsave = TDT, UTsave = UT;
 
     // Transit.
@@ -195,43 +231,10 @@ int trnsit_search(int (*func)())
 
     bool rise_ok = false, set_ok = false;
     if (rises_sets) {
-        // Rising: the one before the transit.
-        date = date_trnsit;
-        into_range(&r_rise, &date);
-        t1 = date + r_rise / TPI;
-        for (int pass = 0; pass < MAX_PASSES && !rise_ok; pass++) {
-            t0 = t1;
-            iter_func(t0, func);
-            if (!f_trnsit)
-                break;
-            t1 = date + r_rise / TPI;
-            if (t1 > t_trnsit) {
-                date -= 1.0;
-                t1 = date + r_rise / TPI;
-            }
-            rise_ok = settled(t0, t1, rise_gap);
-        }
+        rise_ok = refine_crossing(func, -1, &r_rise, &rise_gap, date_trnsit, &t_rise);
         double rise1 = r_rise;
-        t_rise = t1;
-
-        // Setting: the one after the transit.
-        date = date_trnsit;
         r_set = set1;
-        into_range(&r_set, &date);
-        t1 = date + r_set / TPI;
-        for (int pass = 0; pass < MAX_PASSES && !set_ok; pass++) {
-            t0 = t1;
-            iter_func(t0, func);
-            if (!f_trnsit)
-                break;
-            t1 = date + r_set / TPI;
-            if (t1 < t_trnsit) {
-                date += 1.0;
-                t1 = date + r_set / TPI;
-            }
-            set_ok = settled(t0, t1, set_gap);
-        }
-        t_set = t1;
+        set_ok = refine_crossing(func, 1, &r_set, &set_gap, date_trnsit, &t_set);
         r_trnsit = trnsit1;
         r_rise = rise1;
     }
@@ -244,9 +247,7 @@ int trnsit_search(int (*func)())
     JD = JDsave;
     TDT = TDTsave;
     UT = UTsave;
-    prtflg = 0;
     update();
-    prtflg = prtsave;
     return 0;
 }
 
@@ -258,9 +259,8 @@ int trnsit_search(int (*func)())
 int iter_trnsit(int (*func)())
 {
     trnsit_search(func);
-    std::int16_t prtsave = prtflg;
+    prtguard loud(1);
     double UTsave = UT;
-    prtflg = 1;
     if (ok_trnsit)
         print_time("local meridian transit ", t_trnsit);
     else
@@ -279,9 +279,8 @@ int iter_trnsit(int (*func)())
     }
 
     UT = UTsave;
-    prtflg = 0;
+    prtguard quiet(0);
     update();
-    prtflg = prtsave;
     return 0;
 }
 
