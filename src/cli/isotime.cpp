@@ -14,7 +14,8 @@
 namespace orvik {
 
 constexpr double JD_UNIX = 2440587.5;       // Julian day of 1970 January 1, 0h
-constexpr double MSDAY = 86400000.0;        // milliseconds in a day
+constexpr double MSDAY = 1000.0 * SECDAY;   // milliseconds in a day
+constexpr long long DAYSECS = static_cast<long long>(SECDAY);   // seconds in a day, whole
 constexpr long long MAXISOYEAR = 999999;    // largest |year| read or written
 constexpr long MAXOFFSET = 86400;           // largest |offset| of a fixed zone, seconds
 
@@ -231,7 +232,7 @@ bool cli_parse_date(const char *text, const CliZone &zone, bool tt, double *jd)
         return false;
 
     long long day_number = days_from_civil(year, static_cast<int>(month), static_cast<int>(day));
-    long long clock = day_number * 86400 + hour * 3600 + minute * 60;   // seconds of the civil clock
+    long long clock = day_number * DAYSECS + hour * 3600 + minute * 60;   // seconds of the civil clock
     long long t;   // Unix seconds of the instant, or of the TT clock
     if (has_offset || tt) {
         t = clock - offset;
@@ -252,9 +253,9 @@ bool cli_parse_date(const char *text, const CliZone &zone, bool tt, double *jd)
     } else {
         t = clock - zone_offset(zone, clock);
     }
-    long long tday = t >= 0 ? t / 86400 : -((-t + 86399) / 86400);
+    long long tday = t >= 0 ? t / DAYSECS : -((-t + DAYSECS - 1) / DAYSECS);
     *jd = JD_UNIX + static_cast<double>(tday) +
-          (static_cast<double>(t - tday * 86400) + second) / SECDAY;
+          (static_cast<double>(t - tday * DAYSECS) + second) / SECDAY;
     return true;
 }
 
@@ -277,8 +278,8 @@ void cli_format_time(double jd, const CliZone &zone, bool tt, bool brief, char *
     int millis = static_cast<int>(ms - t * 1000);
     long offset = tt ? 0 : zone_offset(zone, t);
     long long local = t + offset;
-    long long day = local >= 0 ? local / 86400 : -((-local + 86399) / 86400);
-    long long sod = local - day * 86400;
+    long long day = local >= 0 ? local / DAYSECS : -((-local + DAYSECS - 1) / DAYSECS);
+    long long sod = local - day * DAYSECS;
     long long y;
     int m, d;
     civil_from_days(day, &y, &m, &d);

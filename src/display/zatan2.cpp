@@ -21,12 +21,12 @@ double zatan2(double x, double y)
     if (x < 0.0)
         w = PI;
     else if (y < 0.0)
-        w = 2.0 * PI;
+        w = TWOPI;
     else
         w = 0.0;
     double a = w + std::atan(y / x);
     // Just below the x axis the sum rounds up to a whole turn, which is 0.
-    return a < 2.0 * PI ? a : 0.0;
+    return a < TWOPI ? a : 0.0;
 }
 
 }  // namespace orvik

@@ -310,7 +310,7 @@ int parse_star(const char *s, star *el)
     else
         st.epoch = J2000 + JYEAR * (year - 2000.0);
 
-    st.ra = (3600.0 * rh + 60.0 * rm + rs) * (2.0 * PI) / SECDAY;
+    st.ra = (3600.0 * rh + 60.0 * rm + rs) * TWOPI / SECDAY;
 
     // A minus sign in any field makes the declination negative, also one
     // written before a degree field of zero ("-0" or "-00").

@@ -16,8 +16,7 @@ constexpr double half_arcsec = 648000.0;         // half circle, arc seconds
 // psi - 2 pi floor(psi / 2 pi + 0.5); pi itself becomes -pi.
 double libpsi(double psi)
 {
-    double twopi = 2.0 * PI;
-    return psi - twopi * std::floor(psi / twopi + 0.5);
+    return psi - TWOPI * std::floor(psi / TWOPI + 0.5);
 }
 
 // libwrap: the difference d (arc seconds, within one turn of the half-turn

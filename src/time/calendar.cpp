@@ -106,7 +106,7 @@ int jtocal(double J)
     if (prtflg) {
         std::int32_t wholeday = static_cast<std::int32_t>(dd);
         std::printf("%s %d %s", months[month - 1], static_cast<int>(wholeday), days[w]);
-        hms(2.0 * PI * (dd - wholeday));
+        hms(TWOPI * (dd - wholeday));
         if (J == TDT)
             std::printf("TDT\n");
         else if (J == UT)
@@ -133,14 +133,13 @@ double mod360(double x)
 // modtp: x (radians) reduced to 0 inclusive ... 2 pi exclusive.
 double modtp(double x)
 {
-    const double twopi = 2.0 * PI;
-    double y = x - twopi * std::floor(x / twopi);
-    if (std::fabs(y) > 2.0 * twopi)   // x so large that the subtraction lost the angle
-        y = std::fmod(x, twopi);
+    double y = x - TWOPI * std::floor(x / TWOPI);
+    if (std::fabs(y) > 2.0 * TWOPI)   // x so large that the subtraction lost the angle
+        y = std::fmod(x, TWOPI);
     while (y < 0.0)
-        y += twopi;
-    while (y >= twopi)
-        y -= twopi;
+        y += TWOPI;
+    while (y >= TWOPI)
+        y -= TWOPI;
     return y;
 }
 

@@ -171,9 +171,9 @@ int deltap(const double p0[3], const double p1[3], double *dr, double *dd)
     if (A < 1.0e-7 || B < 1.0e-7 || z / (P + Q) > 5.0e-7) {
         double r = zatan2(p1[0], p1[1]) - zatan2(p0[0], p0[1]);
         while (r < -PI)
-            r += 2.0 * PI;
+            r += TWOPI;
         while (r > PI)
-            r -= 2.0 * PI;
+            r -= TWOPI;
         *dr = r;
         *dd = declination(p1[2], B) - declination(p0[2], A);
         return 0;

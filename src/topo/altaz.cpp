@@ -76,11 +76,11 @@ int altaz(const double pol[3], double J)
     double ra1 = last - lha1;
 
     // Shorter arc; the remainder keeps the loops short for any finite place.
-    double dra = std::fmod(ra1 - ra, 2.0 * PI);
+    double dra = std::fmod(ra1 - ra, TWOPI);
     while (dra < -PI)
-        dra += 2.0 * PI;
+        dra += TWOPI;
     while (dra > PI)
-        dra -= 2.0 * PI;
+        dra -= TWOPI;
     double ddec = (dec1 - dec) * RTS;
 
     if (prtflg) {
