@@ -14,7 +14,8 @@ constexpr double MAGPHASE = 1.085;   // magnitudes per unit of ln(phase factor)
 
 // doplanet: evaluates the current object (elobject, an orbit record) at TDT
 // into robject and obpolar, and reduces it to the apparent and topocentric
-// place with reduce. Needs the Earth evaluated at TDT. Returns 0.
+// place with reduce. Needs the Earth evaluated at TDT. Reads elobject, TDT,
+// rearth; writes robject, obpolar and what reduce writes. Returns 0.
 int doplanet()
 {
     orbit *el = static_cast<orbit *>(elobject);

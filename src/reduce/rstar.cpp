@@ -10,7 +10,7 @@ namespace orvik {
 constexpr double FARAWAY = 1e38;         // distance of a star for the diurnal parallax, au
 
 // dostar: the reduction routine of menu code 88; reduces the star record
-// that elobject points at. Returns 0.
+// that elobject points at (rstar). Reads elobject. Returns 0.
 int dostar()
 {
     return rstar(static_cast<star *>(elobject));

@@ -32,7 +32,9 @@ static double asin_clamped(double s)
 // time) and declination (arc seconds), the topocentric altitude and azimuth,
 // and the topocentric right ascension and declination. Stores the place
 // it was given in app_ra, app_dec, app_dist and the refracted topocentric
-// altitude and azimuth in top_alt, top_az. Returns 0.
+// altitude and azimuth in top_alt, top_az. Reads tlong, tlat, trho, attemp,
+// atpress, glat (through trnsit), dradt and ddecdt; writes the trnsit
+// estimates. Returns 0.
 int altaz(const double pol[3], double J)
 {
     double ra = pol[0];
