@@ -220,20 +220,17 @@ static void report_reply(const char *line, ReplyKind kind, const char *start, co
                  kind == REPLY_NONUMBER ? "is not a number" : "does not fit", value);
 }
 
-// An integer reply into *num, which holds values in [lo, hi]; the default
-// is shown as shown.
-template <typename Int>
-static int getinteger(const char *msg, Int *num, long lo, long hi, const char *shown)
+// An integer reply for a variable that holds values in [lo, hi], its
+// default shown as shown. Returns true with the value in *v when one was
+// read.
+static bool getinteger(const char *msg, long lo, long hi, const char *shown, long *v)
 {
     char line[LINESIZE];
     ask(msg, shown, line);
     const char *start = skip_blanks(line), *end;
-    long v = 0;
-    ReplyKind kind = parse_integer(start, lo, hi, &v, &end);
-    if (kind == REPLY_WHOLE || kind == REPLY_PART)
-        *num = static_cast<Int>(v);
+    ReplyKind kind = parse_integer(start, lo, hi, v, &end);
     report_reply(line, kind, start, end, shown);
-    return 0;
+    return kind == REPLY_WHOLE || kind == REPLY_PART;
 }
 
 // getnum: prompts with msg and the current value of *num as the default, and
@@ -249,16 +246,22 @@ int getnum(const char *msg, std::int16_t *num)
 {
     char shown[LINESIZE];
     std::snprintf(shown, sizeof shown, intfmt, static_cast<int>(*num));
-    return getinteger(msg, num, std::numeric_limits<std::int16_t>::min(),
-                      std::numeric_limits<std::int16_t>::max(), shown);
+    long v;
+    if (getinteger(msg, std::numeric_limits<std::int16_t>::min(),
+                   std::numeric_limits<std::int16_t>::max(), shown, &v))
+        *num = static_cast<std::int16_t>(v);
+    return 0;
 }
 
 int getnum(const char *msg, std::int32_t *num)
 {
     char shown[LINESIZE];
     std::snprintf(shown, sizeof shown, lngfmt, static_cast<long>(*num));
-    return getinteger(msg, num, std::numeric_limits<std::int32_t>::min(),
-                      std::numeric_limits<std::int32_t>::max(), shown);
+    long v;
+    if (getinteger(msg, std::numeric_limits<std::int32_t>::min(),
+                   std::numeric_limits<std::int32_t>::max(), shown, &v))
+        *num = static_cast<std::int32_t>(v);
+    return 0;
 }
 
 // The double: a reply of "nan" is not a number, one beyond the range of a
