@@ -128,10 +128,19 @@ extern star fstar;             // star last read from the star catalogue
 extern orbit forbit;           // orbit last read from the orbit catalogue
 extern const double masses[9]; // GM of bodies 1 to 9, au^3/day^2
 
+// Results of the last reduction, for the front ends that print nothing.
+extern double applon;    // apparent ecliptic longitude of date, radians (Sun and Moon)
+extern double topalt;    // topocentric altitude with refraction, degrees
+
 // Transit, rise and set.
 extern double r_trnsit, r_rise, r_set;   // estimates, angle of the UT day (radians)
+extern double r_lower;                   // estimated lower transit, same measure
+extern double r_alt, r_h0;               // geocentric altitude and threshold, radians
 extern std::int16_t f_trnsit;            // 1 when the object rises and sets
 extern double t_trnsit, t_rise, t_set;   // refined times, Julian dates (UT)
+extern std::int16_t c_trnsit, c_rise, c_set;  // 1 settled, 0 did not, -1 not searched
+extern double rstol;                     // convergence of the searches, days
+extern double h0given;                   // threshold altitude, degrees; 0: the object's
 
 // Constellations.
 extern const char *const constel[89];

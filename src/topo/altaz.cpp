@@ -6,6 +6,7 @@
 
 namespace orvik {
 
+double topalt = 0.0;
 
 // Arc sine of a sine or cosine formed from products, which rounding may
 // carry just beyond +-1.
@@ -28,7 +29,8 @@ static double asin_clamped(double s)
 // With prtflg set prints the local apparent sidereal time, the corrections,
 // the refraction with its change of right ascension (shorter arc, seconds of
 // time) and declination (arc seconds), the topocentric altitude and azimuth,
-// and the topocentric right ascension and declination. Returns 0.
+// and the topocentric right ascension and declination. The refracted
+// altitude is kept in topalt. Returns 0.
 int altaz(const double pol[3], double J)
 {
     double ra = pol[0];
@@ -56,6 +58,7 @@ int altaz(const double pol[3], double J)
 
     double R = refrac(alt);
     alt += R;
+    topalt = alt;
 
     double h = alt * DTR;
     double A = azimuth * DTR;

@@ -7,9 +7,13 @@
 
 namespace orvik {
 
-double r_trnsit = 0.0, r_rise = 0.0, r_set = 0.0;
+double r_trnsit = 0.0, r_rise = 0.0, r_set = 0.0, r_lower = 0.0;
+double r_alt = 0.0, r_h0 = 0.0;
 std::int16_t f_trnsit = 0;
 double t_trnsit = 0.0, t_rise = 0.0, t_set = 0.0;
+std::int16_t c_trnsit = 0, c_rise = -1, c_set = -1;
+double rstol = 0.0001;
+double h0given = 0.0;
 
 constexpr double TPI = 2.0 * PI;                        // radians in a full turn
 constexpr double SIDEREAL_RATE = 1.00273790934;         // sidereal revolutions per UT day
@@ -21,8 +25,6 @@ constexpr double MOON_PX_FACTOR = 0.7274924;            // share of the Moon's p
 constexpr double MOON_H0_OFFSET = 3.874e-07;            // radians, subtracted from the Moon's h0
 constexpr double EARTH_RADII_PER_AU = 23454.78;         // Earth equatorial radii in one au
 constexpr double LHA_REDUCE_LIMIT = 64.0 * PI;          // radians; beyond it reduce by fmod
-constexpr double TOLERANCE = 0.0001;                    // convergence of the searches, days
-constexpr double GAP_LIMIT = 2.0 * TOLERANCE;           // days; see settled()
 constexpr int MAX_PASSES = 20;                          // passes allowed to each search
 
 // Time angles (radians) from the instant of the last estimate to its rising
@@ -30,11 +32,13 @@ constexpr int MAX_PASSES = 20;                          // passes allowed to eac
 static double rise_gap = 0.0, set_gap = 0.0;
 
 // Sine of the threshold altitude h0 of the current object's centre at rising
-// and setting: -50' for the Sun, -34' for planets, orbits and stars, and for
-// the Moon 0.7274924 of its horizontal parallax (from its geocentric distance
-// obpolar[2], au) less 34'.
+// and setting: h0given degrees when it is nonzero; otherwise -50' for the
+// Sun, -34' for planets, orbits and stars, and for the Moon 0.7274924 of its
+// horizontal parallax (from its geocentric distance obpolar[2], au) less 34'.
 static double sin_threshold()
 {
+    if (h0given != 0.0)
+        return std::sin(h0given * DTR);
     if (objnum == 0)
         return SIN_H0_SUN;
     if (objnum == 3) {
@@ -49,14 +53,19 @@ static double sin_threshold()
 // times of the transit nearest to J and of the rising and setting around it,
 // taking the object to move uniformly at the rates dradt and ddecdt
 // (radians/day). The times are stored in r_trnsit, r_rise and r_set as angles
-// of the UT day of J (0 is 0h, 2 pi is 24h; they may lie outside that range).
+// of the UT day of J (0 is 0h, 2 pi is 24h; they may lie outside that range),
+// with r_lower, the lower transit nearest to J, in the same measure.
 // f_trnsit is 1 when the object crosses the threshold altitude; otherwise it
-// is 0 and r_rise, r_set are -10. Uses the geodetic latitude glat. Returns 0.
+// is 0 and r_rise, r_set are -10. r_alt receives the altitude of the place at
+// J and r_h0 the threshold altitude (radians, both geocentric and without
+// refraction). Uses the geodetic latitude glat. Returns 0.
 int trnsit(double J, double lha, double dec)
 {
     f_trnsit = 0;
     r_rise = NO_EVENT;
     r_set = NO_EVENT;
+    double sin_h0 = sin_threshold();
+    r_h0 = std::asin(sin_h0);
     double phi = glat * DTR;
     double x = (J - 0.5 - std::floor(J - 0.5)) * TPI;
 
@@ -69,14 +78,17 @@ int trnsit(double J, double lha, double dec)
 
     double n = SIDEREAL_RATE - dradt / TPI;
     r_trnsit = x - lha / n;
+    r_lower = x - (lha > 0.0 ? lha - PI : lha + PI) / n;
 
     double cosphi = std::cos(phi);
     double cosdec = std::cos(dec);
+    r_alt = std::asin(std::fmax(-1.0, std::fmin(1.0, std::sin(phi) * std::sin(dec) +
+                                                        cosphi * cosdec * std::cos(lha))));
     if (cosphi == 0.0 || cosdec == 0.0)
         return 0;
     double sinphi = std::sin(phi);
     double sindec = std::sin(dec);
-    double cosH0 = (sin_threshold() - sinphi * sindec) / (cosphi * cosdec);
+    double cosH0 = (sin_h0 - sinphi * sindec) / (cosphi * cosdec);
     // Below h0 all day (cos H0 >= 1), above it all day (cos H0 <= -1), or no
     // usable threshold at all (NaN): no rising and setting.
     if (!(cosH0 < 1.0 && cosH0 > -1.0))
@@ -123,10 +135,10 @@ static void into_range(double *v, double *date)
 }
 
 // A rising or setting search has settled when two successive trials t0, t1
-// agree within the tolerance and the trial lies close to the event: the
+// agree within the tolerance rstol and the trial lies close to the event: the
 // event as trnsit found it from the trial's own UT, before the correction
 // for the motion in declination (gap, radians of the day, from that UT to
-// the event), must fall within GAP_LIMIT of t0. The second test keeps a
+// the event), must fall within twice the tolerance of t0. The second test keeps a
 // search from stopping where the declination-rate factor of the estimate
 // nears zero, as it does when the object barely reaches the threshold:
 // there successive trials agree while both are far from the event. It is
@@ -135,7 +147,7 @@ static void into_range(double *v, double *date)
 static bool settled(double t0, double t1, double gap)
 {
     double event = UT - gap / TPI;
-    return std::fabs(t1 - t0) <= TOLERANCE && std::fabs(event - t0) <= GAP_LIMIT;
+    return std::fabs(t1 - t0) <= rstol && std::fabs(event - t0) <= 2.0 * rstol;
 }
 
 // Prints the heading text and the date line of the UT Julian date t.
@@ -146,16 +158,18 @@ static void print_time(const char *heading, double t)
     jtocal(t);
 }
 
-// iter_trnsit: refines the estimates left by the reduction just made at the
-// step's time by rerunning func silently at each estimated event until two
-// successive trials agree within 0.0001 day: first the transit, then, when
+// find_trnsit: refines the estimates left by the reduction just made at the
+// current time by rerunning func silently at each estimated event until two
+// successive trials agree within rstol days: first the transit, then, when
 // the object rises and sets, the rising before it and the setting after it.
-// Sets t_trnsit, t_rise, t_set (UT Julian dates) and prints them with their
-// date lines, and the visible hours. A search that has not settled after
-// 20 passes, or during which the object ceases to rise and set, gets a line
-// saying its time did not converge instead of a time. JD, TDT, UT and prtflg
-// are left as they were found. Returns 0.
-int iter_trnsit(int (*func)())
+// Sets t_trnsit, t_rise, t_set (UT Julian dates) and their states: c_trnsit
+// 1 when the transit settled, else 0; c_rise and c_set 1 when settled, 0 when
+// the search did not settle in 20 passes or the object ceased to rise and
+// set during it, -1 when there was no rising and setting to search (the
+// transit did not settle, or the object stays above or below the threshold
+// at the transit). Prints nothing; JD, TDT, UT and prtflg are left as they
+// were found. Returns 0.
+int find_trnsit(int (*func)())
 {
     std::int16_t prtsave = prtflg;
     double JDsave = JD, TDTsave = TDT, UTsave = UT;
@@ -173,7 +187,7 @@ int iter_trnsit(int (*func)())
         iter_func(t0, func);
         into_range(&r_trnsit, &date);
         t1 = date + r_trnsit / TPI;
-        transit_ok = std::fabs(t1 - t0) <= TOLERANCE;
+        transit_ok = std::fabs(t1 - t0) <= rstol;
     }
     t_trnsit = t1;
     // The rising and setting estimates left by the last trial are angles of
@@ -225,25 +239,44 @@ int iter_trnsit(int (*func)())
         r_rise = rise1;
     }
 
-    // The step's own time comes back before printing, so that no date line
-    // below can take a trial TDT for its own instant.
+    c_trnsit = transit_ok ? 1 : 0;
+    c_rise = rises_sets ? (rise_ok ? 1 : 0) : -1;
+    c_set = rises_sets ? (set_ok ? 1 : 0) : -1;
+
     JD = JDsave;
     TDT = TDTsave;
+    UT = UTsave;
+    prtflg = 0;
+    update();
+    prtflg = prtsave;
+    return 0;
+}
+
+// iter_trnsit: the transit, rising and setting by find_trnsit, printed with
+// their date lines and the visible hours; a search that has not settled gets
+// a line saying its time did not converge instead of a time. JD, TDT, UT and
+// prtflg are left as they were found. Returns 0.
+int iter_trnsit(int (*func)())
+{
+    std::int16_t prtsave = prtflg;
+    double UTsave = UT;
+    find_trnsit(func);
+
     prtflg = 1;
-    if (transit_ok)
+    if (c_trnsit)
         print_time("local meridian transit ", t_trnsit);
     else
         std::printf("transit time did not converge\n");
-    if (rises_sets) {
-        if (rise_ok)
+    if (c_rise >= 0) {
+        if (c_rise)
             print_time("rises ", t_rise);
         else
             std::printf("rising time did not converge\n");
-        if (set_ok)
+        if (c_set)
             print_time("sets ", t_set);
         else
             std::printf("setting time did not converge\n");
-        if (rise_ok && set_ok)
+        if (c_rise && c_set)
             std::printf("Visible hours %.4f\n", (t_set - t_rise) * 24.0);
     }
 
