@@ -207,12 +207,62 @@ static bool lower_transit(double start, double *when, double *alt)
     return ok;
 }
 
-// A rising between the lower transit a and the transit b, or a setting
-// between the transit a and the lower transit b, where the search found none
-// or did not settle: the object's geocentric altitude less its threshold
-// (r_alt - r_h0, for the current h0given) changes sign between them once
-// when there is one, and that crossing is refined. Returns 1 with the
-// crossing in *t, -1 when there is none, 0 when it did not settle.
+// The quantity whose lowest point between two transits is sought: the
+// object's geocentric altitude less its threshold, radians.
+static double above_threshold(double ut)
+{
+    reduce_at(ut);
+    return r_alt - r_h0;
+}
+
+// The time between two upper transits: from the transit a to about the next
+// one, b, and the instant of its lowest altitude above the object's own
+// threshold (NaN until it is needed).
+struct night {
+    double a, b, low;
+};
+
+// The lowest point of the night n, found by golden-section search to within
+// rstol (bounded by ROOT_PASSES) the first time it is asked for. It lies
+// near the lower transit, but away from it when the declination changes
+// fast, and the object's only dip below a threshold of that night, if any,
+// encloses it.
+static double night_low(night *n)
+{
+    constexpr double INVPHI = 0.6180339887498949;   // golden section, (sqrt 5 - 1) / 2
+    if (!std::isnan(n->low))
+        return n->low;
+    double saved = h0given;
+    h0given = 0.0;
+    double a = n->a, b = n->b;
+    double x1 = b - INVPHI * (b - a), x2 = a + INVPHI * (b - a);
+    double f1 = above_threshold(x1), f2 = above_threshold(x2);
+    for (int pass = 0; pass < ROOT_PASSES && b - a > rstol; pass++) {
+        if (f1 < f2) {
+            b = x2;
+            x2 = x1;
+            f2 = f1;
+            x1 = b - INVPHI * (b - a);
+            f1 = above_threshold(x1);
+        } else {
+            a = x1;
+            x1 = x2;
+            f1 = f2;
+            x2 = a + INVPHI * (b - a);
+            f2 = above_threshold(x2);
+        }
+    }
+    h0given = saved;
+    n->low = 0.5 * (a + b);
+    return n->low;
+}
+
+// A rising or setting between the UT instants a and b (a transit and the
+// lowest point of a night next to it) where the search found none or did not
+// settle: the object's geocentric altitude less its threshold (r_alt -
+// r_h0, for the current h0given) changes sign between them once when there
+// is one, and that crossing is refined. Returns 1 with the crossing in *t,
+// -1 when there is none, 0 when it did not settle.
 static int bracketed_crossing(double a, double b, double *t)
 {
     root_kind = ROOT_ALTITUDE;
@@ -222,16 +272,19 @@ static int bracketed_crossing(double a, double b, double *t)
     return refine(a, b, fa, fb, t) ? 1 : 0;
 }
 
-// Adds a rising or setting that find_trnsit found at t with state (1
-// settled, 0 not, -1 none), when it falls in the window; a state other than
-// 1 is checked between the lower transit and the transit that enclose it
-// (a and b; a > b when either is unknown). Its value is the threshold h0
-// (degrees) for the Sun, planets, orbits and stars and for twilight; the
-// Moon's follows its distance and is taken at the event.
-static void add_crossing(double t, int state, double a, double b, const char *name, double h0)
+// Adds a rising (before the transit T, in the night before, n) or a setting
+// (after it, in the night n after) that find_trnsit found at t with state (1
+// settled, 0 not, -1 none), when it falls in the window. A state other than
+// 1 is checked between the transit and the night's lowest point. Its value is
+// the threshold h0 (degrees) for the Sun, planets, orbits and stars and for
+// twilight; the Moon's follows its distance and is taken at the event.
+static void add_crossing(double t, int state, bool rising, double T, night *n, const char *name,
+                         double h0)
 {
-    if (state != 1 && a < b && b >= daystart[0] && a < daystart[ndaywin])
-        state = bracketed_crossing(a, b, &t);
+    if (state != 1 && n->b > daystart[0] && n->a < daystart[ndaywin]) {
+        double low = night_low(n);
+        state = rising ? bracketed_crossing(low, T, &t) : bracketed_crossing(T, low, &t);
+    }
     if (state < 0 || window_day(t) < 0)
         return;
     if (state == 1 && h0given == 0.0 && objnum == 3) {
@@ -244,16 +297,15 @@ static void add_crossing(double t, int state, double a, double b, const char *na
 // Transits, lower transits, risings and settings (and for the Sun the
 // twilights) whose instants fall in the window: the program's own search,
 // started a day after each transit found, from before the window to after
-// it; each rising is looked for between the transit and the lower transit
-// before it, each setting between the transit and the lower transit after.
+// it; a rising or setting it does not settle, or finds none of, is looked
+// for between the transit and the lowest point of the night next to it.
 static void riseset_window(int kinds)
 {
     bool rs = (kinds & EV_RISESET) != 0;
     bool tw = objnum == 0 && (kinds & EV_TWILIGHT) != 0;
     double ws = daystart[0], we = daystart[ndaywin];
     double last = ws - 10.0;
-    double lower_prev = 0.0, lower_next = 0.0, alt_prev = NAN, alt_next = NAN;
-    bool prev_ok = false, next_ok = false;
+    night before = {0.0, 0.0, NAN}, after = {0.0, 0.0, NAN};
     double t = ws - SEARCH_MARGIN;
     for (int guard = 0; t < we + SEARCH_MARGIN && guard < 4 * (WINDOW_DAYS + 4); guard++) {
         reduce_at(t);
@@ -272,27 +324,28 @@ static void riseset_window(int kinds)
         double rise = t_rise, set = t_set, h0 = r_h0 * RTD;
         int rise_state = c_rise, set_state = c_set;
 
-        // The lower transits on either side: the one before is the last
-        // one's after, unless a transit was missed in between.
-        if (next_ok && T - lower_next > 0.0 && T - lower_next < 0.75) {
-            lower_prev = lower_next;
-            alt_prev = alt_next;
-            prev_ok = true;
+        // The nights on either side: the one before is the last one's
+        // after, unless a transit was missed in between; each reaches to
+        // twice the lower transit's distance from the transit.
+        double lower, alt;
+        bool lower_ok = lower_transit(T + 0.5, &lower, &alt);
+        if (T - after.a < 1.5 && after.b > T - 0.25) {
+            before = after;
+            before.b = T;
         } else {
-            prev_ok = lower_transit(T - 0.5, &lower_prev, &alt_prev);
+            before = {T - (lower_ok ? 2.0 * (lower - T) : NEXT_TRANSIT), T, NAN};
         }
-        next_ok = lower_transit(T + 0.5, &lower_next, &alt_next);
+        after = {T, T + (lower_ok ? 2.0 * (lower - T) : NEXT_TRANSIT), NAN};
         last = T;
-        double a_rise = prev_ok ? lower_prev : T, a_set = next_ok ? lower_next : T;
 
         if (rs) {
             if (window_day(T) >= 0) {
                 reduce_at(T);
                 add(T, "transit", topalt, 1);
             }
-            add_crossing(rise, rise_state, a_rise, T, "rise", h0);
-            add_crossing(set, set_state, T, a_set, "set", h0);
-            add(lower_next, "lower transit", alt_next, next_ok);
+            add_crossing(rise, rise_state, true, T, &before, "rise", h0);
+            add_crossing(set, set_state, false, T, &after, "set", h0);
+            add(lower, "lower transit", alt, lower_ok);
         }
         for (int i = 0; tw && i < 3; i++) {
             h0given = twilight_h0[i];
@@ -300,8 +353,8 @@ static void riseset_window(int kinds)
             find_trnsit(reduction);
             double dawn = t_rise, dusk = t_set;
             int dawn_state = c_rise, dusk_state = c_set;
-            add_crossing(dawn, dawn_state, a_rise, T, dawn_names[i], twilight_h0[i]);
-            add_crossing(dusk, dusk_state, T, a_set, dusk_names[i], twilight_h0[i]);
+            add_crossing(dawn, dawn_state, true, T, &before, dawn_names[i], twilight_h0[i]);
+            add_crossing(dusk, dusk_state, false, T, &after, dusk_names[i], twilight_h0[i]);
             h0given = 0.0;
         }
         t = T + NEXT_TRANSIT;
