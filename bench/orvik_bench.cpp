@@ -1,6 +1,6 @@
 // Cost of the ephemeris reader and of its bare file reads, of one silent
-// reduction, of one whole tabulation step, and of a whole run of 365 daily
-// Moon steps.
+// reduction, of one whole tabulation step, of a whole run of 365 daily
+// Moon steps, and of a year of the Sun's and of the Moon's sky events.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -270,6 +270,29 @@ void BM_moon_year_process(benchmark::State &state)
         std::fprintf(stderr, "could not remove %s\n", dir);
 }
 BENCHMARK(BM_moon_year_process)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void count_event(const skyevent *, void *ctx)
+{
+    ++*static_cast<long *>(ctx);
+}
+
+// A year of every sky event of the Sun (rising, transits, setting, the three
+// twilights, the seasons) or of the Moon (rising, transits, setting, phases,
+// perigee and apogee) at the benchmark's site, in UT days from 2000 January 1.
+void BM_events_year(benchmark::State &state)
+{
+    setup();
+    int (*reduction)() = select(static_cast<int>(state.range(0)));
+    long n = 0;
+    for (auto _ : state) {
+        n = 0;
+        events(reduction, START - 0.5, 366, 0.0, nullptr, evdefault(objnum), count_event, &n);
+    }
+    if (n < 366 * 4)
+        state.SkipWithError("fewer events than four a day");
+    state.counters["events"] = static_cast<double>(n);
+}
+BENCHMARK(BM_events_year)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
