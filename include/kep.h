@@ -84,7 +84,10 @@ extern const char *const dblfmt;   // "%lf" double
 extern const char *const strfmt;   // "%s"  character array
 extern const char *const months[12];
 extern const char *const days[7];
-extern const std::int16_t dt[392];  // Delta T at the start of 1620 + i, 0.01 s
+// The Delta T table: one entry per year from DT_FIRST_YEAR, DT_ENTRIES in all.
+constexpr int DT_FIRST_YEAR = 1620;            // year of dt[0]
+constexpr int DT_ENTRIES = 403;                // entries, 1620 to 2022
+extern const std::int16_t dt[DT_ENTRIES];      // Delta T at the start of DT_FIRST_YEAR + i, 0.01 s
 
 // Site (start-up).
 extern double tlong;      // east longitude, degrees

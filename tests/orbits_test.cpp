@@ -17,7 +17,7 @@ namespace {
 constexpr double D2R = ERFA_DD2R;
 constexpr double kgauss = 0.01720209895;   // au^1.5 / day
 constexpr double kbarker = 0.0364911624;   // 3 k / sqrt(2) as Barker's equation is written
-constexpr double n1au = 0.985607828;       // degrees per day at 1 au
+constexpr double n1au = kgauss / D2R;      // mean motion at 1 au, degrees per day
 
 orbit elements(double epoch, double i, double W, double w, double a, double dm, double ecc,
                double M, double equinox)
@@ -50,9 +50,10 @@ void integrate(const orbit &o, double t, double out[3])
 {
     double e = o.ecc, q, mu;
     if (e < 1.0) {
+        // Kepler's third law n^2 a^3 = k^2 for a body of no mass.
         q = o.a * (1.0 - e);
-        double n = (o.dm != 0.0 ? o.dm : n1au / std::pow(o.a, 1.5)) * D2R;
-        mu = n * n * o.a * o.a * o.a;
+        double n = o.dm * D2R;
+        mu = o.dm != 0.0 ? n * n * o.a * o.a * o.a : kgauss * kgauss;
     } else {
         q = o.a;
         double k = e == 1.0 ? kbarker * std::sqrt(2.0) / 3.0 : kgauss;
@@ -116,11 +117,20 @@ void to_j2000(const double ecl[3], double equinox, double out[3])
     eraTrxp(pm, eq, out);
 }
 
+// Ceres as the bundled catalogue holds it (JPL elements of 2022 August 9,
+// ecliptic and equinox J2000, no daily motion).
+const orbit ceres = elements(2459800.5, 10.586795, 80.266436, 73.531625, 2.76661904, 0.0,
+                             0.07863576, 334.327170, J2000);
+
 TEST(Kepler0, AgreesWithATwoBodyIntegration)
 {
     struct Case { const char *what; orbit o; double J; };
     const Case cases[] = {
         {"circular, dm 0", elements(J2000, 10, 30, 40, 1.3, 0, 0, 50, J2000), J2000 + 123.4},
+        // Ceres of the bundled catalogue, dm 0, years from the elements' epoch.
+        {"Ceres, 4.3 years on", ceres, 2461396.5},
+        {"Ceres, 12 years on", ceres, 2459800.5 + 12.0 * 365.25},
+        {"Ceres, 30 years before", ceres, 2459800.5 - 30.0 * 365.25},
         {"test orbit", test, 2451545.0},
         {"Mars-like, B1950", elements(2446800.5, 1.85, 49.5, 286.3, 1.52371, 0.524023, 0.093472,
                                       53.19, B1950), 2447100.25},
@@ -163,7 +173,6 @@ TEST(Kepler0, AgreesWithATwoBodyIntegration)
     }
 }
 
-// A body of dm 0 at 1 au on a circle in the ecliptic moves 0.985607828 deg/day.
 // Wherever plain Newton from E = M settles, the distance is the one of the
 // classical iteration to the last bit: E -= (E - e sin E - M)/(1 - e cos E)
 // until the residual before a step is within 1e-11, v from tan(E/2), and
@@ -188,14 +197,16 @@ TEST(Kepler0, EllipseIsTheClassicalNewtonIterationToTheBit)
     }
 }
 
+// A body of dm 0 at 1 au on a circle in the ecliptic moves k radians a day,
+// 0.9856076686 degrees.
 TEST(Kepler0, DailyMotionFromTheMeanDistance)
 {
     orbit o = elements(J2000, 0, 0, 0, 1.0, 0, 0, 0, J2000);
-    const double days[] = {0.0, 10.0, 100.0, -37.5};
+    const double days[] = {0.0, 10.0, 100.0, -37.5, 3652.5, -7305.0};
     for (double d : days) {
         double rect[3], polar[3];
         kepler0(J2000 + d, &o, rect, polar);
-        double expect = std::fmod(n1au * d + 720.0, 360.0) * D2R;
+        double expect = std::fmod(n1au * d + 36000.0, 360.0) * D2R;
         EXPECT_VVD(polar[0], expect, 1e-13, "longitude after " + std::to_string(d) + " days");
         EXPECT_VVD(polar[1], 0.0, 1e-15, "latitude");
         EXPECT_VVD(polar[2], 1.0, 1e-15, "distance");

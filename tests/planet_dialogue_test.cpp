@@ -4,6 +4,7 @@
 // eph.ans records.
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -290,6 +291,127 @@ TEST(PlanetDialogue, TestOrbitTabulates)
         check_figures(p, ref, t, -1.52, 4.68, what);
         check_record(recs[k], p, ref, t, what);
     }
+}
+
+// The two lines of entry n of the bundled orbit catalogue, read here: the
+// elements in catalogue order, and the magnitude and semidiameter.
+struct CatalogueEntry {
+    Elements el;
+    double mag, sdiam;
+};
+CatalogueEntry bundled_orbit(int n)
+{
+    std::ifstream in(data_path("orbit.cat"));
+    std::string l1, l2;
+    for (int k = 0; k < n; k++) {
+        std::getline(in, l1);
+        std::getline(in, l2);
+    }
+    CatalogueEntry c{};
+    std::istringstream a(l1), b(l2);
+    a >> c.el.epoch >> c.el.i >> c.el.W >> c.el.w >> c.el.a >> c.el.dm;
+    b >> c.el.ecc >> c.el.M >> c.el.equinox >> c.mag >> c.sdiam;
+    return c;
+}
+
+// A minor planet of the bundled catalogue without a daily motion, carried
+// years from the epoch of its elements: the figures agree with an
+// independent Kepler solution at the Gaussian constant to the printed
+// precision.
+TEST(PlanetDialogue, CatalogueOrbitOverYears)
+{
+    const CatalogueEntry ceres = bundled_orbit(1);
+    ASSERT_EQ(ceres.el.dm, 0.0);
+    const double start = 2461396.5;   // 2026 December 22, 0h
+    const int n = 3;
+    const double interval = 1461.0;
+    RunResult r = run_with_ini(make_ini(-71.13, 42.17, 0.0, 20.0, 1013.0, 0, 0.0),
+                               cycle(start, 99, n, interval) + data_path("orbit.cat") + "\n1\n" +
+                                   quit);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\n                  Ceres\n"), std::string::npos) << r.out;
+    std::vector<std::string> blocks = step_blocks(r.out);
+    std::vector<std::vector<double>> recs = records(r.ephans);
+    ASSERT_EQ(blocks.size(), static_cast<std::size_t>(n)) << r.out;
+    ASSERT_EQ(recs.size(), static_cast<std::size_t>(n)) << r.ephans;
+    for (int k = 0; k < n; k++) {
+        double t = start + k * interval;
+        std::string what = "Ceres JD " + std::to_string(t);
+        ParsedStep p;
+        parse_step(blocks[k], &p);
+        if (::testing::Test::HasFatalFailure() || ::testing::Test::HasNonfatalFailure())
+            return;
+        Place ref;
+        ASSERT_TRUE(apparent_elements(t, ceres.el, &ref));
+        check_figures(p, ref, t, ceres.mag, ceres.sdiam, what);
+        check_record(recs[k], p, ref, t, what);
+    }
+}
+
+// Halley's comet of the bundled catalogue passed closest to the Earth on
+// 1986 April 10.9 at 0.417 au.
+TEST(PlanetDialogue, HalleyClosestApproachOf1986)
+{
+    const double start = 2446530.5;   // 1986 April 10, 0h
+    const int n = 21;
+    RunResult r = run_with_ini(make_ini(-71.13, 42.17, 0.0, 20.0, 1013.0, 0, 0.0),
+                               cycle(start, 99, n, 0.1) + data_path("orbit.cat") + "\n31\n" +
+                                   quit);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\n                  Halley\n"), std::string::npos) << r.out;
+    const std::regex distance(R"x(true geocentric distance (\d+\.\d{7}) au)x");
+    std::vector<double> d;
+    for (std::sregex_iterator it(r.out.begin(), r.out.end(), distance), end; it != end; ++it)
+        d.push_back(std::stod((*it)[1].str()));
+    ASSERT_EQ(d.size(), static_cast<std::size_t>(n)) << r.out;
+    std::size_t nearest = 0;
+    for (std::size_t k = 1; k < d.size(); k++)
+        if (d[k] < d[nearest])
+            nearest = k;
+    EXPECT_NEAR(start + 0.1 * nearest, 2446530.5 + 0.9, 0.15) << "date of closest approach";
+    EXPECT_NEAR(d[nearest], 0.417, 0.0015) << "closest distance";
+}
+
+// An orbit entry named Earth is read into the Earth's record, but the
+// Earth's position comes from the ephemeris file: the Sun and a catalogue
+// orbit come out the same before and after an Earth entry far from the
+// real orbit.
+TEST(PlanetDialogue, EarthEntryChangesNoFigure)
+{
+    std::string dir = make_tempdir();
+    const std::string cat = dir + "/earth.cat";
+    std::ifstream bundled(data_path("orbit.cat"));
+    std::string l1, l2;
+    std::getline(bundled, l1);
+    std::getline(bundled, l2);
+    write_file(cat, l1 + "\n" + l2 + "\n" + "2451545.0 0.0 0.0 102.9 3.0 0.0\n" +
+                        "0.5 10.0 2451545.0 -3.87 0.0 Earth\n");
+    const double jd = 2455000.5;
+    const std::string input = cycle(jd, 0) + cycle(jd, 99) + cat + "\n1\n" + cycle(jd, 99) +
+                              cat + "\n2\n0\n" + cycle(jd, 99) + cat + "\n1\n" + quit;
+    RunResult r = run_with_ini(make_ini(-71.13, 42.17, 0.0, 20.0, 1013.0, 0, 0.0), input);
+    remove_tree(dir);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Earth\n\nRead in earth orbit\n"), std::string::npos) << r.out;
+    std::vector<std::string> blocks = step_blocks(r.out);
+    ASSERT_EQ(blocks.size(), 4u) << r.out;
+    // The lines of a step up to the next date prompt, without the ephemeris
+    // file's opening report.
+    auto figures = [](const std::string &block) {
+        std::string kept;
+        for (const std::string &l : split_lines(block.substr(0, block.find("Enter starting date"))))
+            if (l.rfind("Opened ", 0) != 0 && l.rfind("First date in file", 0) != 0)
+                kept += l + "\n";
+        return kept;
+    };
+    EXPECT_NE(figures(blocks[0]).find("Apparent longitude"), std::string::npos) << "a Sun step";
+    EXPECT_NE(figures(blocks[1]).find("Apparent:"), std::string::npos) << "a Ceres step";
+    EXPECT_EQ(figures(blocks[2]), figures(blocks[0])) << "the Sun";
+    EXPECT_EQ(figures(blocks[3]), figures(blocks[1])) << "Ceres";
+    std::vector<std::string> recs = split_lines(r.ephans);
+    ASSERT_EQ(recs.size(), 4u) << r.ephans;
+    EXPECT_EQ(recs[2], recs[0]);
+    EXPECT_EQ(recs[3], recs[1]);
 }
 
 }  // namespace

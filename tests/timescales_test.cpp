@@ -2,8 +2,11 @@
 // the published table and independent arithmetic.
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 #include <erfa.h>
 #include "protos.h"
 #include "testutil.h"
@@ -13,10 +16,38 @@ using namespace orvik;
 namespace {
 
 constexpr double tidal = -0.00019159139999999996;   // s per year squared, before 1955
+constexpr int last_year = 2022;                     // last year of the observed series
 
 // Table entry k in seconds, the ends repeated beyond the table: a repeated
 // end makes the missing first difference there zero.
-double f(int k) { return 0.01 * dt[std::clamp(k, 0, 391)]; }
+double f(int k) { return 0.01 * dt[std::clamp(k, 0, DT_ENTRIES - 1)]; }
+
+// Long-term parabola of the Earth's tidal braking, Morrison and Stephenson
+// (2004), seconds.
+double morrison_stephenson(double Y) { return -20.0 + 32.0 * std::pow((Y - 1820.0) / 100.0, 2); }
+
+// Observed Delta T: the rows of a file of the bundled data, its comment
+// lines skipped; each row's numbers in order.
+std::vector<std::vector<double>> observed(const std::string &name)
+{
+    std::ifstream in(orviktest::data_path(name));
+    std::vector<std::vector<double>> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::vector<double> row;
+        double x;
+        while (fields >> x)
+            row.push_back(x);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The decimal year that update gives the Julian day J.
+double year_of(double J) { return 2000.0 + (J - 2451545.0) / 365.25; }
 
 // Bessel's interpolation formula through fourth differences, written with
 // central differences taken straight from the entries around year 1620 + i.
@@ -50,32 +81,57 @@ double quiet_deltat(double Y)
     return r;
 }
 
-TEST(DeltaT, TableAsPublished)
+// Through 1998 the classical table as published; the sums are those of its
+// entries 1620 to 1998.
+TEST(DeltaT, ClassicalTableThrough1998)
 {
     long sum = 0, moment = 0, squares = 0;
-    for (int i = 0; i < 392; i++) {
+    for (int i = 0; i <= 1998 - 1620; i++) {
         sum += dt[i];
         moment += static_cast<long>(i) * dt[i];
         squares += static_cast<long>(dt[i]) * dt[i];
     }
-    EXPECT_EQ(sum, 936286);
-    EXPECT_EQ(moment, 177769599);
-    EXPECT_EQ(squares, 4466228840L);
+    EXPECT_EQ(sum, 845366);
+    EXPECT_EQ(moment, 142746779);
+    EXPECT_EQ(squares, 3828442440L);
     struct Entry { int year; int value; };
     const Entry spots[] = {{1620, 12400}, {1700, 900},  {1800, 1370}, {1860, 788},
-                           {1871, 10},    {1902, -2},   {1955, 3107}, {1999, 6360},
-                           {2000, 6480},  {2010, 7500}, {2011, 7600}};
+                           {1871, 10},    {1902, -2},   {1955, 3107}, {1995, 6078},
+                           {1998, 6297}};
     for (const Entry &e : spots)
         EXPECT_EQ(dt[e.year - 1620], e.value) << e.year;
 }
 
-TEST(DeltaT, WholeYearsGiveTheEntries)
+// The table ends with the observed series, and every whole year gives its
+// entry: the observed value from 1999, the classical one (equal to the
+// observed within 0.01 s) before.
+TEST(DeltaT, WholeYearsGiveTheObservedValues)
 {
-    EXPECT_NEAR(quiet_deltat(2000.0), 64.80, 1e-12);
-    EXPECT_NEAR(quiet_deltat(2011.0), 76.00, 1e-12);
+    const std::vector<std::vector<double>> rows = observed("deltat_observed.txt");
+    ASSERT_EQ(rows.size(), 33u);
+    EXPECT_EQ(rows.back()[0], last_year);
+    EXPECT_EQ(DT_FIRST_YEAR + DT_ENTRIES - 1, last_year);
+    for (const std::vector<double> &row : rows) {
+        int year = static_cast<int>(row[0]);
+        double got = quiet_deltat(year);
+        if (year >= 1999) {
+            EXPECT_NEAR(got, 0.01 * row[2], 1e-12) << year;
+        }
+        EXPECT_NEAR(got, row[1], year >= 1999 ? 0.005 : 0.0101) << year;
+    }
     EXPECT_NEAR(quiet_deltat(1955.0), 31.07, 1e-12);   // no tidal term from 1955 on
     EXPECT_NEAR(quiet_deltat(1900.0), -2.72 + tidal * 55.0 * 55.0, 1e-12);
     EXPECT_NEAR(quiet_deltat(1620.0), 124.0 + tidal * 335.0 * 335.0, 1e-12);
+}
+
+// Between the yearly entries the interpolation follows the observed Delta T
+// of July 1 within 0.1 s (UT1's seasonal terms are a few hundredths).
+TEST(DeltaT, InterpolationFollowsTheObservedMidYearValues)
+{
+    const std::vector<std::vector<double>> rows = observed("deltat_observed_july.txt");
+    ASSERT_EQ(rows.size(), 32u);
+    for (const std::vector<double> &row : rows)
+        EXPECT_NEAR(quiet_deltat(year_of(row[1])), row[2], 0.1) << row[0];
 }
 
 // Inside the table: Bessel's formula, with the terms that the entries near
@@ -89,8 +145,9 @@ TEST(DeltaT, BesselInterpolationStages)
         {1622.25, 4},    // full formula
         {1700.25, 4},  {1865.5, 4},  {1871.9, 4},  {1903.7, 4}, {1954.99, 4},
         {1955.5, 4},   {1987.123, 4}, {2008.6, 4},
-        {2009.5, 4},     // last full interval: a zero first difference above
-        {2010.5, 1},     // last interval: linear only
+        {2009.5, 4},   {2010.5, 4},  {2019.3, 4},
+        {2020.5, 4},     // last full interval: a zero first difference above
+        {2021.5, 1},     // last interval: linear only
     };
     for (const Case &c : cases) {
         double fy = std::floor(c.Y);
@@ -129,33 +186,67 @@ TEST(DeltaT, EarlyFormulasAndTheirJunctions)
     EXPECT_NEAR(first - before, 41.5, 0.1);
 }
 
-TEST(DeltaT, ExtrapolationAfter2011AndItsMessage)
+// After the table: a quadratic through the last entry with the last yearly
+// difference as its slope, reaching the long-term parabola a century after
+// the table's end, and the parabola beyond.
+TEST(DeltaT, ExtrapolationJoinsTheLongTermParabola)
 {
-    struct Case { double Y; };
-    const Case cases[] = {{2011.0001}, {2012.0}, {2020.5}, {2100.0}};
-    for (const Case &c : cases) {
-        // Through the last entry, with its yearly rate, bending to meet the
-        // entry of a century earlier: a = (ΔT(1911) - ΔT(2011) + 100 rate) / 100^2.
-        double rate = 76.00 - 75.00;
-        double a = (11.53 - 76.00 + 100.0 * rate) / 10000.0;
-        double B = c.Y - 2011.0;
-        double expected = 76.00 + rate * B + a * B * B;
+    const double last = 69.29, rate = 69.29 - 69.36;   // s, s per year
+    const double reach = last_year + 100.0;
+    const double c = (morrison_stephenson(reach) - last - 100.0 * rate) / 1e4;
+    struct Case { double Y; double expected; double tol; };
+    const Case cases[] = {
+        {2026.0, 69.3, 0.1},                 // observed about 69.1 s
+        {2027.0, 69.5, 0.1},
+        {2023.0, last + rate + c, 1e-9},
+        {2050.5, last + rate * 28.5 + c * 28.5 * 28.5, 1e-9},
+        {2121.0, last + rate * 99.0 + c * 99.0 * 99.0, 1e-9},
+        {reach, morrison_stephenson(reach), 1e-9},
+        {2500.0, morrison_stephenson(2500.0), 1e-9},
+        {5000.0, morrison_stephenson(5000.0), 1e-6},
+        {17191.0, morrison_stephenson(17191.0), 1e-5},
+    };
+    for (const Case &k : cases)
+        EXPECT_NEAR(quiet_deltat(k.Y), k.expected, k.tol) << k.Y;
 
+    // Continuous at the table's end, leaving it at the last yearly rate.
+    const double h = 1e-6;
+    EXPECT_NEAR(quiet_deltat(std::nextafter(double(last_year), 3000.0)), last, 1e-9);
+    EXPECT_NEAR((quiet_deltat(last_year + h) - last) / h, rate, 1e-3);
+    // Continuous where it meets the parabola.
+    EXPECT_NEAR(quiet_deltat(std::nextafter(reach, 0.0)), morrison_stephenson(reach), 1e-9);
+
+    // Never far below the last observed value, and growing on the long run.
+    double prev = last;
+    for (double Y = last_year; Y < 20000.0; Y += (Y < 2200.0 ? 0.05 : 7.3)) {
+        double d = quiet_deltat(Y);
+        EXPECT_GE(d, last - 1.0) << Y;
+        if (Y > 2030.0) {
+            EXPECT_GT(d, prev) << Y;
+        }
+        prev = d;
+    }
+}
+
+// The extrapolation, and it alone, announces itself when printing is on.
+TEST(DeltaT, ExtrapolationMessage)
+{
+    for (double Y : {2022.0001, 2023.0, 2026.5, 2200.0}) {
         prtflg = 1;
         testing::internal::CaptureStdout();
-        double got = deltat(c.Y);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "[extrapolated deltaT] ");
-        EXPECT_NEAR(got, expected, 1e-9) << c.Y;
-
+        double got = deltat(Y);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "[extrapolated deltaT] ") << Y;
         prtflg = 0;
         testing::internal::CaptureStdout();
-        EXPECT_NEAR(deltat(c.Y), expected, 1e-9);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-        prtflg = 1;
+        EXPECT_EQ(deltat(Y), got);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << Y;
     }
-    testing::internal::CaptureStdout();
-    deltat(2011.0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    prtflg = 1;
+    for (double Y : {1000.0, 1800.5, 2011.5, 2021.9, 2022.0}) {
+        testing::internal::CaptureStdout();
+        deltat(Y);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << Y;
+    }
 }
 
 TEST(DeltaT, GivenValueForEveryDate)
@@ -181,7 +272,7 @@ struct Scales { std::int16_t flag; double JD; double TDT; double UT; };
 TEST(Update, TimeScalesByFlag)
 {
     const double J = 2451545.0;
-    const double d = 64.80 / 86400.0;
+    const double d = 63.83 / 86400.0;
     const Scales cases[] = {{0, J, J, J}, {1, J, J, J - d}, {2, J, J + d, J}};
     for (const Scales &c : cases) {
         jdflag = c.flag;
@@ -193,8 +284,8 @@ TEST(Update, TimeScalesByFlag)
         EXPECT_EQ(TDT, c.TDT) << c.flag;
         EXPECT_NEAR(UT, c.UT, 1e-9) << c.flag;
         EXPECT_NEAR(TDT - UT, c.TDT - c.UT, 1e-9) << c.flag;
-        const char *tdt = "2000 January 1 Saturday 12h 01m 04.800s  TDT\n";
-        const char *ut = "2000 January 1 Saturday 11h 58m 55.200s  UT\n";
+        const char *tdt = "2000 January 1 Saturday 12h 01m 03.830s  TDT\n";
+        const char *ut = "2000 January 1 Saturday 11h 58m 56.170s  UT\n";
         const char *noon_tdt = "2000 January 1 Saturday 12h 00m 00.000s  TDT\n";
         const char *noon_ut = "2000 January 1 Saturday 12h 00m 00.000s  UT\n";
         if (c.flag == 0)
@@ -210,7 +301,7 @@ TEST(Update, TimeScalesByFlag)
     testing::internal::CaptureStdout();
     update();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_NEAR(TDT - UT, 64.80 / 86400.0, 1e-9);
+    EXPECT_NEAR(TDT - UT, 63.83 / 86400.0, 1e-9);
     // An unknown flag leaves the scales alone.
     jdflag = 7;
     TDT = 1.0;
@@ -287,9 +378,9 @@ TEST(UpdateDialogue, DateLinesAfterTheDatePrompt)
     struct Case { int flag; std::string lines; };
     const Case cases[] = {
         {0, "2000 January 1 Saturday 12h 00m 00.000s  TDT\n"},
-        {1, "2000 January 1 Saturday 11h 58m 55.200s  UT\n"
+        {1, "2000 January 1 Saturday 11h 58m 56.170s  UT\n"
             "2000 January 1 Saturday 12h 00m 00.000s  TDT\n"},
-        {2, "2000 January 1 Saturday 12h 01m 04.800s  TDT\n"
+        {2, "2000 January 1 Saturday 12h 01m 03.830s  TDT\n"
             "2000 January 1 Saturday 12h 00m 00.000s  UT\n"},
     };
     for (const Case &c : cases) {
@@ -302,24 +393,39 @@ TEST(UpdateDialogue, DateLinesAfterTheDatePrompt)
     }
 }
 
-// After the table the extrapolation message leads the date lines.
-TEST(UpdateDialogue, ExtrapolationMessageBeforeTheDateLines)
+// After the table the extrapolation message leads the date lines; the other
+// time scale differs by the extrapolated Delta T, some 69.5 s late in 2026.
+TEST(UpdateDialogue, ExtrapolatedDeltaTIn2026)
 {
-    orviktest::RunResult r = orviktest::run_with_ini(
-        orviktest::make_ini(-71.13, 42.17, 0.0, 20.0, 1013.0, 2),
-        "2020\n1\n1\n0\n0\n0\n1\n1\n-1\n");
-    EXPECT_EQ(r.status, 0);
-    std::smatch m;
-    const std::regex block(
-        "Seconds \\(0\\.000000\\) \\? \\[extrapolated deltaT\\] "
-        "2020 January 1 Wednesday  0h 01m (\\d\\d\\.\\d\\d\\d)s  TDT\n"
-        "2020 January 1 Wednesday  0h 00m 00\\.000s  UT\n"
-        "Julian day 2458849\\.5000000\n");
-    ASSERT_TRUE(std::regex_search(r.out, m, block)) << r.out;
-    double Y = 2000.0 + (2458849.5 - J2000) / 365.25;
-    double B = Y - 2011.0;
-    double expected = 76.00 + B + (11.53 - 76.00 + 100.0) / 10000.0 * B * B;
-    EXPECT_NEAR(std::stod(m[1].str()) + 60.0, expected, 0.0006);
+    const double J = 2461396.5;   // 2026 December 22, 0h
+    const double Y = year_of(J);
+    const double B = Y - last_year;
+    const double c = (morrison_stephenson(last_year + 100.0) - 69.29 + 100.0 * 0.07) / 1e4;
+    const double expected = 69.29 - 0.07 * B + c * B * B;
+    EXPECT_NEAR(expected, 69.5, 0.05);
+    struct Case { int flag; const char *re; double sign; };
+    const Case cases[] = {
+        {1, "Seconds \\(0\\.000000\\) \\? \\[extrapolated deltaT\\] "
+            "2026 December 21 Monday 23h 58m (\\d\\d\\.\\d\\d\\d)s  UT\n"
+            "2026 December 22 Tuesday  0h 00m 00\\.000s  TDT\n"
+            "Julian day 2461396\\.5000000\n", -1.0},
+        {2, "Seconds \\(0\\.000000\\) \\? \\[extrapolated deltaT\\] "
+            "2026 December 22 Tuesday  0h 01m (\\d\\d\\.\\d\\d\\d)s  TDT\n"
+            "2026 December 22 Tuesday  0h 00m 00\\.000s  UT\n"
+            "Julian day 2461396\\.5000000\n", 1.0},
+    };
+    for (const Case &k : cases) {
+        orviktest::RunResult r = orviktest::run_with_ini(
+            orviktest::make_ini(-71.13, 42.17, 0.0, 20.0, 1013.0, k.flag),
+            "2026\n12\n22\n0\n0\n0\n1\n1\n-1\n");
+        EXPECT_EQ(r.status, 0);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(r.out, m, std::regex(k.re))) << r.out;
+        double secs = std::stod(m[1].str());
+        double shown = k.sign > 0 ? 60.0 + secs : 120.0 - secs;
+        EXPECT_NEAR(shown, expected, 0.0006) << "jdflag " << k.flag;
+        EXPECT_EQ(orviktest::occurrences(r.out, "[extrapolated deltaT] "), 1u) << r.out;
+    }
 }
 
 TEST(UpdateDialogue, GivenDeltaTInTheDateLines)

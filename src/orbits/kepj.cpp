@@ -30,8 +30,8 @@ orbit test = {"Test orbit     ", 2446800.5, 1.8498,  49.457,  286.343, 1.52371, 
 
 double robject[3], obpolar[3], eapolar[3], rearth[3];
 
-constexpr double dm1au = 0.985607828;      // daily motion at a mean distance of 1 au, degrees/day
 constexpr double kgauss = 0.01720209895;   // Gaussian gravitational constant, au^1.5/day
+constexpr double dm1au = kgauss * RTD;     // daily motion at a mean distance of 1 au, degrees/day
 constexpr double barker = 0.0364911624;    // 3 k / sqrt(2), au^1.5/day
 constexpr double kepeps = 1e-11;           // stopping bound of Kepler's equations, radians
 constexpr double barkeps = 1e-15;          // stopping bound of Barker's equation, relative

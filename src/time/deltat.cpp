@@ -9,8 +9,10 @@ namespace orvik {
 double TDT = 0.0;   // current instant, Terrestrial Dynamical Time, Julian days
 double UT = 0.0;    // current instant, Universal Time, Julian days
 
-// Delta T at the beginning of each year 1620 + i, units of 0.01 s.
-const std::int16_t dt[392] = {
+// Delta T at the beginning of each year 1620 + i, units of 0.01 s. Through
+// 1998 the classical table; from 1999 the observed values, TT - UT1 from the
+// IERS Earth-orientation series (EOP C04) and the leap-second table.
+const std::int16_t dt[] = {
      12400,  11900,  11500,  11000,  10600,  10200,   9800,   9500,   9100,   8800,   // 1620
       8500,   8200,   7900,   7700,   7400,   7200,   7000,   6700,   6500,   6300,   // 1630
       6200,   6000,   5800,   5700,   5500,   5400,   5300,   5100,   5000,   4900,   // 1640
@@ -48,17 +50,31 @@ const std::int16_t dt[392] = {
       3315,   3359,   3400,   3447,   3503,   3573,   3654,   3743,   3829,   3920,   // 1960
       4018,   4117,   4223,   4337,   4449,   4548,   4646,   4752,   4853,   4959,   // 1970
       5054,   5138,   5217,   5296,   5379,   5434,   5487,   5532,   5582,   5630,   // 1980
-      5686,   5757,   5831,   5912,   5998,   6078,   6163,   6230,   6297,   6360,   // 1990
-      6480,   6580,   6700,   6800,   6900,   7000,   7100,   7200,   7300,   7400,   // 2000
-      7500,   7600,   // 2010
+      5686,   5757,   5831,   5912,   5998,   6078,   6163,   6230,   6297,   6347,   // 1990
+      6383,   6409,   6430,   6447,   6457,   6469,   6485,   6515,   6546,   6578,   // 2000
+      6607,   6632,   6660,   6691,   6728,   6764,   6810,   6859,   6897,   6922,   // 2010
+      6936,   6936,   6929,                                                           // 2020
 };
 
-constexpr int dt_first_year = 1620;          // year of dt[0]
-constexpr int dt_last = 391;                 // index of the last entry, 2011
+constexpr int dt_last = DT_ENTRIES - 1;      // index of the last entry
+constexpr double dt_last_year = DT_FIRST_YEAR + dt_last;   // year of the last entry
 constexpr double dt_unit = 0.01;             // seconds per table unit
 // Tidal correction of the table before 1955, seconds per year squared.
 constexpr double dt_tidal = -0.00019159139999999996;
 constexpr double dt_tidal_epoch = 1955.0;    // year from which no correction applies
+// Long-term parabola of the Earth's tidal braking (Morrison and Stephenson
+// 2004): Delta T = dt_lt0 + dt_lt2 ((Y - dt_lt_epoch) / 100)^2 seconds.
+constexpr double dt_lt0 = -20.0;             // seconds
+constexpr double dt_lt2 = 32.0;              // seconds per century squared
+constexpr double dt_lt_epoch = 1820.0;       // year of the parabola's vertex
+constexpr double dt_blend = 100.0;           // years after the table to reach the parabola
+
+// Delta T of the long-term parabola for the decimal year Y, seconds.
+static double deltat_longterm(double Y)
+{
+    double t = (Y - dt_lt_epoch) / 100.0;
+    return dt_lt0 + dt_lt2 * (t * t);
+}
 
 // update: sets TDT and UT from JD by jdflag (0: both equal JD; 1: JD is TDT;
 // 2: JD is UT, Delta T from deltat) and prints the date lines of the
@@ -90,25 +106,31 @@ int update()
 }
 
 // deltat: Delta T = TDT - UT in seconds for the decimal year Y. A nonzero
-// dtgiven is returned as it is. From 1620 to 2011 the yearly table,
-// interpolated with Bessel's formula to fourth differences where the table
-// has the entries, plus a tidal term before 1955; before 1620 two long-term
-// parabolas (joining at 948); after 2011 a quadratic extrapolation, which
-// with prtflg set announces itself with "[extrapolated deltaT] ".
+// dtgiven is returned as it is. Over the yearly table (1620 to its last
+// year) the entries, interpolated with Bessel's formula to fourth
+// differences where the table has the entries, plus a tidal term before
+// 1955; before 1620 two long-term parabolas (joining at 948). After the
+// table a quadratic through the last entry with the last yearly difference
+// as its slope, meeting the long-term parabola of Morrison and Stephenson
+// (2004) a century later, and that parabola beyond; with prtflg set the
+// extrapolation announces itself with "[extrapolated deltaT] ".
 double deltat(double Y)
 {
     if (dtgiven != 0.0)
         return dtgiven;
 
-    if (Y > 2011.0) {
-        double B = Y - 2011.0;
-        double p = dt[dt_last] - dt[dt_last - 1];
-        double a = 0.0001 * (dt[dt_last - 100] - dt[dt_last] + 100.0 * p);
+    if (Y > dt_last_year) {
         if (prtflg)
             std::printf("[extrapolated deltaT] ");
+        if (Y >= dt_last_year + dt_blend)
+            return deltat_longterm(Y);
+        double B = Y - dt_last_year;
+        double p = dt[dt_last] - dt[dt_last - 1];
+        double end = deltat_longterm(dt_last_year + dt_blend) / dt_unit;
+        double a = (end - dt[dt_last] - dt_blend * p) / (dt_blend * dt_blend);
         return dt_unit * (dt[dt_last] + p * B + a * (B * B));
     }
-    if (!(Y >= 1620.0)) {
+    if (!(Y >= DT_FIRST_YEAR)) {
         if (Y < 948.0) {
             double B = 0.01 * (Y - 2000.0) + 3.75;
             return 35.0 * (B * B) + 40.0;
@@ -118,7 +140,7 @@ double deltat(double Y)
     }
 
     double fy = std::floor(Y);
-    int i = static_cast<int>(fy) - dt_first_year;
+    int i = static_cast<int>(fy) - DT_FIRST_YEAR;
     double p = Y - fy;
     double T = dt[i];
     if (i + 1 <= dt_last) {

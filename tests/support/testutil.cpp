@@ -1,6 +1,7 @@
 #include "testutil.h"
 
 #include <sys/wait.h>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +13,17 @@ extern "C" {
 }
 
 namespace orviktest {
+
+::testing::AssertionResult vvd(double actual, double expected, double tol, const std::string &what)
+{
+    double difference = actual - expected;
+    if (std::fabs(difference) <= tol)
+        return ::testing::AssertionSuccess();
+    char figures[160];
+    std::snprintf(figures, sizeof figures, ": wanted %.17g, got %.17g, difference %.3g, %.3g times the tolerance %.3g",
+                  expected, actual, difference, std::fabs(difference) / tol, tol);
+    return ::testing::AssertionFailure() << what << figures;
+}
 
 std::vector<std::string> split_lines(const std::string &text)
 {

@@ -10,9 +10,14 @@
 
 namespace orviktest {
 
-// Expect |actual - expected| <= tol, naming the quantity on failure (after ERFA's vvd).
+// vvd: success when |actual - expected| <= tol; otherwise a failure that
+// names the quantity and gives the value wanted, the value got, their
+// difference and its ratio to the tolerance, as ERFA's test vvd reports.
+::testing::AssertionResult vvd(double actual, double expected, double tol, const std::string &what);
+
+// Expect |actual - expected| <= tol, naming the quantity on failure.
 #define EXPECT_VVD(actual, expected, tol, what) \
-    EXPECT_NEAR((actual), (expected), (tol)) << (what)
+    EXPECT_TRUE(::orviktest::vvd((actual), (expected), (tol), (what)))
 
 // The lines of text, without their line ends (a last line without one counts).
 std::vector<std::string> split_lines(const std::string &text);
