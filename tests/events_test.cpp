@@ -36,14 +36,20 @@ double jd0(int y, int m, int d)
 // Start-up at a site (east longitude, geodetic latitude, degrees), dates in
 // UT, Delta T fixed at dt seconds, so that the table of Delta T does not move
 // the figures.
-void start_site(double tlong, double glat, double dt = DELTA_T)
+void start_site(double tlong, double glat, double dt = DELTA_T, int jdflag = 2)
 {
     std::string dir = make_tempdir();
-    write_file(dir + "/orvik.ini", make_ini(tlong, glat, 0.0, 20.0, 1013.0, 2, dt));
+    write_file(dir + "/orvik.ini", make_ini(tlong, glat, 0.0, 20.0, 1013.0, jdflag, dt));
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(chdir(dir.c_str()), 0);
-    capture_stdout([] { orvik::kinit(); });
+    // The ephemeris file is opened here, so that its opening report does not
+    // come in the middle of a listing.
+    capture_stdout([] {
+        orvik::kinit();
+        double p[3], v[3];
+        orvik::jpl(orvik::J2000, 11, p, v);
+    });
     if (orvik::ephfile != nullptr)
         std::fclose(orvik::ephfile);
     orvik::ephfile = nullptr;
@@ -370,6 +376,30 @@ TEST(Events, LongyearbyenInAprilWhenTheNightsStopBeingDark)
     EXPECT_LT(last_set, a + 24.0);
     EXPECT_GT(first_circumpolar, last_set);
     EXPECT_LT(first_circumpolar, a + 30.0);
+}
+
+TEST(Events, TheTimeScaleOfTheDialogueDoesNotMoveTheInstants)
+{
+    // Dates entered in TT (jdflag 1) or UT (2) name the same instants, with
+    // the same Delta T; with TT = UT (jdflag 0) the UT instants are those
+    // of Delta T 0, and TT equals UT.
+    const double a = jd0(2024, 6, 1);
+    start_site(-71.13, 42.17, DELTA_T, 2);
+    std::vector<orvik::skyevent> ut = list_events(3, a, 3, 31);
+    start_site(-71.13, 42.17, DELTA_T, 1);
+    std::vector<orvik::skyevent> tt = list_events(3, a, 3, 31);
+    EXPECT_EQ(orvik::jdflag, 1);
+    ASSERT_EQ(tt.size(), ut.size());
+    for (std::size_t i = 0; i < ut.size(); i++) {
+        EXPECT_EQ(std::string(tt[i].name), ut[i].name);
+        EXPECT_VVD(tt[i].ut, ut[i].ut, 0.01 * SEC, ut[i].name);
+        EXPECT_VVD(tt[i].tt, ut[i].tt, 0.01 * SEC, ut[i].name);
+    }
+    start_site(-71.13, 42.17, 0.0, 0);
+    std::vector<orvik::skyevent> same = list_events(3, a, 3, 31);
+    expect_same_events(same, reference(3, -71.13, 42.17, a, 3, 0.0), 2.0 * SEC, "jdflag 0");
+    for (const orvik::skyevent &e : same)
+        EXPECT_EQ(e.tt, e.ut) << e.name;
 }
 
 // Offset of a zone one hour east of Greenwich until 2024 June 10 01:00 UT,
