@@ -436,6 +436,7 @@ static void longperiod_window(int kinds)
     }
 }
 
+// Time order of two events.
 static bool earlier(const skyevent &x, const skyevent &y)
 {
     return x.ut < y.ut;
