@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
 #include <erfa.h>
 #include <erfam.h>
+#include "apparent.h"
 #include "protos.h"
 #include "riseset_ref.h"
 #include "sunmoon_ref.h"
@@ -192,6 +194,65 @@ TEST(Events, AYearOfEveryEventAtThreeSitesAgreesWithAnIndependentSearch)
         std::vector<orvik::skyevent> got = list_events(c.code, a, 366, 31);
         std::string what = std::string(c.site) + (c.code == 0 ? " Sun" : " Moon");
         expect_same_events(got, reference(c.code, c.tlong, c.glat, a, 366), 2.0 * SEC, what);
+    }
+}
+
+// Vega at J2000 without proper motion, parallax or radial velocity, so that
+// the reference's fixed star is the same star.
+constexpr double VEGA_RA = (18.0 + 36.0 / 60.0 + 56.336 / 3600.0) * 15.0 * ERFA_DD2R;
+constexpr double VEGA_DEC = (38.0 + 47.0 / 60.0 + 1.28 / 3600.0) * ERFA_DD2R;
+
+TEST(Events, PlanetsAndStarsAgreeWithAnIndependentSearch)
+{
+    // Mars and a fixed star: rising, transits and setting at the threshold
+    // of -34', a month at a mid-latitude site and at Tromso, where Vega
+    // (declination +38.8) is circumpolar.
+    struct Case {
+        const char *what;
+        int code;
+        double tlong, glat;
+    } cases[] = {
+        {"Mars Cambridge", 4, -71.13, 42.17},
+        {"Vega Cambridge", 88, -71.13, 42.17},
+        {"Vega Tromso", 88, 18.95, 69.65},
+    };
+    const double a = jd0(2024, 9, 1);
+    for (const Case &c : cases) {
+        start_site(c.tlong, c.glat);
+        orvik::objnum = static_cast<std::int16_t>(c.code);
+        int (*func)() = orvik::doplanet;
+        if (c.code == 88) {
+            orvik::fstar = orvik::star{};
+            std::snprintf(orvik::fstar.obname, sizeof orvik::fstar.obname, "alpLyr_Vega");
+            orvik::fstar.epoch = orvik::J2000;
+            orvik::fstar.ra = VEGA_RA;
+            orvik::fstar.dec = VEGA_DEC;
+            orvik::elobject = &orvik::fstar;
+            func = orvik::dostar;
+        } else {
+            orvik::elobject = &orvik::mars;
+        }
+        std::vector<orvik::skyevent> got;
+        orvik::events(func, a, 30, 0.0, nullptr, 31, collect, &got);
+        std::function<RaDec(double)> place = [](double tt) {
+            Place p;
+            EXPECT_TRUE(apparent_de_body(tt, 4, &p));
+            return RaDec{p.ra, p.dec, p.dist};
+        };
+        if (c.code == 88)
+            place = [](double tt) { return apparent_star(tt, VEGA_RA, VEGA_DEC); };
+        std::vector<Threshold> th = {{[](const RaDec &) { return -34.0 * ARCMIN; }, "rise", "set"}};
+        std::vector<RefEvent> want =
+            ref_daily_events(place, DELTA_T * SEC, a, a + 30, 0.01, c.tlong, c.glat, th);
+        if (c.glat > 60.0)
+            for (int k = 0; k < 30; k++)
+                want.push_back({"circumpolar", a + k});
+        expect_same_events(got, want, 2.0 * SEC, c.what);
+        for (const orvik::skyevent &e : got) {
+            if (std::string(e.name) == "rise" || std::string(e.name) == "set") {
+                EXPECT_VVD(e.value, -34.0 / 60.0, 1e-12, c.what);
+            }
+        }
     }
 }
 
