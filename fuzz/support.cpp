@@ -18,6 +18,11 @@ const std::string &workdir()
         int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, STDOUT_FILENO);
         close(devnull);
+        // The program's own notes on standard error go through the stdio
+        // stream; the sanitizers' reports, written to descriptor 2, stay.
+        std::FILE *quiet = std::fopen("/dev/null", "w");
+        if (quiet != nullptr)
+            stderr = quiet;
     }
     return dir;
 }

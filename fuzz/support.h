@@ -10,7 +10,8 @@
 namespace orvikfuzz {
 
 // Once per process: moves into a fresh temporary directory and sends the
-// console output to /dev/null. Returns the directory.
+// console output and the program's notes on standard error to /dev/null.
+// Returns the directory.
 const std::string &workdir();
 
 // Makes the console input read the given bytes from their start.

@@ -2,6 +2,7 @@
 #ifndef ORVIK_PROTOS_H
 #define ORVIK_PROTOS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include "kep.h"
@@ -14,7 +15,22 @@ void tabulate(double jd, int (*reduction)());      // one tabulation step at the
 int kinit();                                       // start-up and orvik.ini
 constexpr int INILINE = 80;                        // orvik.ini lines: up to 79 characters
 bool iniline(std::FILE *f, char line[INILINE]);    // next line of orvik.ini
+std::FILE *open_ini(const char *path);             // open an orvik.ini that is a regular file
+int readini(std::FILE *f);                         // read orvik.ini: 0, or 1 when refused
+struct IniRange {                                  // the values orvik.ini line `line` may hold
+    int line;
+    const char *quantity;                          // its name in the refusal message
+    double low, high;                              // bounds, included
+};
+constexpr int NINIRANGES = 6;
+extern const IniRange iniranges[NINIRANGES];
+const IniRange *ini_range(int line);               // range of a line, or null
+int range_message(const IniRange *r, double x, char *msg, std::size_t size);   // 0 within
 [[noreturn]] void finish();                        // close eph.ans and end with status 0
+[[noreturn]] void finish_failed();                 // close eph.ans and end with status 1
+void open_standard_descriptors();                  // descriptors 0, 1, 2 open before any file
+bool console_written();                            // flush the console; false when it failed
+void console_check();                              // end the run when the console failed
 void ephfield(const char *format, double x);       // add a field to the current eph.ans record
 void ephend();                                     // end the current eph.ans record
 int getnum(const char *msg, void *num, const char *format);
@@ -63,7 +79,14 @@ void epmat(double JD, double P[9]);
 // Orbits and catalogues.
 int kepler(double J, orbit *e, double rect[3], double polar[3]);
 int kepler0(double J, const orbit *e, double rect[3], double polar[3]);
+std::FILE *open_catalogue(const char *name);       // a catalogue that is a regular file, or null
 int fincat(const char *name, int n, char *str1, char *str2);
+constexpr int CAT_FORMAT = -1;                     // parse_star, parse_orbit: not in the format
+constexpr int CAT_UNUSABLE = -2;                   // values no body or star can have
+int parse_star(const char *line, star *el);
+int parse_orbit(const char *line1, const char *line2, orbit *el);
+bool usable_star_fields(const double x[12]);
+bool usable_orbit(const orbit *el);
 int getstar(star *el);
 int getorbit(orbit *el);
 int oparams(const double re[3], const double rdote[3], double J, double JDE, int objnum,

@@ -179,6 +179,22 @@ TEST(Getstar, ValuesNoStarCanHaveAreRefused)
         "2000  6 45  8.9158 -16 42 58.006   1e308  -122.310 0.0 0.37900 -1.44 alpCMa",
         "2000  6 45  8.9158 -16 42 58.006   -3.8007  -1e300 0.0 0.37900 -1.44 alpCMa",
         "2000  6 45  8.9158 -16 42 58.006   -3.8007  -122.310 1e300 0.37900 -1.44 alpCMa",
+        // Places off the sky: hours 0 ... <24, minutes and seconds 0 ... <60,
+        // the declination within 90 degrees whatever field holds its sign.
+        "2000 25 61 61 -16 42 58.006 0 0 0 0 -1.44 alpCMa",
+        "2000 24  0  0 -16 42 58.006 0 0 0 0 -1.44 alpCMa",
+        "2000 -1 45  8.9 -16 42 58.006 0 0 0 0 -1.44 alpCMa",
+        "2000  6 60  8.9 -16 42 58.006 0 0 0 0 -1.44 alpCMa",
+        "2000  6 45 60.0 -16 42 58.006 0 0 0 0 -1.44 alpCMa",
+        "2000  6 45 -0.5 -16 42 58.006 0 0 0 0 -1.44 alpCMa",
+        "2000  6 45  8.9 91 61 61 0 0 0 0 -1.44 alpCMa",
+        "2000  6 45  8.9 90  0  0.001 0 0 0 0 -1.44 alpCMa",
+        "2000  6 45  8.9 -89 60  0 0 0 0 0 -1.44 alpCMa",
+        "2000  6 45  8.9 10 -5 60 0 0 0 0 -1.44 alpCMa",
+        "2000  6 45  8.9 0 0 -324000.5 0 0 0 0 -1.44 alpCMa",
+        // Magnitudes beyond anything in the sky.
+        "2000  6 45  8.9 -16 42 58.006 0 0 0 0 -30.5 alpCMa",
+        "2000  6 45  8.9 -16 42 58.006 0 0 0 0 1e308 alpCMa",
     };
     for (const char *line : lines) {
         star st{};
@@ -187,11 +203,27 @@ TEST(Getstar, ValuesNoStarCanHaveAreRefused)
         EXPECT_TRUE(ends_with(r.out, " is not a usable star.\n")) << r.out;
         EXPECT_EQ(st.obname[0], '\0');
     }
-    // The far but finite values of real catalogues are taken.
+    // The far but finite values of real catalogues are taken, and the edges
+    // of the sky: 0h, the last second before 24h, either pole, a minus sign
+    // on the minutes alone.
     star st{};
     EXPECT_EQ(star_from_line("1875 17 57 48.5 4 41 36 -79.8 1030.0 -110.5 0.548 9.54 Barnard", &st)
                   .status,
               0);
+    struct Edge { const char *line; double ra, dec; };   // radians
+    const Edge edges[] = {
+        {"2000 0 0 0 0 0 0 0 0 0 0 -30 a", 0.0, 0.0},
+        {"2000 23 59 59.999 90 0 0 0 0 0 0 40 b", (86400.0 - 0.001) / 86400.0 * ERFA_D2PI,
+         ERFA_DPI / 2},
+        {"2000 12 0 0 -90 0 0 0 0 0 0 5 c", ERFA_DPI, -ERFA_DPI / 2},
+        {"2000 12 0 0 0 -30 0 0 0 0 0 5 d", ERFA_DPI, -0.5 * ERFA_DD2R},
+    };
+    for (const Edge &e : edges) {
+        star edge{};
+        ASSERT_EQ(star_from_line(e.line, &edge).status, 0) << e.line;
+        EXPECT_NEAR(edge.ra, e.ra, 1e-12) << e.line;
+        EXPECT_NEAR(edge.dec, e.dec, 1e-12) << e.line;
+    }
 }
 
 TEST(Getstar, LongNameKeepsItsFirst31Characters)
@@ -201,6 +233,32 @@ TEST(Getstar, LongNameKeepsItsFirst31Characters)
     ASSERT_EQ(star_from_line("2000 1 2 3 4 5 6 0 0 0 0 1.0 " + name + " extra words", &st).status,
               0);
     EXPECT_EQ(std::string(st.obname), name.substr(0, 31));
+}
+
+// A name longer than its field is cut before the UTF-8 character that
+// would not fit whole: the kept name is valid UTF-8 and as long as it can be.
+TEST(Getstar, LongNameIsCutAtACharacterBoundary)
+{
+    struct Case { std::string name, kept; };
+    const std::string a29(29, 'a'), a30(30, 'a'), a31(31, 'a');
+    const Case cases[] = {
+        {a30 + "\xc3\xa9", a30},                 // a 2-byte character across the end
+        {a29 + "\xc3\xa9", a29 + "\xc3\xa9"},    // a 2-byte character that ends on it
+        {a29 + "\xe2\x82\xac", a29},             // a 3-byte character across the end
+        {a30 + "\xf0\x9f\x8c\x9f", a30},         // a 4-byte character across the end
+        {a31 + "\xc3\xa9", a31},                 // a character just after the end
+    };
+    for (const Case &c : cases) {
+        star st{};
+        ASSERT_EQ(star_from_line("2000 1 2 3 4 5 6 0 0 0 0 1.0 " + c.name, &st).status, 0);
+        EXPECT_EQ(std::string(st.obname), c.kept) << c.name;
+    }
+    // An orbit name has 15 bytes.
+    const std::string entry = "2459800.5 10.5 80.2 73.5 2.76 0.0\n0.0786 334.3 2451545.0 3.33 0.648 ";
+    Catalogue cat(entry + "Kometa_Ch\xc3\xbcrjum\xc3\xb3v\n");
+    orbit ob{};
+    ASSERT_EQ(read_orbit(replies(cat.path, 1), &ob).status, 0);
+    EXPECT_EQ(std::string(ob.obname), "Kometa_Ch\xc3\xbcrjum");
 }
 
 TEST(Fincat, EndOfCatalogueEntryZeroAndMissingFile)
@@ -292,10 +350,10 @@ TEST(Fincat, NoEndlessReadOfAFileWithoutLines)
     EXPECT_EQ(r.status, -1);
     EXPECT_TRUE(ends_with(r.out, "Entry 3 of " + cat.path + " is not in the catalogue format.\n"))
         << r.out.substr(0, 300);
+    // A device is no catalogue: refused at once, as a file that cannot be opened.
     r = read_star("/dev/zero\n1\n", &st);
     EXPECT_EQ(r.status, -1);
-    EXPECT_TRUE(ends_with(r.out, "Entry 1 of /dev/zero is not in the catalogue format.\n"))
-        << r.out.substr(0, 300);
+    EXPECT_TRUE(ends_with(r.out, "Can't find file /dev/zero\n")) << r.out.substr(0, 300);
 }
 
 TEST(Fincat, FileWithoutFinalLineEnd)
@@ -404,6 +462,13 @@ TEST(Getorbit, RefusedEntries)
          "is not a usable orbit.\n"},
         {"2459800.5 10.5 80.2 73.5 2.76 1e300\n" + line2, "is not a usable orbit.\n"},
         {line1 + "0.0786 1e300 2451545.0 3.33 0.648 Ceres\n", "is not a usable orbit.\n"},
+        // A semidiameter that would print as infinite, or a negative one, and
+        // magnitudes beyond anything in the sky.
+        {line1 + "0.0786 334.3 2451545.0 3.33 1e308 Ceres\n", "is not a usable orbit.\n"},
+        {line1 + "0.0786 334.3 2451545.0 3.33 100000.1 Ceres\n", "is not a usable orbit.\n"},
+        {line1 + "0.0786 334.3 2451545.0 3.33 -0.1 Ceres\n", "is not a usable orbit.\n"},
+        {line1 + "0.0786 334.3 2451545.0 -30.1 0.648 Ceres\n", "is not a usable orbit.\n"},
+        {line1 + "0.0786 334.3 2451545.0 40.1 0.648 Ceres\n", "is not a usable orbit.\n"},
     };
     for (const Case &c : cases) {
         Catalogue cat(c.text);
@@ -418,6 +483,14 @@ TEST(Getorbit, RefusedEntries)
     orbit ob{};
     EXPECT_EQ(read_orbit(replies(cat.path, 1), &ob).status, 0);
     EXPECT_STREQ(ob.obname, "Ceres");
+    // The ends of the semidiameter and magnitude ranges are taken.
+    Catalogue edges(line1 + "0.0786 334.3 2451545.0 -30 0 A\n" + line1 +
+                    "0.0786 334.3 2451545.0 40 100000 B\n");
+    EXPECT_EQ(read_orbit(replies(edges.path, 1), &ob).status, 0);
+    EXPECT_EQ(ob.sdiam, 0.0);
+    EXPECT_EQ(read_orbit(replies(edges.path, 2), &ob).status, 0);
+    EXPECT_EQ(ob.sdiam, 1e5);
+    EXPECT_EQ(ob.mag, 40.0);
 }
 
 // Dialogue runs with the bundled catalogues copied under their default

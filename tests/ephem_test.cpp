@@ -381,7 +381,7 @@ TEST(JplDialogue, DatesOutsideTheFileEndTheProgram)
     for (const char *y : years) {
         std::string input = std::string(y) + "0\n0\n0\n1\n3\n4\n-1\n";
         orviktest::RunResult r = orviktest::run_with_ini(orviktest::make_ini(), input);
-        EXPECT_EQ(r.status, 0) << y;
+        EXPECT_EQ(r.status, 1) << y;   // the run could not do what was asked
         std::string msg = "Error, DE file boundary violation\n";
         ASSERT_GE(r.out.size(), msg.size()) << y;
         EXPECT_EQ(r.out.substr(r.out.size() - msg.size()), msg) << y << r.out;

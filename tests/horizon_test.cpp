@@ -102,6 +102,30 @@ TEST(Refrac, FiniteAcrossTheLowRange)
     }
 }
 
+// Thin air never refracts downwards: at 80 mb and below the low-altitude
+// formula gives no refraction (its pressure factor (P - 80)/930 would turn
+// negative), and with no air at all there is none at any altitude.
+TEST(Refrac, NoNegativeRefractionInThinAir)
+{
+    standard_weather();
+    for (double p : {0.0, 40.0, 80.0}) {
+        atpress = p;
+        for (double alt = -2.0; alt <= 15.0; alt += 0.25)
+            EXPECT_EQ(refrac(alt), 0.0) << p << " mb, altitude " << alt;
+    }
+    atpress = 0.0;
+    for (double alt : {15.5, 30.0, 60.0, 89.9})
+        EXPECT_EQ(refrac(alt), 0.0) << "no air, altitude " << alt;
+    // At 160 mb the horizon's refraction R is the cotangent formula with the
+    // factor 80/930, taken at the apparent altitude 0 + R.
+    atpress = 160.0;
+    double thin = refrac(0.0);
+    standard_weather();
+    double N = 1.0 / std::tan((thin + 7.31 / (thin + 4.4)) * PI / 180.0);
+    EXPECT_NEAR(thin, N * (80.0 / 930.0) / (60.0 + 0.0048 * 10.0 * (N + 39.0)), 1e-6);
+    EXPECT_LT(thin, refrac(0.0));
+}
+
 struct Site { double tlat, trho, glat; };
 const Site equator = {0.0, 1.0, 0.0};
 const Site pole = {90.0, 0.99664719, 90.0};

@@ -1,8 +1,10 @@
 // Whole-program runs of orvik with hostile input: absurd and binary console
 // replies, end of input after every prompt, damaged initialisation,
 // catalogue and ephemeris files, and the extremes of site, step count, orbit
-// and date. Every run must end well within its timeout with status 0, with
-// no sanitizer report, with no NaN or infinity printed, and with an eph.ans
+// and date. Every run must end well within its timeout, with status 1 when
+// it ends on a failure (a date outside the ephemeris, a refused orvik.ini)
+// and 0 otherwise, with no sanitizer report, with no NaN or infinity
+// printed, and with an eph.ans
 // that holds complete records only: a Julian day, then the light-path
 // distance (Sun, planets, orbits) and the apparent right ascension and
 // declination (all but stars), each record ended by its line end.
@@ -15,6 +17,11 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,13 +110,35 @@ std::string garbage(std::size_t n, std::uint32_t seed)
     return s;
 }
 
-// Runs orvik in a fresh directory that holds de200.bin (a link to the
-// bundled file), copies of star.cat and orbit.cat and the given orvik.ini
-// (none when empty); prepare may add or replace files first. The run is
-// killed after timeout_s seconds.
-RunResult run_session(const std::string &ini, const std::string &input,
-                      const std::function<void(const std::string &)> &prepare = nullptr,
-                      int timeout_s = kTimeout)
+// The names in dir but for the harness's own dot files, sorted.
+std::vector<std::string> names_in(const std::string &dir)
+{
+    std::vector<std::string> names;
+    DIR *d = opendir(dir.c_str());
+    if (d == nullptr)
+        return names;
+    for (struct dirent *e = readdir(d); e != nullptr; e = readdir(d))
+        if (e->d_name[0] != '.')
+            names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The files of a run's directory: those run_session lays out, eph.ans and
+// the given others, sorted.
+std::vector<std::string> session_files(std::vector<std::string> others = {})
+{
+    std::vector<std::string> names = {"de200.bin", "eph.ans", "orbit.cat", "orvik.ini", "star.cat"};
+    names.insert(names.end(), others.begin(), others.end());
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+// A fresh run directory holding de200.bin (a link to the bundled file),
+// copies of star.cat and orbit.cat and the given orvik.ini (none when empty).
+std::string session_dir(const std::string &ini)
 {
     std::string dir = make_tempdir();
     EXPECT_EQ(symlink(data_path("de200.bin").c_str(), (dir + "/de200.bin").c_str()), 0);
@@ -117,9 +146,22 @@ RunResult run_session(const std::string &ini, const std::string &input,
     write_file(dir + "/orbit.cat", read_file(data_path("orbit.cat")));
     if (!ini.empty())
         write_file(dir + "/orvik.ini", ini);
+    return dir;
+}
+
+// Runs orvik in a fresh session directory (session_dir); prepare may add or
+// replace files first, and left, when given, receives the names in the
+// directory after the run. The run is killed after timeout_s seconds.
+RunResult run_session(const std::string &ini, const std::string &input,
+                      const std::function<void(const std::string &)> &prepare = nullptr,
+                      int timeout_s = kTimeout, std::vector<std::string> *left = nullptr)
+{
+    std::string dir = session_dir(ini);
     if (prepare)
         prepare(dir);
     RunResult r = run_orvik(dir, input, timeout_s);
+    if (left != nullptr)
+        *left = names_in(dir);
     remove_tree(dir);
     return r;
 }
@@ -181,11 +223,38 @@ std::size_t nonfinite_at(const std::string &text)
     return std::string::npos;
 }
 
-// Expects a run that ended by itself with status 0, with no sanitizer
-// report and no NaN or infinity on the console.
+// The console text of a run, without what it wrote to standard error.
+std::string console_of(const RunResult &r)
+{
+    return r.out.substr(0, r.out.find("\n[stderr]\n"));
+}
+
+// What a run wrote to standard error.
+std::string stderr_of(const RunResult &r)
+{
+    std::size_t at = r.out.find("\n[stderr]\n");
+    return at == std::string::npos ? "" : r.out.substr(at + 10);
+}
+
+// True when the console text ends with a message on which the run must end
+// with status 1: a date outside the ephemeris, or an orvik.ini refused.
+bool ends_on_failure(const std::string &console)
+{
+    if (ends_with(console, "Error, DE file boundary violation\n") ||
+        ends_with(console, "\nIllegal jdflag\n"))
+        return true;
+    std::size_t last = console.rfind('\n', console.size() >= 2 ? console.size() - 2 : 0);
+    std::string line = console.substr(last == std::string::npos ? 0 : last + 1);
+    return line.compare(0, 15, "orvik.ini line ") == 0 &&
+           line.find(" is outside ") != std::string::npos;
+}
+
+// Expects a run that ended by itself, with status 1 when it ended on a
+// failure and 0 otherwise, with no sanitizer report and no NaN or infinity
+// on the console.
 void expect_clean(const RunResult &r, const std::string &what)
 {
-    EXPECT_EQ(r.status, 0) << what << "\n" << tail_of(r.out);
+    EXPECT_EQ(r.status, ends_on_failure(console_of(r)) ? 1 : 0) << what << "\n" << tail_of(r.out);
     std::size_t err = r.out.find("\n[stderr]\n");
     if (err != std::string::npos) {
         std::string report = r.out.substr(err);
@@ -935,28 +1004,569 @@ TEST(Interrupt, RecordsOfFinishedStepsSurvive)
     }
 }
 
-// eph.ans on a full device: the run goes on and says once that records are
-// lost. (eph.ans is not read back: it is the endless device.)
-TEST(FullDisk, WriteFailureIsReportedOnce)
+// --- eph.ans: a full disk, a second run, what is not a file -----------------
+
+// Reads what fd gives until its end into text; false when it was closed by
+// the other side (end of file), true while more may come.
+bool drain(int fd, std::string *text)
 {
-    std::string dir = make_tempdir();
-    ASSERT_EQ(symlink(data_path("de200.bin").c_str(), (dir + "/de200.bin").c_str()), 0);
-    ASSERT_EQ(symlink("/dev/full", (dir + "/eph.ans").c_str()), 0);
-    write_file(dir + "/orvik.ini", site_ini());
-    write_file(dir + "/.input", join(cycle("2000", "1", "1.5", "0.5", "3", "0") + quit));
-    std::string cmd = "cd '" + dir + "' && timeout -s KILL " + std::to_string(kTimeout) + " '" +
-                      ORVIK_EXE + "' < .input > .output 2> .stderr";
-    int rc = std::system(cmd.c_str());
-    RunResult r;
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.out = read_file(dir + "/.output");
-    std::string err = read_file(dir + "/.stderr");
-    if (!err.empty())
-        r.out += "\n[stderr]\n" + err;
-    remove_tree(dir);
-    expect_clean(r, "eph.ans on /dev/full");
-    EXPECT_EQ(count(r.out, "\nJD "), 3u);
-    EXPECT_EQ(count(r.out, "Cannot write eph.ans"), 1u) << tail_of(r.out);
+    char buf[4096];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0)
+        text->append(buf, static_cast<std::size_t>(n));
+    return n > 0 || (n < 0 && errno == EINTR);
 }
+
+// Runs orvik in dir on the given console input with the file-size limit
+// limit (bytes) and SIGXFSZ ignored, so that a write to eph.ans past the
+// limit falls short or fails as on a full disk, without a mount or root.
+// The console text and standard error come through pipes, which the limit
+// does not touch. The run is killed after kTimeout seconds.
+RunResult run_limited(const std::string &dir, const std::string &input, rlim_t limit)
+{
+    write_file(dir + "/.input", input);
+    int out[2], err[2];
+    EXPECT_EQ(pipe(out), 0);
+    EXPECT_EQ(pipe(err), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open((dir + "/.input").c_str(), O_RDONLY);
+        if (in < 0 || chdir(dir.c_str()) != 0)
+            _exit(99);
+        dup2(in, 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        close(in);
+        close(out[0]);
+        close(out[1]);
+        close(err[0]);
+        close(err[1]);
+        struct rlimit rl = {limit, limit};
+        setrlimit(RLIMIT_FSIZE, &rl);
+        std::signal(SIGXFSZ, SIG_IGN);
+        execl(ORVIK_EXE, ORVIK_EXE, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    RunResult r;
+    std::string errtext;
+    bool out_open = true, err_open = true;
+    for (int waited = 0; (out_open || err_open) && waited < kTimeout * 10;) {
+        struct pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+        int ready = poll(fds, 2, 100);
+        if (ready == 0)
+            waited++;
+        if (out_open && fds[0].revents != 0)
+            out_open = drain(out[0], &r.out);
+        if (err_open && fds[1].revents != 0)
+            err_open = drain(err[0], &errtext);
+    }
+    if (out_open || err_open)
+        kill(pid, SIGKILL);
+    close(out[0]);
+    close(err[0]);
+    int rc = 0;
+    waitpid(pid, &rc, 0);
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.ephans = read_file(dir + "/eph.ans");
+    if (!errtext.empty())
+        r.out += "\n[stderr]\n" + errtext;
+    return r;
+}
+
+// A file-size limit makes a record's write fall short (or fail at once when
+// the limit lies on a record's end): eph.ans is cut back to its last whole
+// record, said once with the number of records, and no more are written;
+// the tabulation goes on to its end on the console.
+TEST(FullDisk, FileKeepsItsWholeRecordsAndSaysSoOnce)
+{
+    const int steps = 40;
+    Lines input = cycle("2000", "1", "1.5", "0.01", std::to_string(steps), "0") + quit;
+    RunResult whole = run_session(site_ini(), join(input));
+    ASSERT_EQ(static_cast<int>(record_fields(whole.ephans, "no limit").size()), steps);
+    const std::size_t record = whole.ephans.find('\n') + 1;   // bytes of the first record
+
+    for (rlim_t limit : {rlim_t{0}, rlim_t{1000}, rlim_t{5 * record}, rlim_t{5 * record + 1}}) {
+        const std::string what = "file-size limit " + std::to_string(limit);
+        std::string dir = session_dir(site_ini());
+        RunResult r = run_limited(dir, join(input), limit);
+        std::vector<std::string> left = names_in(dir);
+        remove_tree(dir);
+        expect_clean(r, what);
+        std::vector<int> f = record_fields(r.ephans, what);
+        for (int k : f)
+            EXPECT_EQ(k, kPlanetFields) << what;
+        // As many of the unlimited run's records as fit below the limit, and
+        // those the same bytes.
+        EXPECT_LE(r.ephans.size(), limit) << what;
+        EXPECT_GT(r.ephans.size() + record, limit) << what;
+        EXPECT_EQ(whole.ephans.compare(0, r.ephans.size(), r.ephans), 0) << what;
+        const std::string note = "Cannot write eph.ans; it holds " + std::to_string(f.size()) +
+                                 " whole records; no more will be written.\n";
+        EXPECT_EQ(count(r.out, note), 1u) << what << tail_of(r.out);
+        EXPECT_EQ(count(r.out, "Cannot write eph.ans"), 1u) << what;
+        EXPECT_EQ(count(r.out, "\nJD "), static_cast<std::size_t>(steps)) << what;
+        EXPECT_EQ(left, session_files()) << what;
+    }
+}
+
+// A second run in the same directory while the first is waiting at a
+// prompt: the second says that eph.ans is in use and tabulates without it;
+// the first run's file holds its own records only, those written before
+// the second run and after it, all whole.
+TEST(TwoRuns, SecondRunLeavesTheFirstRunsFile)
+{
+    std::string dir = session_dir(site_ini());
+    write_file(dir + "/.first1", join(cycle("2000", "1", "1.5", "0.5", "3", "0")));
+    write_file(dir + "/.first2", join(cycle("2000", "1", "3", "0.5", "2", "4") + quit));
+    write_file(dir + "/.second", join(cycle("2001", "1", "1", "1", "4", "3") + quit));
+    std::string script =
+        "cd '" + dir + "' || exit 99\n"
+        "mkfifo .in || exit 99\n"
+        "'" + ORVIK_EXE + "' < .in > .out1 2> .err1 &\n"
+        "pid=$!\n"
+        "exec 3> .in\n"
+        "cat .first1 >&3\n"
+        "i=0\n"
+        "while [ \"$(grep -o 'Calendar date' .out1 | wc -l)\" -lt 2 ] && [ $i -lt 400 ]; do\n"
+        "  sleep 0.05; i=$((i+1)); done\n"
+        "timeout -s KILL " + std::to_string(kTimeout) + " '" + ORVIK_EXE +
+        "' < .second > .out2 2> .err2\n"
+        "echo $? > .status2\n"
+        "cat .first2 >&3\n"
+        "exec 3>&-\n"
+        "wait $pid\n"
+        "echo $? > .status1\n";
+    write_file(dir + "/.script", script);
+    ASSERT_EQ(std::system(("timeout -s KILL 60 sh '" + dir + "/.script'").c_str()), 0);
+
+    RunResult first{read_file(dir + "/.out1"), read_file(dir + "/eph.ans"),
+                    std::atoi(read_file(dir + "/.status1").c_str())};
+    RunResult second{read_file(dir + "/.out2"), "",
+                     std::atoi(read_file(dir + "/.status2").c_str())};
+    std::vector<std::string> left = names_in(dir);
+    remove_tree(dir);
+
+    expect_clean(second, "second run");
+    EXPECT_EQ(count(second.out,
+                    "eph.ans is in use by another run; no tabulation file will be written.\n"),
+              1u)
+        << second.out;
+    EXPECT_EQ(count(second.out, "\nJD "), 4u) << tail_of(second.out);
+
+    expect_clean(first, "first run");
+    EXPECT_EQ(first.out.find("eph.ans is in use"), std::string::npos);
+    EXPECT_EQ(record_fields(first.ephans, "first run"), std::vector<int>(5, kPlanetFields));
+    const double jds[] = {2451545.0, 2451545.5, 2451546.0, 2451546.5, 2451547.0};
+    std::size_t at = 0;
+    for (double jd : jds) {
+        EXPECT_NEAR(std::atof(first.ephans.c_str() + at), jd, 1e-6) << first.ephans;
+        at = first.ephans.find('\n', at) + 1;
+    }
+    EXPECT_EQ(left, session_files());
+}
+
+struct NotAFileCase {
+    const char *name;
+    std::function<void(const std::string &)> prepare;
+    std::vector<std::string> others;   // files in the directory besides the session's
+    std::function<void(const std::string &)> check;   // of the directory after the run
+};
+
+const std::vector<NotAFileCase> not_files = {
+    {"LinkToAFile",
+     [](const std::string &dir) {
+         write_file(dir + "/victim.txt", "precious\n");
+         EXPECT_EQ(symlink("victim.txt", (dir + "/eph.ans").c_str()), 0);
+     },
+     {"victim.txt"},
+     [](const std::string &dir) { EXPECT_EQ(read_file(dir + "/victim.txt"), "precious\n"); }},
+    {"DanglingLink",
+     [](const std::string &dir) {
+         EXPECT_EQ(symlink("target.txt", (dir + "/eph.ans").c_str()), 0);
+     },
+     {}, nullptr},
+    {"LinkToADevice",
+     [](const std::string &dir) {
+         EXPECT_EQ(symlink("/dev/full", (dir + "/eph.ans").c_str()), 0);
+     },
+     {}, nullptr},
+    {"Fifo",
+     [](const std::string &dir) { EXPECT_EQ(mkfifo((dir + "/eph.ans").c_str(), 0644), 0); },
+     {},
+     [](const std::string &dir) {
+         struct stat st;
+         ASSERT_EQ(lstat((dir + "/eph.ans").c_str(), &st), 0);
+         EXPECT_TRUE(S_ISFIFO(st.st_mode));
+     }},
+    {"Directory",
+     [](const std::string &dir) { EXPECT_EQ(mkdir((dir + "/eph.ans").c_str(), 0755), 0); },
+     {}, nullptr},
+};
+
+class NotAFile : public ::testing::TestWithParam<NotAFileCase> {};
+
+// Something at eph.ans that is not a regular file is neither followed nor
+// written nor waited for: one line says so and the run tabulates without it.
+TEST_P(NotAFile, IsLeftAsItIs)
+{
+    const NotAFileCase &c = GetParam();
+    std::vector<std::string> left;
+    std::string dir = session_dir(site_ini());
+    c.prepare(dir);
+    RunResult r = run_orvik(dir, join(cycle("2000", "1", "1.5", "0.5", "3", "0") + quit),
+                            kTimeout);
+    if (c.check)
+        c.check(dir);
+    left = names_in(dir);
+    remove_tree(dir);
+    expect_clean(r, c.name);
+    EXPECT_EQ(count(r.out, "eph.ans is not a regular file; no tabulation file will be written.\n"),
+              1u)
+        << c.name << tail_of(r.out);
+    EXPECT_EQ(count(r.out, "\nJD "), 3u) << c.name;
+    EXPECT_EQ(r.ephans, "") << c.name;
+    EXPECT_EQ(left, session_files(c.others)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EphAns, NotAFile, ::testing::ValuesIn(not_files),
+                         [](const ::testing::TestParamInfo<NotAFileCase> &p) {
+                             return p.param.name;
+                         });
+
+// --- A console that cannot be written ---------------------------------------
+
+struct ConsoleCase {
+    const char *name;
+    std::string command;   // runs orvik on .input in the run directory; .stderr, .status
+    const char *reason;    // the system's text for the failure
+};
+
+const std::vector<ConsoleCase> consoles = {
+    {"Closed", "'" + std::string(ORVIK_EXE) + "' < .input >&- 2> .stderr; echo $? > .status",
+     "Bad file descriptor"},
+    {"Full", "'" + std::string(ORVIK_EXE) + "' < .input > /dev/full 2> .stderr; echo $? > .status",
+     "No space left on device"},
+    {"ReaderGone",
+     "{ env --ignore-signal=PIPE '" + std::string(ORVIK_EXE) +
+         "' < .input 2> .stderr; echo $? > .status; } | head -c 5000 > /dev/null",
+     "Broken pipe"},
+};
+
+class UnwritableConsole : public ::testing::TestWithParam<ConsoleCase> {};
+
+// A console that cannot be written ends the run at the first failed write
+// with one line on standard error and status 1; eph.ans holds whole records
+// only, none of them console text, and no other file is written.
+TEST_P(UnwritableConsole, EndsWithStatusOne)
+{
+    const ConsoleCase &c = GetParam();
+    const int steps = 200;
+    std::string dir = session_dir(site_ini());
+    write_file(dir + "/.input",
+               join(cycle("2000", "1", "1.5", "0.5", std::to_string(steps), "0") + quit));
+    int rc = std::system(("cd '" + dir + "' && timeout -s KILL " + std::to_string(kTimeout) +
+                          " sh -c '" + [&] {
+                              std::string q;
+                              for (char ch : c.command)
+                                  q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+                              return q;
+                          }() + "'")
+                             .c_str());
+    EXPECT_TRUE(WIFEXITED(rc)) << c.name;
+    RunResult r{"", read_file(dir + "/eph.ans"), std::atoi(read_file(dir + "/.status").c_str())};
+    std::string err = read_file(dir + "/.stderr");
+    std::vector<std::string> left = names_in(dir);
+    remove_tree(dir);
+    EXPECT_EQ(r.status, 1) << c.name << err;
+    EXPECT_EQ(err, std::string("orvik: cannot write standard output: ") + c.reason + "\n")
+        << c.name;
+    std::vector<int> f = record_fields(r.ephans, c.name);
+    EXPECT_LT(f.size(), static_cast<std::size_t>(steps)) << c.name;
+    for (int k : f)
+        EXPECT_EQ(k, kPlanetFields) << c.name;
+    EXPECT_EQ(left, session_files()) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Consoles, UnwritableConsole, ::testing::ValuesIn(consoles),
+                         [](const ::testing::TestParamInfo<ConsoleCase> &p) {
+                             return p.param.name;
+                         });
+
+// Menu code -1 and the end of input end a run with status 0, the console
+// written whole.
+TEST(ExitStatus, QuitAndEndOfInputAreSuccess)
+{
+    for (const Lines &input : {cycle("2000", "1", "1.5", "0.5", "2", "0") + quit,
+                               cycle("2000", "1", "1.5", "0.5", "2", "0")}) {
+        std::vector<std::string> left;
+        RunResult r = run_session(site_ini(), join(input), nullptr, kTimeout, &left);
+        expect_records(r, "quit or end of input", kPlanetFields, 2);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(stderr_of(r), "");
+        EXPECT_EQ(left, session_files());
+    }
+}
+
+// --- orvik.ini: overlong lines, a byte-order mark, values no site can have ---
+
+// The lines of an orvik.ini for a mid-latitude site naming the bundled DE file.
+std::vector<std::string> site_lines()
+{
+    return {"-71.13", "42.17", "0", "20", "1013", "0", "0", "de200.bin"};
+}
+
+// That file with line number line (1 to 8) replaced by text.
+std::string ini_with(int line, const std::string &text)
+{
+    std::vector<std::string> l = site_lines();
+    l[static_cast<std::size_t>(line - 1)] = text;
+    return join(l);
+}
+
+// The start-up lines of a run: its console text up to the first prompt.
+std::string startup_of(const RunResult &r)
+{
+    return r.out.substr(0, r.out.find("Enter starting date of tabulation\n"));
+}
+
+struct RefusedIni {
+    const char *name;
+    std::string ini;
+    const char *message;   // the last console line
+};
+
+const std::vector<RefusedIni> refused_inis = {
+    {"LongitudeAbove", ini_with(1, "360.5"), "orvik.ini line 1: longitude 360.5 is outside -360 ... 360"},
+    {"LongitudeBelow", ini_with(1, "-361 west"), "orvik.ini line 1: longitude -361 is outside -360 ... 360"},
+    {"Latitude135", ini_with(2, "135"), "orvik.ini line 2: latitude 135 is outside -90 ... 90"},
+    {"Latitude180", ini_with(2, "180"), "orvik.ini line 2: latitude 180 is outside -90 ... 90"},
+    {"LatitudeJustBelow", ini_with(2, "-90.0001"),
+     "orvik.ini line 2: latitude -90.0001 is outside -90 ... 90"},
+    {"HeightAtTheCentre", ini_with(3, "-6378137"),
+     "orvik.ini line 3: height -6378137 is outside -12000 ... 100000000"},
+    {"HeightAbove", ini_with(3, "1e9"),
+     "orvik.ini line 3: height 1000000000 is outside -12000 ... 100000000"},
+    {"AbsoluteZero", ini_with(4, "-273.15"),
+     "orvik.ini line 4: temperature -273.15 is outside -100 ... 60"},
+    {"TemperatureAbove", ini_with(4, "60.5"),
+     "orvik.ini line 4: temperature 60.5 is outside -100 ... 60"},
+    {"NegativePressure", ini_with(5, "-1013"),
+     "orvik.ini line 5: pressure -1013 is outside 0 ... 2000"},
+    {"PressureAbove", ini_with(5, "2000.5"),
+     "orvik.ini line 5: pressure 2000.5 is outside 0 ... 2000"},
+    {"FlagThree", ini_with(6, "3"), "Illegal jdflag"},
+    {"FlagTooLargeForItsField", ini_with(6, "99999"), "Illegal jdflag"},
+    {"DeltaTAbove", ini_with(7, "1e7"),
+     "orvik.ini line 7: Delta T 10000000 is outside -1000000 ... 1000000"},
+    {"DeltaTBelow", ini_with(7, "-1000000.5"),
+     "orvik.ini line 7: Delta T -1000000.5 is outside -1000000 ... 1000000"},
+    // Of a line of 10000 digits the first 79 are read.
+    {"TenThousandDigits", std::string(10000, '1') + "\n" + ini_with(1, ""),
+     "orvik.ini line 1: longitude 1.11111111111111e+78 is outside -360 ... 360"},
+};
+
+class RefusedSite : public ::testing::TestWithParam<RefusedIni> {};
+
+// A value outside its line's range ends start-up with one line naming the
+// line, the value and the range, status 1, no prompt and no eph.ans.
+TEST_P(RefusedSite, EndsBeforeTheTabulationFile)
+{
+    const RefusedIni &c = GetParam();
+    std::vector<std::string> left;
+    RunResult r = run_session(c.ini, join(quit), nullptr, kTimeout, &left);
+    expect_clean(r, c.name);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_TRUE(ends_with(console_of(r), std::string("\n") + c.message + "\n"))
+        << c.name << "\n" << r.out;
+    EXPECT_EQ(r.out.find(" ? "), std::string::npos) << c.name;
+    std::vector<std::string> expected = session_files();
+    expected.erase(std::find(expected.begin(), expected.end(), "eph.ans"));
+    EXPECT_EQ(left, expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Inis, RefusedSite, ::testing::ValuesIn(refused_inis),
+                         [](const ::testing::TestParamInfo<RefusedIni> &p) {
+                             return p.param.name;
+                         });
+
+// The ends of every range are values a site can have: the run starts and
+// tabulates.
+TEST(SiteRanges, BoundsAreTaken)
+{
+    const struct { int line; const char *value; } bounds[] = {
+        {1, "-360"}, {1, "360"},   {2, "-90"},  {2, "90"},   {3, "-12000"},   {3, "1e8"},
+        {4, "-100"}, {4, "60"},    {5, "0"},    {5, "2000"}, {7, "-1000000"}, {7, "1e6"},
+    };
+    for (const auto &b : bounds) {
+        const std::string what = "line " + std::to_string(b.line) + " = " + b.value;
+        RunResult r = run_session(ini_with(b.line, b.value),
+                                  join(cycle("2000", "1", "1.5", "0.5", "2", "0") + quit));
+        expect_records(r, what, kPlanetFields, 2);
+        EXPECT_EQ(r.out.find("orvik.ini line"), std::string::npos) << what << startup_of(r);
+    }
+}
+
+struct KeptIni {
+    const char *name;
+    std::string ini;
+    std::string same_as;    // an orvik.ini whose start-up lines these must equal...
+    std::string note;       // ... once this line is taken out of them
+};
+
+const std::string greenwich =
+    join({"-0.0015", "51.4778", "46.0", "10.0", "1013.0", "2", "0.0", "de200.bin"});
+
+const std::vector<KeptIni> kept_inis = {
+    // A 93-character first line: its rest is discarded, the later lines are
+    // read as their own.
+    {"OverlongLine",
+     "-0.0015 east longitude, degrees, of the Royal Observatory at Greenwich, in the park\n" +
+         greenwich.substr(greenwich.find('\n') + 1),
+     greenwich, ""},
+    {"ByteOrderMark", "\xef\xbb\xbf" + greenwich, greenwich, ""},
+    {"NoNumberOnLine1", ini_with(1, "abc"), ini_with(1, "-71.13"),
+     "orvik.ini line 1: no number; the default -71.13 is kept\n"},
+    {"ByteOrderMarkOnLine2", ini_with(2, "\xef\xbb\xbf" "42.17"), ini_with(2, "42.17"),
+     "orvik.ini line 2: no number; the default 42.17 is kept\n"},
+    {"EmptyLine4", ini_with(4, ""), ini_with(4, "20"),
+     "orvik.ini line 4: no number; the default 20 is kept\n"},
+    {"NoNumberOnLine6", ini_with(6, "UT"), ini_with(6, "0"),
+     "orvik.ini line 6: no number; the default 0 is kept\n"},
+    {"NoNumberOnLine7", ini_with(7, "table"), ini_with(7, "0"),
+     "orvik.ini line 7: no number; the default 0 is kept\n"},
+};
+
+class KeptSite : public ::testing::TestWithParam<KeptIni> {};
+
+// A line that is too long, starts with a byte-order mark or holds no number
+// changes no other line: the start-up lines are those of the plain file,
+// with one line for a value that keeps its default.
+TEST_P(KeptSite, OtherLinesAreReadAsTheirOwn)
+{
+    const KeptIni &c = GetParam();
+    const Lines input = cycle("2000", "1", "1.5", "0.5", "1", "0") + quit;
+    RunResult r = run_session(c.ini, join(input));
+    RunResult plain = run_session(c.same_as, join(input));
+    expect_records(r, c.name, kPlanetFields, 1);
+    std::string startup = startup_of(r);
+    if (!c.note.empty()) {
+        std::size_t at = startup.find(c.note);
+        ASSERT_NE(at, std::string::npos) << c.name << "\n" << startup;
+        startup.erase(at, c.note.size());
+    }
+    EXPECT_EQ(startup, startup_of(plain)) << c.name;
+    EXPECT_EQ(r.out.substr(r.out.find("Enter starting date")),
+              plain.out.substr(plain.out.find("Enter starting date")))
+        << c.name;
+    EXPECT_EQ(r.ephans, plain.ephans) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Inis, KeptSite, ::testing::ValuesIn(kept_inis),
+                         [](const ::testing::TestParamInfo<KeptIni> &p) {
+                             return p.param.name;
+                         });
+
+// A FIFO or a directory named orvik.ini is no site file: one line says so,
+// the built-in defaults are used (no site report), and nothing waits.
+TEST(NotAFile, OrvikIniIsTakenAsMissing)
+{
+    for (bool fifo : {true, false}) {
+        std::vector<std::string> left;
+        RunResult r = run_session(
+            "", join(cycle("2000", "1", "1.5", "0.5", "1", "0") + Lines{"de200.bin"} + quit),
+            [&](const std::string &dir) {
+                std::string path = dir + "/orvik.ini";
+                EXPECT_EQ(fifo ? mkfifo(path.c_str(), 0644) : mkdir(path.c_str(), 0755), 0);
+            },
+            kTimeout, &left);
+        const char *what = fifo ? "FIFO" : "directory";
+        expect_records(r, what, kPlanetFields, 1);
+        EXPECT_EQ(startup_of(r), "orvik: apparent places from the JPL DE200 ephemeris\n"
+                                 "orvik.ini is not a regular file; the built-in defaults are used.\n")
+            << what;
+        EXPECT_EQ(left, session_files()) << what;
+    }
+}
+
+// A FIFO or a device given as a catalogue is refused as a file that cannot
+// be opened, at once.
+TEST(NotAFile, CatalogueIsRefused)
+{
+    for (const char *object : {"88", "99"}) {
+        RunResult r = run_session(
+            site_ini(), join(cycle("2000", "1", "1.5", "0.5", "1", object) + Lines{"pipe.cat"} +
+                             cycle("2000", "1", "1.5", "0.5", "1", object) +
+                             Lines{"/dev/zero"} + quit),
+            [](const std::string &dir) {
+                EXPECT_EQ(mkfifo((dir + "/pipe.cat").c_str(), 0644), 0);
+            });
+        expect_records(r, object, kAnyFields, 0);
+        EXPECT_EQ(count(r.out, "? Can't find file pipe.cat\nOperator error.\n"), 1u) << r.out;
+        EXPECT_EQ(count(r.out, "? Can't find file /dev/zero\nOperator error.\n"), 1u) << r.out;
+    }
+}
+
+// --- Console replies that are ignored or only partly read -------------------
+
+struct ReplyNote {
+    const char *name;
+    std::size_t prompt;        // which reply of the session
+    std::string reply;
+    std::string same_as;       // the reply that gives the same console text
+    std::string note;          // standard error
+};
+
+// Replies of a session: year, month, day, hours, minutes, seconds,
+// interval, steps, object, then the next cycle's year and a quit.
+const Lines note_session = cycle("2026", "3", "20.5", "0.25", "2", "0") +
+                           Lines{"", "", "", "", "", "", "", "", "-1"};
+
+const std::vector<ReplyNote> reply_notes = {
+    {"Letters", 0, "abc", "", "orvik: \"abc\" is not a number; the value stays 1986\n"},
+    {"LettersAtTheNextYear", 9, "abc", "", "orvik: \"abc\" is not a number; the value stays 2026\n"},
+    {"DecimalComma", 2, "20,5", "20", "orvik: only 20 was read from \"20,5\"\n"},
+    {"TrailingWord", 7, "3 steps", "3", "orvik: only 3 was read from \"3 steps\"\n"},
+    {"TrailingBlanks", 7, "3   \t", "3", ""},
+    {"LeadingBlanks", 7, "   3", "3", ""},
+    {"OnlyBlanks", 7, "    ", "", ""},
+    {"TooLargeForAMonth", 1, "99999", "", "orvik: \"99999\" does not fit; the value stays 1\n"},
+    {"TooLargeForADouble", 6, "1e999", "",
+     "orvik: \"1e999\" does not fit; the value stays 1.000000\n"},
+    {"NotANumber", 6, "nan", "", "orvik: \"nan\" is not a number; the value stays 1.000000\n"},
+    {"ControlCharacters", 0, "\x1b[2J", "",
+     "orvik: \"\\x1b[2J\" is not a number; the value stays 1986\n"},
+    {"Cut", 8, "0" + std::string(38, ' ') + "junk", "0",
+     "orvik: the reply was cut to 39 characters\n"},
+    {"CutBlanks", 8, "0" + std::string(60, ' '), "0", ""},
+    {"CutAndPart", 7, "3" + std::string(37, ' ') + "xyz", "3",
+     "orvik: the reply was cut to 39 characters\norvik: only 3 was read from \"3" +
+         std::string(37, ' ') + "x\"\n"},
+};
+
+class RepliedNote : public ::testing::TestWithParam<ReplyNote> {};
+
+// Standard output is that of the reply the program took in its place;
+// standard error says what was not taken.
+TEST_P(RepliedNote, SaidOnStandardErrorOnly)
+{
+    const ReplyNote &c = GetParam();
+    Lines typed = note_session, taken = note_session;
+    typed[c.prompt] = c.reply;
+    taken[c.prompt] = c.same_as;
+    RunResult r = run_session(site_ini(), join(typed));
+    RunResult plain = run_session(site_ini(), join(taken));
+    expect_records(r, c.name, kPlanetFields);
+    EXPECT_EQ(console_of(r), console_of(plain)) << c.name;
+    EXPECT_EQ(r.ephans, plain.ephans) << c.name;
+    EXPECT_EQ(stderr_of(r), c.note) << c.name;
+    EXPECT_EQ(stderr_of(plain), "") << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, RepliedNote, ::testing::ValuesIn(reply_notes),
+                         [](const ::testing::TestParamInfo<ReplyNote> &p) {
+                             return p.param.name;
+                         });
 
 }  // namespace

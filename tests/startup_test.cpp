@@ -92,14 +92,23 @@ TEST(Kinit, CommentsShortFilesAndBadValues)
     EXPECT_EQ(tlong, 12.5);
     EXPECT_EQ(glat, -30.0);
     EXPECT_EQ(attemp, 5.5);
-    EXPECT_EQ(atpress, 1013.0);   // "xyz" does not parse: the default stands
+    EXPECT_EQ(atpress, 1013.0);   // "xyz" does not parse: the default stands, and is said
+    EXPECT_NE(out.find("temperature 5.5 C\n"
+                       "orvik.ini line 5: no number; the default 1013 is kept\n"
+                       "pressure 1013 mb\n"),
+              std::string::npos)
+        << out;
     EXPECT_EQ(jdflag, 2);
     EXPECT_LT(tlat, 0.0);
     EXPECT_NE(out.find("Input time is UT.\n"), std::string::npos);
-    // A line longer than 79 characters is read in pieces: its rest is the next line.
-    start(std::string(79, ' ') + "7\n1\n");
+    // Of a line longer than 79 characters the rest is discarded: the next
+    // line is read as the next value.
+    out = start(std::string(79, ' ') + "7\n1\n");
     EXPECT_EQ(tlong, 12.5);  // 79 blanks do not parse
-    EXPECT_EQ(glat, 7.0);
+    EXPECT_NE(out.find("orvik.ini line 1: no number; the default 12.5 is kept\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(glat, 1.0);
     // A line of exactly 79 characters is one line.
     std::string first = "-10.5 east longitude";
     first += std::string(79 - first.size(), '.');
@@ -107,6 +116,41 @@ TEST(Kinit, CommentsShortFilesAndBadValues)
     EXPECT_EQ(tlong, -10.5);
     EXPECT_EQ(glat, 45.0);
     EXPECT_EQ(jdflag, 1);
+}
+
+// The range of every line that has one, with its bounds included, and the
+// message for a value outside it; no range for the time-scale flag and the
+// file name.
+TEST(IniRanges, EachLineAndItsMessage)
+{
+    struct Case { int line; const char *quantity; double low, high; };
+    const Case cases[] = {{1, "longitude", -360, 360},   {2, "latitude", -90, 90},
+                          {3, "height", -12000, 1e8},     {4, "temperature", -100, 60},
+                          {5, "pressure", 0, 2000},       {7, "Delta T", -1e6, 1e6}};
+    for (const Case &c : cases) {
+        const IniRange *r = ini_range(c.line);
+        ASSERT_NE(r, nullptr) << c.line;
+        EXPECT_STREQ(r->quantity, c.quantity);
+        char msg[200] = "untouched";
+        for (double x : {c.low, c.high, 0.5 * (c.low + c.high)}) {
+            EXPECT_EQ(range_message(r, x, msg, sizeof msg), 0) << c.quantity << " " << x;
+            EXPECT_STREQ(msg, "untouched");
+        }
+        for (double x : {std::nextafter(c.low, -1e300), std::nextafter(c.high, 1e300),
+                         std::nan(""), -HUGE_VAL, HUGE_VAL})
+            EXPECT_EQ(range_message(r, x, msg, sizeof msg), 1) << c.quantity << " " << x;
+    }
+    EXPECT_EQ(ini_range(6), nullptr);
+    EXPECT_EQ(ini_range(8), nullptr);
+    char msg[200];
+    ASSERT_EQ(range_message(ini_range(2), 135.0, msg, sizeof msg), 1);
+    EXPECT_STREQ(msg, "latitude 135 is outside -90 ... 90");
+    ASSERT_EQ(range_message(ini_range(3), -6378137.0, msg, sizeof msg), 1);
+    EXPECT_STREQ(msg, "height -6378137 is outside -12000 ... 100000000");
+    // A message longer than its buffer is cut, never overrun.
+    char tiny[8];
+    ASSERT_EQ(range_message(ini_range(7), 1e300, tiny, sizeof tiny), 1);
+    EXPECT_STREQ(tiny, "Delta T");
 }
 
 TEST(Kinit, UnreadableFileIsTakenAsMissing)
@@ -125,7 +169,7 @@ TEST(Kinit, IllegalFlagEndsBeforeTheTabulationFile)
     std::string dir = make_tempdir();
     write_file(dir + "/orvik.ini", make_ini(0, 0, 0, 20, 1013, 3, 0.0));
     RunResult r = run_orvik(dir, "");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Illegal jdflag\n"), std::string::npos);
     EXPECT_EQ(r.out.find("Enter starting date"), std::string::npos);
     EXPECT_NE(access((dir + "/eph.ans").c_str(), F_OK), 0);
@@ -143,11 +187,11 @@ TEST(Kinit, MissingFileKeepsTheDefaultsSilently)
 TEST(Kinit, UnwritableDirectoryIsReportedOnce)
 {
     std::string dir = make_tempdir();
-    // eph.ans as a directory cannot be created as a file, even by root.
+    // eph.ans as a directory cannot be written as a file, even by root.
     ASSERT_EQ(mkdir((dir + "/eph.ans").c_str(), 0755), 0);
     RunResult r = run_orvik(dir, "2000\n1\n1.5\n0\n0\n0\n0\n1\n11\n-1\n");
     EXPECT_EQ(r.status, 0);
-    const std::string note = "Cannot create eph.ans; no tabulation file will be written.\n";
+    const std::string note = "eph.ans is not a regular file; no tabulation file will be written.\n";
     std::size_t at = r.out.find(note);
     EXPECT_NE(at, std::string::npos);
     EXPECT_EQ(r.out.find(note, at + 1), std::string::npos);

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "protos.h"
 
 namespace orvik {
@@ -37,6 +40,9 @@ constexpr double MAXECC = 100.0;         // eccentricity
 constexpr double MAXYEARS = 1.0e5;       // |epoch - 2000| of a star, years
 constexpr double MAXPM = 1.0e6;          // |proper motion|: s of time or arc s per century
 constexpr double MAXVEL = 3.0e5;         // |radial velocity|, km/s
+constexpr double MAXSDIAM = 1.0e5;       // semidiameter at 1 au, arc seconds
+constexpr double MINMAG = -30.0;         // magnitude, brighter than the Sun seen from the Earth
+constexpr double MAXMAG = 40.0;          // magnitude, fainter than any telescope reaches
 
 // The reply to an entry that the readers cannot take: one console line
 // naming the entry; returns -1.
@@ -107,6 +113,27 @@ static LineKind catline(std::FILE *f, char *buf)
     return bad ? LINE_BAD : LINE_OK;
 }
 
+// open_catalogue: opens the catalogue file name for reading. The name is
+// opened without blocking, so that a FIFO or a device cannot make the
+// program wait, and anything but a regular file is refused. Returns the
+// stream, or null when the file cannot be opened or is refused.
+std::FILE *open_catalogue(const char *name)
+{
+    int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, 0);
+    std::FILE *f = ::fdopen(fd, "r");
+    if (f == nullptr)
+        ::close(fd);
+    return f;
+}
+
 // fincat: finds entry number linenum (asked for here) of the catalogue file
 // name, whose entries have n lines (1 or 2), and leaves its lines, each with
 // its line end, in str1 and str2 (CATBUF bytes each; str2 is not touched
@@ -116,7 +143,7 @@ static LineKind catline(std::FILE *f, char *buf)
 // not a text line at all; all but the second are reported on the console.
 int fincat(const char *name, int n, char *str1, char *str2)
 {
-    std::FILE *f = std::fopen(name, "r");
+    std::FILE *f = open_catalogue(name);
     if (f == nullptr) {
         std::printf("Can't find file %s\n", name);
         return -1;
@@ -199,45 +226,66 @@ static bool numbers(const Fields &fl, int count, double *x)
     return true;
 }
 
-// Copies at most size characters of name into dst and terminates it.
+// Copies at most size bytes of name into dst and terminates it; a longer
+// name is cut before the UTF-8 character that would not fit whole.
 static void setname(char *dst, const char *name, std::size_t size)
 {
     std::size_t len = std::strlen(name);
-    if (len > size)
+    if (len > size) {
         len = size;
+        while (len > 0 && (static_cast<unsigned char>(name[len]) & 0xC0) == 0x80)
+            len--;   // name[len] continues a character begun before the cut
+    }
     std::memcpy(dst, name, len);
     dst[len] = '\0';
 }
 
-// getstar: asks for the star catalogue file and an entry number, echoes the
-// entry and converts it into el: epoch as a Julian date (years 2000, 1950
-// and 1900 exactly give J2000, B1950 and J1900, other years count Julian
-// years from J2000), right ascension and declination in radians, proper
-// motions in radians per Julian century, radial velocity in km/s, parallax
-// in radians (a field of 1 or more is a distance in parsecs, 0 or less
-// none), magnitude and name (at most 31 characters). An epoch more than
-// 1e5 years from 2000, a proper motion beyond 1e6 per century or a radial
-// velocity beyond 3e5 km/s is refused. Returns 0 when el is ready, -1 when
-// no star was read (el is then unchanged).
-int getstar(star *el)
+// True when the right ascension h m s and the declination d m s of a star
+// line are a place on the sky: hours 0 ... <24, minutes and seconds of
+// either 0 ... <60 (a minus sign on any declination field makes it south),
+// and the whole declination within 90 degrees.
+static bool usable_place(double rh, double rm, double rs, double dd, double dm, double ds)
 {
-    char s[CATBUF];
-    getnum("Name of star catalogue file: ", starnam, strfmt);
-    if (fincat(starnam, 1, s, nullptr) != 0)
-        return -1;
-    std::printf("%s\n", s);
+    if (!(rh >= 0.0 && rh < 24.0 && rm >= 0.0 && rm < 60.0 && rs >= 0.0 && rs < 60.0))
+        return false;
+    double d = std::fabs(dd), m = std::fabs(dm), sec = std::fabs(ds);
+    return d <= 90.0 && m < 60.0 && sec < 60.0 && 3600.0 * d + 60.0 * m + sec <= 3600.0 * 90.0;
+}
 
+// usable_star_fields: true when the twelve numbers of a star line (epoch
+// year, right ascension h m s, declination d m s, proper motions, radial
+// velocity, parallax, magnitude) describe a star the reduction can take:
+// a place on the sky, an epoch within 1e5 years of 2000, proper motions
+// within 1e6 per century, a radial velocity within 3e5 km/s and a
+// magnitude within -30 ... +40.
+bool usable_star_fields(const double x[12])
+{
+    return usable_place(x[1], x[2], x[3], x[4], x[5], x[6]) && within(x[0] - 2000.0, MAXYEARS) &&
+           within(x[7], MAXPM) && within(x[8], MAXPM) && within(x[9], MAXVEL) &&
+           x[11] >= MINMAG && x[11] <= MAXMAG;
+}
+
+// parse_star: converts the star catalogue line s into el: epoch as a
+// Julian date (years 2000, 1950 and 1900 exactly give J2000, B1950 and
+// J1900, other years count Julian years from J2000), right ascension and
+// declination in radians, proper motions in radians per Julian century,
+// radial velocity in km/s, parallax in radians (a field of 1 or more is a
+// distance in parsecs, 0 or less none), magnitude and name (at most 31
+// bytes, cut at a character boundary). Returns 0 when el is ready,
+// CAT_FORMAT for a line not in the catalogue format, CAT_UNUSABLE for
+// values no star can have (usable_star_fields); el is then unchanged.
+int parse_star(const char *s, star *el)
+{
     Fields fl;
     split(s, &fl);
     double x[STARFIELDS - 1];
     if (!numbers(fl, STARFIELDS - 1, x) || fl.count < STARFIELDS)
-        return refuse(starnam);
+        return CAT_FORMAT;
+    if (!usable_star_fields(x))
+        return CAT_UNUSABLE;
     const double year = x[0], rh = x[1], rm = x[2], rs = x[3];
     const double dd = x[4], dm = x[5], ds = x[6];
     const double mura = x[7], mudec = x[8], v = x[9], pxfield = x[10], mag = x[11];
-    if (!within(year - 2000.0, MAXYEARS) || !within(mura, MAXPM) || !within(mudec, MAXPM) ||
-        !within(v, MAXVEL))
-        return unusable("star", starnam);
 
     star st = *el;
     if (year == 2000.0)
@@ -272,37 +320,61 @@ int getstar(star *el)
 
     if (!std::isfinite(st.epoch) || !std::isfinite(st.ra) || !std::isfinite(st.dec) ||
         !std::isfinite(st.mura))
-        return refuse(starnam);
+        return CAT_FORMAT;
     *el = st;
     return 0;
 }
 
-// getorbit: asks for the orbit catalogue file and an entry number, echoes
-// the entry's two lines and puts their fields into el unchanged (epoch,
-// i, W, w, a, dm; ecc, M, equinox, mag, sdiam, name of at most 15
-// characters). An entry named exactly "Earth" replaces the built-in earth
-// record. Returns 0 when el is ready, 1 after the Earth was replaced, -1
-// when no orbit was read (el is then unchanged). An entry whose distance a
-// lies outside 1e-4 ... 1e6 au, whose eccentricity is negative or above
-// 100, or whose dates, angles or daily motion are beyond all reason is
-// refused; an eccentricity above 1 (a hyperbolic orbit, a the perihelion
-// distance) is taken.
-int getorbit(orbit *el)
+// getstar: asks for the star catalogue file and an entry number, echoes the
+// entry and converts it into el (parse_star); an entry that is not in the
+// format, or whose values no star can have, is refused with a console line.
+// Returns 0 when el is ready, -1 when no star was read (el is then
+// unchanged).
+int getstar(star *el)
 {
-    char s1[CATBUF], s2[CATBUF];
-    getnum("Name of orbit catalogue file: ", orbnam, strfmt);
-    if (fincat(orbnam, 2, s1, s2) != 0)
+    char s[CATBUF];
+    getnum("Name of star catalogue file: ", starnam, strfmt);
+    if (fincat(starnam, 1, s, nullptr) != 0)
         return -1;
-    std::printf("%s\n", s1);
-    std::printf("%s\n", s2);
+    std::printf("%s\n", s);
+    int status = parse_star(s, el);
+    if (status == CAT_FORMAT)
+        return refuse(starnam);
+    if (status == CAT_UNUSABLE)
+        return unusable("star", starnam);
+    return 0;
+}
 
+// usable_orbit: true when the elements of ob describe an orbit the
+// reduction can take: a mean (or perihelion) distance within 1e-4 ... 1e6
+// au, an eccentricity within 0 ... 100 (above 1 a hyperbola), epoch and
+// equinox within 1e8 days of JD 0, angles within 1e6 degrees, a daily
+// motion within 1e6 degrees a day, a magnitude within -30 ... +40 and a
+// semidiameter within 0 ... 1e5 arc seconds.
+bool usable_orbit(const orbit *ob)
+{
+    return ob->a >= MINDIST && ob->a <= MAXDIST && ob->ecc >= 0.0 && ob->ecc <= MAXECC &&
+           within(ob->epoch, MAXDATE) && within(ob->equinox, MAXDATE) &&
+           within(ob->i, MAXANGLE) && within(ob->W, MAXANGLE) && within(ob->w, MAXANGLE) &&
+           within(ob->M, MAXANGLE) && within(ob->dm, MAXMOTION) && ob->mag >= MINMAG &&
+           ob->mag <= MAXMAG && ob->sdiam >= 0.0 && ob->sdiam <= MAXSDIAM;
+}
+
+// parse_orbit: puts the fields of the orbit catalogue entry lines s1 and
+// s2 into el unchanged (epoch, i, W, w, a, dm; ecc, M, equinox, mag, sdiam,
+// name of at most 15 bytes, cut at a character boundary). Returns 0 when
+// el is ready, CAT_FORMAT for lines not in the catalogue format,
+// CAT_UNUSABLE for elements no body can have (usable_orbit); el is then
+// unchanged.
+int parse_orbit(const char *s1, const char *s2, orbit *el)
+{
     Fields f1, f2;
     split(s1, &f1);
     split(s2, &f2);
     double x1[ORBITFIELDS], x2[ORBITFIELDS - 1];
     if (!numbers(f1, ORBITFIELDS, x1) || !numbers(f2, ORBITFIELDS - 1, x2) ||
         f2.count < ORBITFIELDS)
-        return refuse(orbnam);
+        return CAT_FORMAT;
 
     orbit ob = *el;
     ob.epoch = x1[0];
@@ -322,15 +394,33 @@ int getorbit(orbit *el)
     ob.L = 0.0;
     ob.r = 0.0;
     ob.plat = 0.0;
-    if (!(ob.a >= MINDIST && ob.a <= MAXDIST) || !(ob.ecc >= 0.0 && ob.ecc <= MAXECC) ||
-        !within(ob.epoch, MAXDATE) || !within(ob.equinox, MAXDATE) || !within(ob.i, MAXANGLE) ||
-        !within(ob.W, MAXANGLE) || !within(ob.w, MAXANGLE) || !within(ob.M, MAXANGLE) ||
-        !within(ob.dm, MAXMOTION))
-        return unusable("orbit", orbnam);
-
+    if (!usable_orbit(&ob))
+        return CAT_UNUSABLE;
     *el = ob;
-    if (std::strcmp(ob.obname, "Earth") == 0) {
-        earth = ob;
+    return 0;
+}
+
+// getorbit: asks for the orbit catalogue file and an entry number, echoes
+// the entry's two lines and puts their fields into el (parse_orbit); an
+// entry that is not in the format, or whose elements no body can have, is
+// refused with a console line. An entry named exactly "Earth" replaces the
+// built-in earth record. Returns 0 when el is ready, 1 after the Earth was
+// replaced, -1 when no orbit was read (el is then unchanged).
+int getorbit(orbit *el)
+{
+    char s1[CATBUF], s2[CATBUF];
+    getnum("Name of orbit catalogue file: ", orbnam, strfmt);
+    if (fincat(orbnam, 2, s1, s2) != 0)
+        return -1;
+    std::printf("%s\n", s1);
+    std::printf("%s\n", s2);
+    int status = parse_orbit(s1, s2, el);
+    if (status == CAT_FORMAT)
+        return refuse(orbnam);
+    if (status == CAT_UNUSABLE)
+        return unusable("orbit", orbnam);
+    if (std::strcmp(el->obname, "Earth") == 0) {
+        earth = *el;
         std::printf("Read in earth orbit\n");
         return 1;
     }

@@ -1,9 +1,15 @@
 // Start-up: the initialisation file orvik.ini, the site, the derived
 // constants, and the tabulation file eph.ans with its records.
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "de200cd.h"
 #include "protos.h"
 
@@ -26,127 +32,243 @@ double Rearthau = 0.0;
 constexpr double flat = 298.257222;   // inverse flattening of the Earth's ellipsoid
 static double height = 0.0;          // observer's height above the ellipsoid, metres
 
-constexpr int RECSIZE = 160;    // one eph.ans record: at most four fields of 18 characters
-static char record[RECSIZE];    // the record being built for the current step
+constexpr int RECSIZE = 160;     // one eph.ans record: at most four fields of 18 characters
+static char record[RECSIZE];     // the record being built for the current step
+static long ephrecords = 0;      // whole records written to eph.ans in this run
+static off_t ephbytes = 0;       // length of eph.ans: the end of its last whole record
+static bool ephstopped = false;  // a write failed: no more records in this run
+
+// Values a site can have. A height of -12 km lies below the deepest ocean
+// floor, 1e8 m is a quarter of the way to the Moon; the refraction
+// formulas divide by 273 + T and turn absurd long before absolute zero.
+const IniRange iniranges[NINIRANGES] = {
+    {1, "longitude", -360.0, 360.0},    // degrees
+    {2, "latitude", -90.0, 90.0},       // degrees
+    {3, "height", -12000.0, 1.0e8},     // metres
+    {4, "temperature", -100.0, 60.0},   // degrees Celsius
+    {5, "pressure", 0.0, 2000.0},       // millibars
+    {7, "Delta T", -1.0e6, 1.0e6},      // seconds
+};
+
+// ini_range: the range of the value of orvik.ini line number line, or null
+// for a line that has none (6, the time-scale flag; 8, the file name).
+const IniRange *ini_range(int line)
+{
+    for (const IniRange &r : iniranges)
+        if (r.line == line)
+            return &r;
+    return nullptr;
+}
+
+// range_message: checks the value x against the range r. Returns 0 when x
+// lies within it (bounds included); otherwise writes "<quantity> <x> is
+// outside <low> ... <high>" into msg (size bytes) and returns 1.
+int range_message(const IniRange *r, double x, char *msg, std::size_t size)
+{
+    if (x >= r->low && x <= r->high)
+        return 0;
+    std::snprintf(msg, size, "%s %.15g is outside %.15g ... %.15g", r->quantity, x, r->low,
+                  r->high);
+    return 1;
+}
 
 // iniline: next line of the initialisation file f into line (INILINE
-// bytes), without its line end; a longer line is read in pieces of
-// INILINE - 1 characters, its remainder counting as the next line. Returns
-// false when the file has ended.
+// bytes), without its line end. Of a longer line the first INILINE - 1
+// characters are kept and the rest is discarded, so that every later line
+// is still read as its own. Returns false when the file has ended.
 bool iniline(std::FILE *f, char line[INILINE])
 {
     int n = 0;
-    int ch = EOF;
-    while (n < INILINE - 1 && (ch = std::getc(f)) != EOF && ch != '\n')
-        line[n++] = static_cast<char>(ch);
-    if (n == INILINE - 1) {
-        ch = std::getc(f);
-        if (ch != '\n' && ch != EOF)
-            std::ungetc(ch, f);
+    int ch;
+    bool any = false;
+    while ((ch = std::getc(f)) != EOF) {
+        any = true;
+        if (ch == '\n')
+            break;
+        if (n < INILINE - 1)
+            line[n++] = static_cast<char>(ch);
     }
     line[n] = '\0';
-    return n > 0 || ch == '\n';
+    return any;
 }
 
-// Opens the initialisation file; null when it is missing or cannot be read
-// (a directory of that name, say).
-static std::FILE *open_ini()
+// open_ini: opens the initialisation file path for reading, past a UTF-8
+// byte-order mark at its start. The name is opened without blocking, so
+// that a FIFO or a device cannot make start-up wait, and anything but a
+// regular file is refused with a console line that says so. Returns the
+// stream, or null when the file is missing, unreadable or refused.
+std::FILE *open_ini(const char *path)
 {
-    std::FILE *f = std::fopen("orvik.ini", "r");
-    if (f == nullptr)
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return nullptr;
-    int ch = std::getc(f);
-    if (ch == EOF && std::ferror(f)) {
-        std::fclose(f);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        std::printf("%s is not a regular file; the built-in defaults are used.\n", path);
         return nullptr;
     }
-    if (ch != EOF)
-        std::ungetc(ch, f);
+    ::fcntl(fd, F_SETFL, 0);
+    unsigned char bom[3];
+    if (::read(fd, bom, sizeof bom) != 3 || bom[0] != 0xEF || bom[1] != 0xBB || bom[2] != 0xBF)
+        ::lseek(fd, 0, SEEK_SET);
+    std::FILE *f = ::fdopen(fd, "r");
+    if (f == nullptr)
+        ::close(fd);
     return f;
 }
 
-// Next line's leading number into *x; *x keeps its value for a missing line
-// or one that does not start with a number.
-static void inidouble(std::FILE *f, double *x)
+// The next line of f, line number lineno, as the value *x. A missing line
+// keeps *x silently; a line that does not start with a number keeps it and
+// says so. Returns 1, after a console line naming the line, the value and
+// the range, for a value outside the range of its line; 0 otherwise.
+static int inivalue(std::FILE *f, int lineno, double *x)
 {
     char line[INILINE];
+    if (!iniline(f, line))
+        return 0;
     double v;
-    if (iniline(f, line) && scan_double(line, &v))
-        *x = v;
+    if (!scan_double(line, &v)) {
+        std::printf("orvik.ini line %d: no number; the default %.15g is kept\n", lineno, *x);
+        return 0;
+    }
+    char msg[160];
+    const IniRange *r = ini_range(lineno);
+    if (r != nullptr && range_message(r, v, msg, sizeof msg) != 0) {
+        std::printf("orvik.ini line %d: %s\n", lineno, msg);
+        return 1;
+    }
+    *x = v;
+    return 0;
 }
 
-// kinit: prints the banner, reads orvik.ini (site, weather, time scale,
-// Delta T, ephemeris file name), derives the geocentric latitude and radius
-// of the site, creates eph.ans and sets the derived constants. An illegal
-// time-scale flag ends the program. Returns 0.
+// readini: reads the site, weather, time scale, Delta T and ephemeris file
+// name from the initialisation file f into tlong, glat, height, attemp,
+// atpress, jdflag, dtgiven and defile, derives the geocentric latitude
+// tlat (degrees) and distance trho (equatorial radii) of the site, and
+// prints the site report. Returns 0, or 1 after its message for a value
+// outside its line's range or an illegal time-scale flag: the run must end.
+int readini(std::FILE *f)
+{
+    if (inivalue(f, 1, &tlong) || inivalue(f, 2, &glat) || inivalue(f, 3, &height))
+        return 1;
+
+    // Geodetic to geocentric latitude and distance from the Earth's centre.
+    double phi = glat * DTR;
+    double fl = 1.0 / flat;
+    double cphi = std::cos(phi);
+    double sphi = std::sin(phi);
+    double p = 1.0 / std::sqrt(cphi * cphi + (1.0 - fl) * (1.0 - fl) * sphi * sphi);
+    double q = (1.0 - fl) * (1.0 - fl) * p;
+    double u = aearth * p + height;
+    double w = aearth * q + height;
+    double rho = std::hypot(u * cphi, w * sphi);   // metres
+    double c = u * cphi / rho;
+    tlat = std::acos(c > 1.0 ? 1.0 : c) * RTD;
+    if (glat < 0.0)
+        tlat = -tlat;
+    trho = rho / aearth;
+    std::printf("Terrestrial east longitude %.4f deg\n", tlong);
+    std::printf("geocentric latitude %.4f deg\n", tlat);
+    std::printf("Earth radius %.5f\n", trho);
+
+    if (inivalue(f, 4, &attemp))
+        return 1;
+    std::printf("temperature %.1f C\n", attemp);
+    if (inivalue(f, 5, &atpress))
+        return 1;
+    std::printf("pressure %.0f mb\n", atpress);
+
+    char line[INILINE];
+    if (iniline(f, line)) {
+        long flag;
+        if (!scan_integer(line, LONG_MIN, LONG_MAX, &flag))
+            std::printf("orvik.ini line 6: no number; the default %d is kept\n",
+                        static_cast<int>(jdflag));
+        else
+            jdflag = static_cast<std::int16_t>(flag >= 0 && flag <= 2 ? flag : -1);
+    }
+    switch (jdflag) {
+    case 0:
+        std::printf("TDT and UT assumed equal.\n");
+        break;
+    case 1:
+        std::printf("Input time is TDT.\n");
+        break;
+    case 2:
+        std::printf("Input time is UT.\n");
+        break;
+    default:
+        std::printf("Illegal jdflag\n");
+        return 1;
+    }
+
+    if (inivalue(f, 7, &dtgiven))
+        return 1;
+    if (dtgiven != 0.0)
+        std::printf("Using deltaT = %.2fs.\n", dtgiven);
+
+    char name[INILINE];
+    if (iniline(f, line) && std::sscanf(line, "%79s", name) == 1)
+        std::strcpy(defile, name);
+    return 0;
+}
+
+// Opens the tabulation file eph.ans of this run into ephfile and empties
+// it. A symbolic link at that name is not followed, nothing is waited for,
+// and anything but a regular file is refused; the file is locked (an
+// exclusive advisory lock, held to the end of the run) before it is
+// emptied, so that a second run in the same directory leaves the first
+// run's records as they are. Each refusal is one console line, and the run
+// goes on without the file (ephfile null).
+static void open_ephans()
+{
+    ephfile = nullptr;
+    int fd = ::open("eph.ans", O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != ELOOP && errno != ENXIO && errno != EISDIR) {
+        std::printf("Cannot create eph.ans; no tabulation file will be written.\n");
+        return;
+    }
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        std::printf("eph.ans is not a regular file; no tabulation file will be written.\n");
+        return;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        std::printf("eph.ans is in use by another run; no tabulation file will be written.\n");
+        return;
+    }
+    ::fcntl(fd, F_SETFL, 0);
+    if (::ftruncate(fd, 0) != 0 || (ephfile = ::fdopen(fd, "w")) == nullptr) {
+        ::close(fd);
+        std::printf("Cannot create eph.ans; no tabulation file will be written.\n");
+    }
+}
+
+// kinit: prints the banner, reads orvik.ini (readini), creates eph.ans and
+// sets the derived constants. A value outside its line's range or an
+// illegal time-scale flag ends the program with status 1 before eph.ans is
+// created. Returns 0.
 int kinit()
 {
     std::printf("orvik: apparent places from the JPL DE200 ephemeris\n");
-    std::FILE *f = open_ini();
+    std::FILE *f = open_ini("orvik.ini");
     if (f != nullptr) {
-        inidouble(f, &tlong);
-        inidouble(f, &glat);
-        inidouble(f, &height);
-
-        // Geodetic to geocentric latitude and distance from the Earth's centre.
-        double phi = glat * DTR;
-        double fl = 1.0 / flat;
-        double cphi = std::cos(phi);
-        double sphi = std::sin(phi);
-        double p = 1.0 / std::sqrt(cphi * cphi + (1.0 - fl) * (1.0 - fl) * sphi * sphi);
-        double q = (1.0 - fl) * (1.0 - fl) * p;
-        double u = aearth * p + height;
-        double w = aearth * q + height;
-        double rho = std::hypot(u * cphi, w * sphi);   // metres; no overflow for any height
-        double c = u * cphi / rho;
-        tlat = std::acos(c > 1.0 ? 1.0 : c) * RTD;
-        if (glat < 0.0)
-            tlat = -tlat;
-        trho = rho / aearth;
-        std::printf("Terrestrial east longitude %.4f deg\n", tlong);
-        std::printf("geocentric latitude %.4f deg\n", tlat);
-        std::printf("Earth radius %.5f\n", trho);
-
-        inidouble(f, &attemp);
-        std::printf("temperature %.1f C\n", attemp);
-        inidouble(f, &atpress);
-        std::printf("pressure %.0f mb\n", atpress);
-
-        char line[INILINE];
-        long flag;
-        if (iniline(f, line) && scan_integer(line, -32768, 32767, &flag))
-            jdflag = static_cast<std::int16_t>(flag);
-        switch (jdflag) {
-        case 0:
-            std::printf("TDT and UT assumed equal.\n");
-            break;
-        case 1:
-            std::printf("Input time is TDT.\n");
-            break;
-        case 2:
-            std::printf("Input time is UT.\n");
-            break;
-        default:
-            std::printf("Illegal jdflag\n");
-            std::fclose(f);
-            std::exit(0);
-        }
-
-        inidouble(f, &dtgiven);
-        if (dtgiven != 0.0)
-            std::printf("Using deltaT = %.2fs.\n", dtgiven);
-
-        char name[INILINE];
-        if (iniline(f, line) && std::sscanf(line, "%79s", name) == 1)
-            std::strcpy(defile, name);
+        int refused = readini(f);
         std::fclose(f);
+        if (refused)
+            finish_failed();
     }
 
-    ephfile = std::fopen("eph.ans", "w");
-    if (ephfile == nullptr)
-        std::printf("Cannot create eph.ans; no tabulation file will be written.\n");
+    open_ephans();
     ephprint = 0;
     record[0] = '\0';
+    ephrecords = 0;
+    ephbytes = 0;
+    ephstopped = false;
 
     Clight = clight;
     Clightaud = Clight * 86400.0 / au;
@@ -164,34 +286,66 @@ void ephfield(const char *format, double x)
     std::snprintf(record + n, sizeof record - n, format, x);
 }
 
-// ephend: writes the record of the current step, with its line end, to
-// eph.ans, and passes it on to the system at once, so that an interruption
-// of the run loses no finished step. A failed write is reported the first
-// time only.
+// ephend: writes the record of the current step with its line end to
+// eph.ans in one write, so that the file only ever holds whole records and
+// an interruption of the run loses no finished step. When the write fails
+// or falls short (a full disk, a file-size limit), the file is cut back to
+// the end of its last whole record, the console says so once, and no more
+// records are written in this run.
 void ephend()
 {
-    static bool failed = false;
-    if (ephfile == nullptr)
+    if (ephfile == nullptr || ephstopped) {
+        record[0] = '\0';
         return;
-    std::fprintf(ephfile, "%s\n", record);
-    record[0] = '\0';
-    if (std::fflush(ephfile) != 0 && !failed) {
-        failed = true;
-        std::printf("Cannot write eph.ans; records are being lost.\n");
     }
+    char line[RECSIZE + 1];
+    int n = std::snprintf(line, sizeof line, "%s\n", record);
+    record[0] = '\0';
+    ssize_t written;
+    do
+        written = ::write(fileno(ephfile), line, static_cast<std::size_t>(n));
+    while (written < 0 && errno == EINTR);
+    if (written == n) {
+        ephrecords++;
+        ephbytes += n;
+        return;
+    }
+    ephstopped = true;
+    if (written > 0) {
+        // Shrinking a file needs no space: the cut succeeds on a full disk.
+        [[maybe_unused]] int cut = ::ftruncate(fileno(ephfile), ephbytes);
+    }
+    std::printf("Cannot write eph.ans; it holds %ld whole records; no more will be written.\n",
+                ephrecords);
 }
 
-// finish: ends the program with status 0, closing eph.ans. A record left
-// unfinished by the interruption of a step is not written, so the file holds
-// complete records only.
-void finish()
+// Ends the program with status, closing eph.ans. When the console output
+// cannot be written (console_written reports why), the status is 1.
+[[noreturn]] static void end_run(int status)
 {
+    if (!console_written())
+        status = 1;
     if (ephfile != nullptr) {
         std::fclose(ephfile);
         ephfile = nullptr;
     }
-    std::fflush(stdout);
-    std::exit(0);
+    std::exit(status);
+}
+
+// finish: ends the program with status 0, closing eph.ans. A record left
+// unfinished by the interruption of a step is not written, so the file holds
+// whole records only.
+void finish()
+{
+    end_run(0);
+}
+
+// finish_failed: ends a run that could not do what was asked (a refused
+// orvik.ini, a date outside the ephemeris, an unwritable console) with
+// status 1, closing eph.ans with its whole records.
+void finish_failed()
+{
+    end_run(1);
 }
 
 }  // namespace orvik

@@ -3,5 +3,6 @@
 
 int main()
 {
+    orvik::open_standard_descriptors();
     return orvik::dialogue();
 }

@@ -19,7 +19,8 @@ static std::int16_t itab = 0;    // index of the current step
 
 // tabulate: one tabulation step at the instant jd: the heading and date lines,
 // the Earth, the object's reduction (the routine reduction), its transit,
-// rising and setting, and the eph.ans record.
+// rising and setting, and the eph.ans record. A console that could not be
+// written ends the run.
 void tabulate(double jd, int (*reduction)())
 {
     JD = jd;
@@ -31,6 +32,7 @@ void tabulate(double jd, int (*reduction)())
     iter_trnsit(reduction);
     std::printf("\n");
     ephend();
+    console_check();
 }
 
 // The heading of the selected object: a star's expanded name or the name of

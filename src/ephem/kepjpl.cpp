@@ -194,7 +194,7 @@ static void jplorend(double J, int iobj, double *p, double *v)
 {
     if (jpl(J, iobj, p, v) != 0) {
         std::printf("Error, DE file boundary violation\n");
-        finish();
+        finish_failed();
     }
 }
 

@@ -7,6 +7,9 @@ namespace orvik {
 // Number of secant passes of the low-altitude solution.
 constexpr int refrac_passes = 4;
 
+// Pressure at which the low-altitude formula's pressure factor vanishes, millibars.
+constexpr double lowpress = 80.0;
+
 // Refraction (degrees) at apparent altitude y (degrees) by the low-altitude
 // formula: cot(y + 7.31 / (y + 4.4)) arc minutes, scaled for pressure and
 // temperature by pf and qf.
@@ -20,9 +23,9 @@ static double low_refraction(double y, double pf, double qf)
 // (degrees) to obtain the apparent altitude, for the air temperature attemp
 // (degrees Celsius) and pressure atpress (millibars). Zero below -2 degrees
 // and from 90 degrees up; above 15 degrees 0.00452 P / ((273 + T) tan alt);
-// from -2 to 15 degrees the low-altitude formula, evaluated at the apparent
-// altitude, solved by four passes of a secant iteration on
-// y = alt + R(y). Returns the refraction, degrees.
+// from -2 to 15 degrees the low-altitude formula (zero at or below 80 mb),
+// evaluated at the apparent altitude, solved by four passes of a secant
+// iteration on y = alt + R(y). Returns the refraction, degrees.
 double refrac(double alt)
 {
     if (alt < -2.0 || alt >= 90.0)
@@ -30,7 +33,9 @@ double refrac(double alt)
     if (alt > 15.0)
         return 0.00452 * atpress / ((273.0 + attemp) * std::tan(alt * DTR));
 
-    double pf = (atpress - 80.0) / 930.0;
+    // The pressure factor of the low-altitude formula; at or below 80 mb it
+    // would turn negative and refract downwards, so there it is 0.
+    double pf = atpress > lowpress ? (atpress - lowpress) / 930.0 : 0.0;
     double qf = 0.0048 * (attemp - 10.0);
     double y = alt, R = 0.0;
     double y0 = y, R0 = R;

@@ -1,5 +1,6 @@
 #include "testutil.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <cmath>
 #include <cstdio>
@@ -132,7 +133,10 @@ RunResult run_orvik(const std::string &dir, const std::string &input, int timeou
     RunResult r;
     r.status = (WIFEXITED(rc) && WEXITSTATUS(rc) != 137) ? WEXITSTATUS(rc) : -1;
     r.out = read_file(dir + "/.output");
-    r.ephans = read_file(dir + "/eph.ans");
+    // Only a regular file is read: a FIFO would block, a link leads elsewhere.
+    struct stat st;
+    if (lstat((dir + "/eph.ans").c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        r.ephans = read_file(dir + "/eph.ans");
     std::string err = read_file(dir + "/.stderr");
     if (!err.empty())
         r.out += "\n[stderr]\n" + err;

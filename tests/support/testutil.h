@@ -49,7 +49,7 @@ std::string make_ini(double tlong = -71.13, double glat = 42.17, double height =
 
 struct RunResult {
     std::string out;      // console text
-    std::string ephans;   // contents of eph.ans (empty if absent)
+    std::string ephans;   // contents of eph.ans (empty if absent or not a regular file)
     int status;           // exit status, or -1 when the run did not end normally
 };
 
