@@ -137,29 +137,29 @@ void BM_jpl(benchmark::State &state)
 }
 BENCHMARK(BM_jpl)->Arg(3)->Arg(10)->Arg(11);
 
-// The file reads alone of one jpl call (one seek, one read per component, at
-// the offsets jpl uses), through a descriptor of its own: the floor that the
-// reading pattern sets for each evaluation.
+// The file read alone of one jpl call (one positioned read, from the
+// record's date words through the body's sub-interval, at the place jpl
+// reads), through a descriptor of its own, in the layout the reader found
+// in the file's header: the floor that the reading pattern sets for each
+// evaluation.
 void BM_jpl_reads(benchmark::State &state)
 {
     setup();
     const int iobj = static_cast<int>(state.range(0));
-    const std::int16_t *row = objs[iobj - 1];
+    const std::int32_t *row = deinfo.item[iobj - 1];
     const int nc = row[1], subis = row[2];
     int fd = open(ORVIK_DATA_DIR "/de200.bin", O_RDONLY);
-    double cofs[3][18];
+    static double rec[maxwords];
     double jd = START;
     for (auto _ : state) {
-        double x = (jd - JDb) / JDi;
+        double x = (jd - JDb) / deinfo.span;
         long recno = static_cast<long>(x);
         int j = static_cast<int>((x - recno) * subis);
-        off_t at = static_cast<off_t>(recno) * recsiz + rec0 + (row[0] - 1) * 8 + j * 3 * 8 * nc;
-        bool good = lseek(fd, at, SEEK_SET) == at;
-        for (int k = 0; k < 3; k++)
-            good = good && read(fd, cofs[k], nc * 8) == nc * 8;
-        if (!good)
+        off_t at = deinfo.data0 + static_cast<off_t>(recno) * deinfo.recwords * 8;
+        std::size_t bytes = static_cast<std::size_t>(row[0] - 1 + (j + 1) * 3 * nc) * 8;
+        if (pread(fd, rec, bytes, at) != static_cast<ssize_t>(bytes))
             state.SkipWithError("short read");
-        benchmark::DoNotOptimize(cofs);
+        benchmark::DoNotOptimize(rec);
         jd = next(jd, 0.37);
     }
     close(fd);

@@ -1,20 +1,23 @@
-// Layout and physical constants of the JPL DE200 ephemeris file.
+// Layout and physical constants of the JPL DE ephemeris files: DE200's
+// layout and constants, which a file without a JPL header is read in, and
+// the layout read from a file's own header, which overrides them.
 #ifndef ORVIK_DE200CD_H
 #define ORVIK_DE200CD_H
 
+#include <cstddef>
 #include <cstdint>
 
 namespace orvik {
 
-constexpr double JDi = 32.0;                 // days covered by one data record
-constexpr std::int32_t recsiz = 6608;        // bytes per record (826 doubles)
-constexpr std::int32_t rec0 = 13216;         // byte offset of data record 0
-constexpr double au = 149597870.66;          // astronomical unit, km
-constexpr double emrat = 81.300587;          // Earth/Moon mass ratio
+constexpr double JDi = 32.0;                 // days covered by one DE200 data record
+constexpr std::int32_t recsiz = 6608;        // bytes per DE200 record (826 doubles)
+constexpr std::int32_t rec0 = 13216;         // byte offset of DE200 data record 0
+constexpr double au = 149597870.66;          // astronomical unit of DE200, km
+constexpr double emrat = 81.300587;          // Earth/Moon mass ratio of DE200
 constexpr double radearth = 6378.14;         // Earth's equatorial radius, km
 constexpr double clight = 299792.458;        // speed of light, km/s
 
-// Coefficient directory, one row per body number 1..12:
+// Coefficient directory of DE200, one row per body number 1..12:
 // first word in the record (from 1), coefficients per component, sub-intervals.
 constexpr std::int16_t objs[12][3] = {
     {3, 12, 4},     //  1 Mercury
@@ -30,6 +33,34 @@ constexpr std::int16_t objs[12][3] = {
     {702, 15, 1},   // 11 Sun
     {747, 10, 4},   // 12 nutations (longitude, obliquity)
 };
+
+constexpr int deitems = 15;        // directory entries of a JPL header (13 librations, 14-15 extras)
+constexpr int maxcof = 18;         // coefficients per component the reader can hold
+constexpr int maxwords = 4096;     // doubles per record the reader can hold
+// Bytes of the start of a file that the header check needs: the two header
+// records of the largest record admitted (which also covers DE200's first
+// two data records for a file without a JPL header).
+constexpr std::size_t deheadbytes = 2 * maxwords * 8;
+
+// The layout of an ephemeris file, from its header or, for a file without
+// one, DE200's.
+struct delayout {
+    std::int32_t denum;               // DE number; 0 for a file without a JPL header
+    bool swap;                        // the file's byte order is not the host's
+    double start, end, span;          // first and last instant (JD), days per record
+    std::int32_t nrec;                // data records
+    std::int32_t recwords;            // doubles per record
+    std::int64_t data0;               // byte offset of data record 0
+    std::int32_t item[deitems][3];    // first word, coefficients per component, sub-intervals; nc 0 if absent
+    double au;                        // astronomical unit, km
+    double emrat;                     // Earth/Moon mass ratio
+    double clight;                    // speed of light, km/s
+    bool hasgm;                       // gm holds the file's masses
+    double gm[10];                    // GM of bodies 1-9 (3 the Earth-Moon pair), then the Sun, au^3/day^2
+};
+
+// The file in use: DE200's layout and constants until a file is opened.
+extern delayout deinfo;
 
 }  // namespace orvik
 

@@ -102,6 +102,7 @@ extern std::FILE *ephfile;  // the tabulation file eph.ans; null when absent
 extern std::int16_t defd;   // 0 not opened, negative failed, positive open
 extern char defile[80];     // ephemeris file name
 extern double JDb;          // first Julian date of the file
+extern double JDe;          // last Julian date of the file, itself inside
 
 // Body vectors (J2000 equator; au, au/day).
 extern orbit mercury, venus, earth, mars, jupiter, saturn, uranus, neptune, pluto, test;

@@ -42,6 +42,7 @@ double gethms();
 
 // Calendar and time scales.
 double caltoj(std::int32_t year, int month, double day);
+int jtodate(double J, std::int64_t *year, int *month, double *day, int *weekday);
 int jtocal(double J);
 double mod360(double x);
 double modtp(double x);
@@ -50,11 +51,20 @@ double deltat(double Y);
 double sidrlt(double j, double tlong);
 
 // Ephemeris file and body vectors.
+struct delayout;
+int dehead(const unsigned char *head, std::size_t n, std::int64_t filesize, delayout *lay,
+           char *why, int size);                   // checks a file's start, reads its layout
+int deopen(const char *name, char *why, int size); // opens and checks a named file; never asks
+int dedescriptor();                                // descriptor of the open file, -1 if none
+void deannounce();                                 // prints the opening lines of the file
+void deprompt();                                   // opens defile, asking for names until one opens
+int detitle(char *buf, int size);                  // "JPL DE405, <first> to <last>" of a headed file
+[[noreturn]] void dedamaged();                     // reports the damaged record, ends with status 1
 int jpl(double JD, int iobj, double *p, double *v);
 void swapend(double *x);
 int kepjpl(double J, const orbit *e, double rect[3], double polar[3]);
 int librations();
-void libprint();                                   // the libration printout of robject, dp at JD
+void libprint(double J);                           // the libration printout of robject, dp at J
 double libpsi(double psi);                         // angle reduced to one turn around zero
 double libwrap(double d);                          // arc seconds reduced to half a turn
 

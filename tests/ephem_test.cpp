@@ -154,7 +154,7 @@ TEST(Jpl, DatesAndBodiesOutsideTheFileFail)
     use_file(data_path("de200.bin"));
     const double far = 1e300;
     struct Case { double jd; int iobj; };
-    const Case cases[] = {{firstjd - 1e-6, 11},  {firstjd - 1e6, 3}, {lastjd, 11},
+    const Case cases[] = {{firstjd - 1e-6, 11},  {firstjd - 1e6, 3}, {lastjd + 1e-6, 11},
                           {lastjd + 1000.0, 1}, {far, 11},          {HUGE_VAL, 11},
                           {-HUGE_VAL, 11},      {NAN, 11},          {firstjd + 32.0 * 67108864.0, 11},
                           {2451545.0, 0},       {2451545.0, 13},    {2451545.0, -1}};
@@ -166,8 +166,12 @@ TEST(Jpl, DatesAndBodiesOutsideTheFileFail)
             EXPECT_EQ(v[k], 7.0);
         }
     }
-    double p[3], v[3];
+    double p[3], v[3], pv[6];
     EXPECT_EQ(jpl(lastjd - 1e-6, 11, p, v), 0);
+    // The span's last instant is inside: the end of the last record.
+    EXPECT_EQ(jpl(lastjd, 11, p, v), 0);
+    ASSERT_TRUE(ref_state(lastjd, 11, 12, pv));
+    EXPECT_VVD(p[0], pv[0], 3e-12, "Sun x at the last instant");
 }
 
 TEST(Jpl, FirstCallBeforeTheFileOpensItFirst)
@@ -181,35 +185,29 @@ TEST(Jpl, FirstCallBeforeTheFileOpensItFirst)
     EXPECT_NE(out.find("First date in file = 2.43691250E+06\n"), std::string::npos);
 }
 
-// A copy cut inside data record 2: dates in records 0 and 1 still work; in
-// record 2 Mercury's x component is whole and y is cut, so x is stored and
-// the call fails; the Sun, further on, fails with nothing stored.
-TEST(Jpl, TruncatedCopyFailsWithShortReads)
+// A copy cut inside data record 2 no longer matches the length its header
+// gives: it is refused at opening, with the reason, and the file open
+// before stays in use.
+TEST(Jpl, TruncatedCopyIsRefusedAtOpening)
 {
     std::string dir = orviktest::make_tempdir();
     std::string full = orviktest::read_file(data_path("de200.bin"));
     std::string cut = dir + "/cut.bin";
     orviktest::write_file(cut, full.substr(0, 13216 + 2 * 6608 + 150));
-    use_file(cut);
-    double p[3] = {7, 7, 7}, v[3] = {7, 7, 7}, pv[6];
-    EXPECT_EQ(jpl(firstjd + 40.0, 11, p, v), 0);
-    ASSERT_TRUE(ref_state(firstjd + 40.0, 11, 12, pv));
-    EXPECT_VVD(p[0], pv[0], 3e-12, "Sun x in record 1");
-
-    double jd = firstjd + 64.0 + 3.0;
-    for (int k = 0; k < 3; k++)
-        p[k] = v[k] = 7.0;
-    EXPECT_EQ(jpl(jd, 1, p, v), -1);
-    ASSERT_TRUE(ref_state(jd, 1, 12, pv));
-    EXPECT_VVD(p[0], pv[0], 3e-12, "Mercury x before the cut");
-    EXPECT_VVD(v[0], pv[3], 3e-13, "Mercury x rate before the cut");
-    EXPECT_EQ(p[1], 7.0);
-    EXPECT_EQ(p[2], 7.0);
-
-    double q[3] = {7, 7, 7}, w[3] = {7, 7, 7};
-    EXPECT_EQ(jpl(jd, 11, q, w), -1);
-    EXPECT_EQ(q[0], 7.0);
-    EXPECT_EQ(w[0], 7.0);
+    use_file(data_path("de200.bin"));
+    double p[3], v[3];
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(jpl(firstjd + 40.0, 11, p, v), 0);
+    testing::internal::GetCapturedStdout();
+    char why[100];
+    EXPECT_EQ(deopen(cut.c_str(), why, sizeof why), -2);
+    EXPECT_STREQ(why, "file length disagrees with the header's record size and span");
+    EXPECT_EQ(deopen((dir + "/none.bin").c_str(), why, sizeof why), -1);
+    EXPECT_STREQ(why, "No such file or directory");
+    double pv[6];
+    EXPECT_EQ(jpl(firstjd + 100.0, 11, p, v), 0);
+    ASSERT_TRUE(ref_state(firstjd + 100.0, 11, 12, pv));
+    EXPECT_VVD(p[0], pv[0], 3e-12, "Sun x from the file still open");
     orviktest::remove_tree(dir);
 }
 
@@ -352,9 +350,11 @@ TEST(JplDialogue, WrongNamesAreAskedForAgain)
                         fifo + "\n" + data_path("de200.bin") + "\n-1\n";
     orviktest::RunResult r = orviktest::run_with_ini(ini_with_file(shortfile), input, 20);
     EXPECT_EQ(r.status, 0);
-    std::string expected = "Can't find DE file <" + shortfile + ">\n" +
+    const std::string refused = "Not a usable JPL ephemeris file: " + shortfile +
+                                " (file length disagrees with the header's record size and span)\n";
+    std::string expected = refused +
                            "Enter DE file name ? Can't find DE file <" + dir + ">\n" +
-                           "Enter DE file name ? Can't find DE file <" + shortfile + ">\n" +
+                           "Enter DE file name ? " + refused +
                            "Enter DE file name ? Can't find DE file <" + dir + "/none.bin>\n" +
                            "Enter DE file name ? Can't find DE file <" + fifo + ">\n" +
                            "Enter DE file name ? Opened " + data_path("de200.bin") + "\n" +

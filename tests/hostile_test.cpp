@@ -674,17 +674,24 @@ const double minus_inf_date = -HUGE_VAL;
 const double huge_date = 1e300;
 const double minus_huge_date = -1e300;
 const double zero_date = 0.0;
-// A first date that is not a finite number: the file is refused as unreadable.
+// A copy of 20000 bytes does not hold the records its header counts: it is
+// refused whatever its first date, and another name is asked for.
 const char *const refused_forged =
-    "Can't find DE file <forged.bin>\nEnter DE file name ? Opened de200.bin\n";
+    "Not a usable JPL ephemeris file: forged.bin (file length disagrees with the header's "
+    "record size and span)\nEnter DE file name ? ";
+const char *const refused_short =
+    "Not a usable JPL ephemeris file: short.bin (file length disagrees with the header's "
+    "record size and span)\nEnter DE file name ? ";
 
 const std::vector<DeCase> defiles = {
     {"TruncatedInFirstRecord", "short.bin", defile_copy("short.bin", 14000), {}, 0,
-     "Opened short.bin\nFirst date in file = 2.43691250E+06\n"},
+     refused_short},
     {"TruncatedInHeader", "short.bin", defile_copy("short.bin", 6000), {"de200.bin"}, 2,
-     "Can't find DE file <short.bin>\nEnter DE file name ? Opened de200.bin\n"},
+     "Not a usable JPL ephemeris file: short.bin (file length disagrees with the header's "
+     "record size and span)\nEnter DE file name ? Opened de200.bin\n"},
     {"Empty", "empty.bin", defile_copy("empty.bin", 0), {"de200.bin"}, 2,
-     "Can't find DE file <empty.bin>\nEnter DE file name ? Opened de200.bin\n"},
+     "Not a usable JPL ephemeris file: empty.bin (no JPL header, and too short for the DE200 "
+     "layout)\nEnter DE file name ? Opened de200.bin\n"},
     {"Directory", "dedir", directory("dedir"), {"de200.bin"}, 2,
      "Can't find DE file <dedir>\nEnter DE file name ? Opened de200.bin\n"},
     {"MissingThenEndOfInput", "nosuch.bin", nullptr, {}, 0,
@@ -700,11 +707,11 @@ const std::vector<DeCase> defiles = {
     {"FirstDateMinusInfinite", "forged.bin", defile_copy("forged.bin", 20000, &minus_inf_date),
      {"de200.bin"}, 2, refused_forged},
     {"FirstDateHuge", "forged.bin", defile_copy("forged.bin", 20000, &huge_date), {}, 0,
-     "Opened forged.bin\n"},
+     refused_forged},
     {"FirstDateMinusHuge", "forged.bin", defile_copy("forged.bin", 20000, &minus_huge_date), {},
-     0, "Opened forged.bin\n"},
+     0, refused_forged},
     {"FirstDateZero", "forged.bin", defile_copy("forged.bin", 20000, &zero_date), {}, 0,
-     "Opened forged.bin\n"},
+     refused_forged},
 };
 
 class DamagedDeFile : public ::testing::TestWithParam<DeCase> {};
@@ -723,13 +730,14 @@ TEST_P(DamagedDeFile, SunTabulationEndsCleanly)
 INSTANTIATE_TEST_SUITE_P(DeFiles, DamagedDeFile, ::testing::ValuesIn(defiles),
                          [](const ::testing::TestParamInfo<DeCase> &p) { return p.param.name; });
 
-TEST(DamagedDeFileEnd, TruncatedFileEndsWithTheBoundaryMessage)
+TEST(DamagedDeFileEnd, TruncatedFileIsRefusedAtOpening)
 {
     Lines input = cycle("2000", "1", "1.5", "0.5", "2", "0") + quit;
     RunResult r = run_session(site_ini(42.17, "short.bin"), join(input),
                               defile_copy("short.bin", 14000));
     expect_records(r, "truncated DE file", kPlanetFields, 0);
-    EXPECT_TRUE(ends_with(r.out, "Error, DE file boundary violation\n")) << tail_of(r.out);
+    EXPECT_NE(r.out.find(refused_short), std::string::npos) << tail_of(r.out);
+    EXPECT_EQ(r.out.find("Error, DE file boundary violation"), std::string::npos) << tail_of(r.out);
 }
 
 // --- Extremes ----------------------------------------------------------------

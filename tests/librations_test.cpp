@@ -106,7 +106,7 @@ TEST(Libprint, LinesInOrderWithAnglesReReferredToTheEcliptic)
         robject[2] = c.psi;
         for (int i = 0; i < 3; i++)
             dp[i] = c.rates[i];
-        std::string out = capture_stdout([] { libprint(); });
+        std::string out = capture_stdout([] { libprint(JD); });
         std::vector<std::string> l = split_lines(out);
         ASSERT_EQ(l.size(), 13u) << out;
         ASSERT_EQ(out.back(), '\n');

@@ -385,7 +385,8 @@ TEST(Oscelem, UsageAndArgumentErrors)
         {"4 2451545.0d", 2, "oscelem: \"2451545.0d\" is not a Julian date\nusage:"},
         {"4 nan", 2, "oscelem: \"nan\" is not a Julian date\nusage:"},
         {"4 1e300", 1, "oscelem: JD 1e+300 is outside any ephemeris file\n"},
-        {"4 -2600000", 1, "oscelem: JD -2600000 is outside any ephemeris file\n"},
+        {"4 -3200000", 1, "oscelem: JD -3200000 is outside any ephemeris file\n"},
+        {"4 8000017", 1, "oscelem: JD 8000017 is outside any ephemeris file\n"},
         {"4 0", 1, "oscelem: the ephemeris file "},
         {"4 2436000.5", 1, "oscelem: the ephemeris file " },
         {"4 2480000.5", 1, "oscelem: the ephemeris file "},
@@ -425,7 +426,8 @@ TEST(Oscelem, MissingIniOrEphemerisFile)
     write_file(dir + "/orvik.ini", "0\n51\n0\n10\n1013\n0\n0\nshort.bin\n");
     r = run_oscelem(dir, "4 2451545.0");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "oscelem: short.bin is not a DE ephemeris file\n");
+    EXPECT_EQ(r.err, "oscelem: short.bin is not a usable JPL ephemeris file (no JPL header, and "
+                     "too short for the DE200 layout)\n");
     EXPECT_EQ(r.out, "");
 
     // Files the ephemeris reader would refuse, and then ask for another name
@@ -434,11 +436,16 @@ TEST(Oscelem, MissingIniOrEphemerisFile)
     nan_first += std::string("\x7f\xf8\0\0\0\0\0\0", 8);
     write_file(dir + "/nan.bin", nan_first);
     ASSERT_EQ(mkdir((dir + "/dir.bin").c_str(), 0755), 0);
-    for (const char *name : {"nan.bin", "dir.bin"}) {
-        write_file(dir + "/orvik.ini", std::string("0\n51\n0\n10\n1013\n0\n0\n") + name + "\n");
+    const struct { const char *name, *err; } refused[] = {
+        {"nan.bin", "oscelem: nan.bin is not a usable JPL ephemeris file (no JPL header, and too "
+                    "short for the DE200 layout)\n"},
+        {"dir.bin", "oscelem: cannot open the ephemeris file dir.bin: not a regular file\n"},
+    };
+    for (const auto &c : refused) {
+        write_file(dir + "/orvik.ini", std::string("0\n51\n0\n10\n1013\n0\n0\n") + c.name + "\n");
         r = run_oscelem(dir, "4 2451545.0");
-        EXPECT_EQ(r.status, 1) << name;
-        EXPECT_EQ(r.err, std::string("oscelem: ") + name + " is not a DE ephemeris file\n");
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, "");
     }
     remove_tree(dir);
@@ -575,6 +582,50 @@ TEST(Oscelem, EntryAppendedToTheCatalogueIsTabulatedLikeThePlanet)
     EXPECT_VVD(fe[1], fp[1], 2e-7, "light-path distance, au");
     EXPECT_VVD(fe[2], fp[2], 1e-7, "apparent right ascension, radians");
     EXPECT_VVD(fe[3], fp[3], 1e-7, "apparent declination, radians");
+}
+
+}  // namespace
+
+namespace {
+
+// oscelem on another JPL file: DE405's Jupiter from DE405's own masses (the
+// vis-viva semi-major axis of the independent reader's state); a damaged
+// record ends it with status 1 and the reader's report.
+TEST(Oscelem, AnyJplFileAndItsDamagedRecords)
+{
+    std::string dir = make_tempdir();
+    const std::string de405 = data_path("de405.bin");
+    write_file(dir + "/orvik.ini", "0\n51\n0\n10\n1013\n0\n0\n" + de405 + "\n");
+    ToolRun r = run_oscelem(dir, "5 2451545.0");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("JPL DE405, 1959 December 10 to 2060 January 30\n"), std::string::npos)
+        << r.err;
+    std::vector<double> f;
+    std::istringstream in(r.out);
+    for (double x; in >> x;)
+        f.push_back(x);
+    ASSERT_GE(f.size(), 6u) << r.out;
+    use_ref_file(de405);
+    double pj[6], gms, gm5;
+    ASSERT_TRUE(ref_state(2451545.0, 5, 11, pj));
+    ASSERT_TRUE(ref_constant("GMS", &gms));
+    ASSERT_TRUE(ref_constant("GM5", &gm5));
+    double r2 = pj[0] * pj[0] + pj[1] * pj[1] + pj[2] * pj[2];
+    double v2 = pj[3] * pj[3] + pj[4] * pj[4] + pj[5] * pj[5];
+    double a = 1.0 / (2.0 / std::sqrt(r2) - v2 / (gms + gm5));
+    EXPECT_VVD(f[4], a, 1e-12 * a, "Jupiter's semi-major axis under DE405's masses");
+    use_ref_file("");
+
+    std::string bytes = read_file(data_path("de405-le-2020.bin"));
+    bytes.replace(2 * 8144, 8144, 8144, '\0');
+    write_file(dir + "/forged.bin", bytes);
+    write_file(dir + "/orvik.ini", "0\n51\n0\n10\n1013\n0\n0\nforged.bin\n");
+    r = run_oscelem(dir, "4 2458840.5");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("DE file forged.bin is damaged at data record 0\n"), std::string::npos)
+        << r.err;
+    remove_tree(dir);
 }
 
 }  // namespace

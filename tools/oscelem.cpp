@@ -21,9 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
-#include "de200cd.h"
 #include "protos.h"
 
 namespace {
@@ -32,7 +30,9 @@ using orvik::orbit;
 
 constexpr int sunbody = 11;          // ephemeris body number of the Sun
 constexpr int moonbody = 10;         // ephemeris body number of the geocentric Moon
-constexpr double jd_span = 5.0e6;    // dates accepted: within this many days of J2000
+// Dates accepted before the file is opened: the span of the longest JPL
+// ephemeris, DE441 (13200 B.C. to A.D. 17191), Julian dates.
+constexpr double jd_first = -3100015.5, jd_last = 8000016.5;
 constexpr int iniline = 80;          // orvik.ini is read in pieces of up to 79 characters
 
 // The Moon has no built-in record: magnitude at 1 au from the Sun and the
@@ -98,32 +98,6 @@ bool ephemeris_name()
     return got;
 }
 
-// True when the named file is one the ephemeris reader opens without asking
-// for another name: a regular file that holds the first date of its data,
-// a finite number.
-bool readable_ephemeris(const char *name)
-{
-    std::FILE *f = std::fopen(name, "rb");
-    if (f == nullptr) {
-        std::fprintf(stderr, "oscelem: cannot open the ephemeris file %s: %s\n", name,
-                     std::strerror(errno));
-        return false;
-    }
-    struct stat st;
-    double first;
-    bool ok = ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) &&
-              std::fseek(f, orvik::rec0, SEEK_SET) == 0 &&
-              std::fread(&first, sizeof first, 1, f) == 1;
-    std::fclose(f);
-    if (ok) {
-        orvik::swapend(&first);
-        ok = std::isfinite(first);
-    }
-    if (!ok)
-        std::fprintf(stderr, "oscelem: %s is not a DE ephemeris file\n", name);
-    return ok;
-}
-
 // Sends standard output to standard error until restore_stdout: the
 // ephemeris reader prints its opening lines, and oparams its refusal, on
 // standard output, which is kept for the catalogue entry. Returns the saved
@@ -148,16 +122,40 @@ void restore_stdout(int saved)
     }
 }
 
+// Opens the named file as the ephemeris file, with the reader's own checks,
+// and reports the opening on standard error; false, with the reason on
+// standard error, when the reader would refuse it.
+bool open_ephemeris(const char *name)
+{
+    char why[100];
+    int r = orvik::deopen(name, why, sizeof why);
+    if (r == 0) {
+        int saved = divert_stdout();
+        orvik::deannounce();
+        restore_stdout(saved);
+    }
+    if (r == -1)
+        std::fprintf(stderr, "oscelem: cannot open the ephemeris file %s: %s\n", name, why);
+    else if (r != 0)
+        std::fprintf(stderr, "oscelem: %s is not a usable JPL ephemeris file (%s)\n", name, why);
+    return r == 0;
+}
+
 // Position (au) and velocity (au/day) of the body at J, J2000 equator:
 // heliocentric for bodies 1 to 9, geocentric for the Moon. False when the
-// file does not cover J.
+// file does not cover J; a damaged record ends the program with status 1
+// and the reader's report on standard error.
 bool body_state(int body, double J, double r[3], double v[3])
 {
     double ps[3] = {0.0, 0.0, 0.0}, vs[3] = {0.0, 0.0, 0.0};
     int saved = divert_stdout();
-    bool ok = orvik::jpl(J, body, r, v) == 0 &&
-              (body == moonbody || orvik::jpl(J, sunbody, ps, vs) == 0);
+    int status = orvik::jpl(J, body, r, v);
+    if (status == 0 && body != moonbody)
+        status = orvik::jpl(J, sunbody, ps, vs);
+    if (status == -2)
+        orvik::dedamaged();
     restore_stdout(saved);
+    bool ok = status == 0;
     for (int k = 0; k < 3; k++) {
         r[k] -= ps[k];
         v[k] -= vs[k];
@@ -199,12 +197,12 @@ int main(int argc, char **argv)
         usage(stderr);
         return 2;
     }
-    if (std::fabs(J - orvik::J2000) > jd_span) {
+    if (!(J >= jd_first && J <= jd_last)) {
         std::fprintf(stderr, "oscelem: JD %.9g is outside any ephemeris file\n", J);
         return 1;
     }
 
-    if (!ephemeris_name() || !readable_ephemeris(orvik::defile))
+    if (!ephemeris_name() || !open_ephemeris(orvik::defile))
         return 1;
     double r[3], v[3];
     if (!body_state(static_cast<int>(body), J, r, v)) {

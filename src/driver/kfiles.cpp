@@ -270,9 +270,10 @@ int kinit()
     ephbytes = 0;
     ephstopped = false;
 
-    Clight = clight;
-    Clightaud = Clight * 86400.0 / au;
-    Rearthau = radearth / au;
+    // The constants of the ephemeris file in use (DE200's until one is open).
+    Clight = deinfo.clight;
+    Clightaud = Clight * 86400.0 / deinfo.au;
+    Rearthau = radearth / deinfo.au;
     return 0;
 }
 

@@ -1,93 +1,83 @@
-// The JPL DE200 ephemeris file: Chebyshev evaluation of one body at a date,
-// and the heliocentric and barycentric body vectors built from it.
+// The JPL ephemeris file: Chebyshev evaluation of one item at a date, and
+// the heliocentric and barycentric body vectors built from it.
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include "de200cd.h"
 #include "protos.h"
-
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
-              "the ephemeris file is big-endian and is byte-reversed for a little-endian host");
 
 namespace orvik {
 
 std::int16_t defd = 0;
 char defile[80] = "";
 double JDb = 2305424.5;
+double JDe = 2305424.5;
 double pobjb[3], vobjb[3], pobjh[3], vobjh[3], psunb[3], vsunb[3], pearthb[3], vearth[3];
 double jvearth = -1.0;
 
-constexpr int maxcof = 18;       // coefficients per component the reader can hold
-constexpr double maxrec = 2147483647.0;   // largest record number (32-bit long)
+constexpr int libitem = 13;           // the last item served: the lunar librations
+constexpr double DATE_TOL = 1.0e-6;   // days: a record's date words against its place
+constexpr int WHYSIZE = 100;          // a refusal's reason
 
-static int defh = -1;            // descriptor of the open ephemeris file, -1 when none
+static std::int32_t damaged = -1;     // the data record that last failed its checks
 
-// Reads n bytes at the current position of the ephemeris file into buf,
-// through as many reads as the system needs. Returns true when all n arrived.
-static bool readfull(void *buf, std::size_t n)
+// deannounce: prints the opening lines of the ephemeris file just opened
+// (named by defile): its name, its first date and, for a file with a JPL
+// header other than DE200's, the line naming its ephemeris and span.
+void deannounce()
 {
-    char *b = static_cast<char *>(buf);
-    while (n > 0) {
-        ssize_t got = ::read(defh, b, n);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        b += got;
-        n -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-// Opens defile as the ephemeris file: a regular file long enough to hold the
-// two header records and the first word of data record 0, that word being a
-// finite date. On success keeps the descriptor, takes JDb from that word,
-// prints the opening lines and returns true; otherwise returns false with
-// nothing kept. The name is opened without blocking, so that a pipe or
-// device is refused at once, and without access-time updates, which would
-// otherwise cost the kernel work on each of the tens of thousands of small
-// reads of a run; only the file's owner may ask for that, so anyone else
-// opens it plainly.
-static bool opende()
-{
-    int fd = ::open(defile, O_RDONLY | O_NONBLOCK | O_NOATIME);
-    if (fd < 0 && errno == EPERM)
-        fd = ::open(defile, O_RDONLY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    double first;
-    bool good = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                st.st_size >= static_cast<off_t>(rec0) + static_cast<off_t>(sizeof first) &&
-                ::pread(fd, &first, sizeof first, rec0) == static_cast<ssize_t>(sizeof first);
-    if (good) {
-        swapend(&first);
-        good = std::isfinite(first);
-    }
-    if (!good) {
-        ::close(fd);
-        return false;
-    }
-    ::fcntl(fd, F_SETFL, 0);
-    if (defh >= 0)
-        ::close(defh);
-    defh = fd;
-    defd = static_cast<std::int16_t>(fd < 32767 ? fd : 32767);
     std::printf("Opened %s\n", defile);
-    JDb = first;
     std::printf("First date in file = %.8E\n", JDb);
-    return true;
+    char title[WHYSIZE];
+    if (deinfo.denum != 200 && detitle(title, sizeof title))
+        std::printf("%s\n", title);
 }
 
-// swapend: reverses the eight bytes of the double at x in place (big-endian
-// file order to host order and back). Every coefficient read passes through
-// here, so the 64-bit image is reversed at once (one byte-swap instruction)
-// rather than byte by byte.
+// deprompt: opens the ephemeris file named by defile when none is open yet:
+// a name that cannot be opened gets "Can't find DE file", one that opens
+// but is not a usable ephemeris file gets "Not a usable JPL ephemeris file"
+// with the reason, and the operator is asked for another name until a file
+// opens (the first attempt, defd 0, asks nothing). Prints the opening lines
+// (deannounce). End of input at the prompt ends the program.
+void deprompt()
+{
+    while (defd <= 0) {
+        if (defd < 0) {
+            std::printf("Enter DE file name ? ");
+            if (getline_console(defile, sizeof defile) < 0)
+                finish();
+        }
+        char why[WHYSIZE];
+        int r = deopen(defile, why, sizeof why);
+        if (r == 0) {
+            deannounce();
+            return;
+        }
+        if (r == -1)
+            std::printf("Can't find DE file <%s>\n", defile);
+        else
+            std::printf("Not a usable JPL ephemeris file: %s (%s)\n", defile, why);
+        defd = -1;
+    }
+}
+
+// dedamaged: reports the data record (counted from 0) that failed the
+// checks of the last evaluation and ends the program with status 1; the
+// step under way writes no eph.ans record.
+void dedamaged()
+{
+    std::printf("DE file %s is damaged at data record %ld\n", defile, static_cast<long>(damaged));
+    finish_failed();
+}
+
+// swapend: reverses the eight bytes of the double at x in place (one byte
+// order to the other). Every word read from a file of the other byte order
+// passes through here, so the 64-bit image is reversed at once (one
+// byte-swap instruction) rather than byte by byte.
 void swapend(double *x)
 {
     static_assert(sizeof(double) == sizeof(std::uint64_t), "a double is eight bytes");
@@ -97,60 +87,81 @@ void swapend(double *x)
     std::memcpy(x, &b, sizeof b);
 }
 
-// jpl: evaluates body iobj of the ephemeris directory (1 Mercury ... 9 Pluto,
-// 3 the Earth-Moon barycentre, 10 the geocentric Moon, 11 the Sun, 12 the
-// nutations) at the Julian date JD (the file's dynamical time). Bodies 1-11:
-// p receives the position (au) and v the velocity (au/day), J2000 equator,
-// relative to the solar-system barycentre (the Moon: to the Earth's centre).
-// Body 12: p[0], p[1] receive the nutation in longitude and in obliquity
-// (radians) and v[0], v[1] their rates (radians/day). The file, named by
-// defile, is opened on the first call; while it cannot be opened the
-// operator is asked for another name. Returns 0, or -1 for a date before
-// the file, a body outside the directory, or a read falling short (a date
-// past the end of the file); the components read before a short read stay
-// stored.
+// jpl: evaluates item iobj of the ephemeris file's directory (1 Mercury ...
+// 9 Pluto, 3 the Earth-Moon barycentre, 10 the geocentric Moon, 11 the Sun,
+// 12 the nutations, 13 the lunar librations) at the Julian date JD (the
+// file's dynamical time). Bodies 1-11: p receives the position (au of the
+// file) and v the velocity (au/day), J2000 equator, relative to the
+// solar-system barycentre (the Moon: to the Earth's centre). Item 12: p[0],
+// p[1] receive the nutation in longitude and in obliquity (radians) and
+// v[0], v[1] their rates (radians/day). Item 13: p receives the libration
+// angles phi, theta, psi (radians), v their rates (radians/day). The file,
+// named by defile, is opened on the first call (deprompt). Each call reads
+// from the file afresh, in one positioned read from the record's date
+// words through the item's last coefficient, and uses the record only when
+// its date words are the dates of its place and the words read are finite.
+// Returns 0; -1 for a date outside the span of the file (its last instant
+// is inside) or an item the file does not carry, p and v unchanged; -2 for
+// a record that fails the checks (dedamaged reports it), p and v unchanged.
 int jpl(double JD, int iobj, double *p, double *v)
 {
-    while (defd <= 0) {
-        if (defd < 0) {
-            std::printf("Enter DE file name ? ");
-            if (getline_console(defile, sizeof defile) < 0)
-                finish();
-        }
-        if (opende())
-            break;
-        std::printf("Can't find DE file <%s>\n", defile);
-        defd = -1;
-    }
-
-    if (!(JD >= JDb))
+    if (defd <= 0)
+        deprompt();
+    if (!(JD >= JDb && JD <= JDe))
         return -1;
-    if (iobj < 1 || iobj > 12)
+    if (iobj < 1 || iobj > libitem)
         return -1;
-    const std::int16_t *row = objs[iobj - 1];
+    const std::int32_t *row = deinfo.item[iobj - 1];
     const int first = row[0], nc = row[1], subis = row[2];
-    const int ndim = iobj == 12 ? 2 : 3;
-
-    // Data record and its start date.
-    double x = (JD - JDb) / JDi;
-    if (!(x < maxrec))
+    if (nc == 0)
         return -1;
+    const int ndim = iobj == 12 ? 2 : 3;
+    const double span = deinfo.span;
+
+    // Data record and its start date; the last instant belongs to the last record.
+    double x = (JD - JDb) / span;
     std::int32_t recno = static_cast<std::int32_t>(x);
-    double JD0 = recno * JDi + JDb;
-    off_t bcnt = static_cast<off_t>(recno) * recsiz + rec0 + static_cast<off_t>(first - 1) * 8;
+    if (recno >= deinfo.nrec)
+        recno = deinfo.nrec - 1;
+    double JD0 = recno * span + JDb;
+    const double recstart = JD0;
 
     // Sub-interval within the record.
-    double JDs = JDi / subis;
+    double JDs = span / subis;
+    int j = 0;
     if (subis > 1) {
-        int j = static_cast<int>((JD - JD0) / JDs);
+        j = static_cast<int>((JD - JD0) / JDs);
         if (j > subis - 1)
             j = subis - 1;
         JD0 = j * JDs + JD0;
-        bcnt += static_cast<off_t>(j) * (ndim * 8 * nc);
     }
 
-    if (::lseek(defh, bcnt, SEEK_SET) != bcnt)
-        return -1;
+    // One read: the record's words 1 to the last coefficient of the block.
+    const int block = first - 1 + j * ndim * nc;        // words before the block
+    const int words = block + ndim * nc;
+    double rec[maxwords];
+    const std::size_t bytes = static_cast<std::size_t>(words) * sizeof rec[0];
+    const off_t at = static_cast<off_t>(deinfo.data0) +
+                     static_cast<off_t>(recno) * deinfo.recwords * static_cast<off_t>(8);
+    ssize_t got;
+    do
+        got = ::pread(dedescriptor(), rec, bytes, at);
+    while (got < 0 && errno == EINTR);
+    damaged = recno;
+    if (got != static_cast<ssize_t>(bytes))
+        return -2;
+    if (deinfo.swap) {
+        swapend(&rec[0]);
+        swapend(&rec[1]);
+        for (int i = block; i < words; i++)
+            swapend(&rec[i]);
+    }
+    if (!(std::fabs(rec[0] - recstart) <= DATE_TOL && std::fabs(rec[1] - (recstart + span)) <= DATE_TOL))
+        return -2;
+    for (int i = block; i < words; i++)
+        if (!std::isfinite(rec[i]))
+            return -2;
+
     double t = (JD - JD0) / JDs;
     t = 2.0 * t - 1.0;
 
@@ -167,32 +178,34 @@ int jpl(double JD, int iobj, double *p, double *v)
     }
 
     const long double h = 0.5L * JDs;   // days per unit of normalised time
+    const double scale = iobj >= 12 ? 1.0 : deinfo.au;
     for (int k = 0; k < ndim; k++) {
-        double cofs[maxcof];
-        if (!readfull(cofs, static_cast<std::size_t>(nc) * sizeof cofs[0]))
-            return -1;
+        const double *cofs = rec + block + k * nc;
         long double ps = 0.0L, vs = 0.0L;
         for (int i = nc - 1; i >= 0; i--) {
-            swapend(&cofs[i]);
             ps += pcofs[i] * cofs[i];
             vs += vcofs[i] * cofs[i];
         }
-        if (iobj == 12) {
+        if (iobj >= 12) {
             p[k] = static_cast<double>(ps);
             v[k] = static_cast<double>(vs / h);
         } else {
-            p[k] = static_cast<double>(ps / au);
-            v[k] = static_cast<double>(vs / (h * au));
+            p[k] = static_cast<double>(ps / scale);
+            v[k] = static_cast<double>(vs / (h * scale));
         }
     }
     return 0;
 }
 
-// Evaluates body iobj at J into p and v; a failure (a date outside the
-// ephemeris file) ends the program with the boundary message.
+// Evaluates body iobj at J into p and v; a failure ends the program: a
+// date outside the ephemeris file with the boundary message, a damaged
+// record with its report (dedamaged).
 static void jplorend(double J, int iobj, double *p, double *v)
 {
-    if (jpl(J, iobj, p, v) != 0) {
+    int r = jpl(J, iobj, p, v);
+    if (r == -2)
+        dedamaged();
+    if (r != 0) {
         std::printf("Error, DE file boundary violation\n");
         finish_failed();
     }
@@ -215,7 +228,7 @@ int kepjpl(double J, const orbit *e, double rect[3], double polar[3])
         double pm[3], vm[3];
         jplorend(J, 10, pm, vm);
         jplorend(J, 3, pobjb, vobjb);
-        double ratio = 1.0 / (emrat + 1.0);
+        double ratio = 1.0 / (deinfo.emrat + 1.0);
         for (int k = 0; k < 3; k++) {
             pobjh[k] = pobjb[k] - psunb[k];
             vobjh[k] = vobjb[k] - vsunb[k];

@@ -35,8 +35,8 @@ double libwrap(double d)
 // J2000 equator) and their rates dp (radians per day), reduces psi to one
 // turn around zero, re-refers the angles to the J2000 ecliptic (left in
 // robject) and compares the ecliptic psi with its linear expression in the
-// time JD.
-void libprint()
+// time J (Julian date).
+void libprint(double J)
 {
     std::printf("Equatorial J2000 lunar libration angles:\n");
     std::printf("phidot   %24.16e\n", dp[0]);
@@ -62,7 +62,7 @@ void libprint()
     std::printf("theta    %24.16e\n", robject[1]);
     std::printf("psi      %24.16e\n", robject[2]);
 
-    double t = (JD - J2000) / 36525.0;   // Julian centuries from J2000
+    double t = (J - J2000) / 36525.0;   // Julian centuries from J2000
     x = psirate * t + psi0;
     if (std::isinf(x)) {   // a date so far off that the angle overflows: count in turns
         x = psirate / TURNAS * t;
@@ -74,21 +74,29 @@ void libprint()
     std::printf("linear approx = %.5e rad, dif = %.3e\"\n", x, d);
 }
 
-// librations: reads the Moon's libration angles and rates for the Julian
-// day JD from the ephemeris file and prints them (libprint). When the file
-// has none (a DE200 file has no libration series), the failure is reported
-// and the printout is made from zero angles and rates. Returns 0.
+// librations: reads the Moon's libration angles and rates from the
+// ephemeris file for the entered instant, at its dynamical time TDT (the
+// file's time scale, whether dates are entered in UT or TDT), and prints
+// them with the linear psi of that instant (libprint). When the file has
+// none (a DE200 file has no libration series), the failure is reported and
+// the printout is made from zero angles and rates, its linear psi taken at
+// the entered Julian day JD. A damaged record ends the program (dedamaged)
+// before anything is printed. Returns 0.
 int librations()
 {
-    int r = jpl(JD, libitem, robject, dp);
+    int r = jpl(TDT, libitem, robject, dp);
+    if (r == -2)
+        dedamaged();
+    double J = TDT;
     if (r < 0) {
+        J = JD;
         std::printf("Error, jpl() returned %d\n", r);
         for (int i = 0; i < 3; i++) {
             robject[i] = 0.0;
             dp[i] = 0.0;
         }
     }
-    libprint();
+    libprint(J);
     return 0;
 }
 

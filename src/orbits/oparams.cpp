@@ -1,12 +1,14 @@
 // Osculating Keplerian elements from a position and velocity.
 #include <cmath>
 #include <cstdio>
+#include "de200cd.h"
 #include "protos.h"
 
 namespace orvik {
 
 // GM of the ephemeris bodies 1 to 9 (Mercury, Venus, Earth-Moon barycentre,
-// Mars ... Pluto), au^3/day^2.
+// Mars ... Pluto), au^3/day^2: DE200's, used when the ephemeris file in use
+// does not give its own.
 const double masses[9] = {
     4.912547451450812e-11, 7.243456209632766e-10, 8.997011658557308e-10,
     9.549528942224058e-11, 2.825342103445926e-07, 8.45946850483066e-08,
@@ -14,7 +16,6 @@ const double masses[9] = {
 };
 
 constexpr double gm_sun = 0.0002959122082855911;        // GM of the Sun, au^3/day^2 (k^2)
-constexpr double gm_earthmoon = 8.997011658557308e-10;  // GM of the Earth and Moon, au^3/day^2
 constexpr double twopi = 6.283185307179586;
 
 // oparams: the osculating elements of body objnum (ephemeris body number:
@@ -23,7 +24,8 @@ constexpr double twopi = 6.283185307179586;
 // mean equator and equinox of the Julian date JDE. The elements, referred
 // to the mean ecliptic and equinox of JDE, go into orb with epoch J and
 // equinox JDE, angles in degrees and the daily motion in degrees per day;
-// its name, magnitude and semidiameter are not touched. Returns 0; -1 with
+// its name, magnitude and semidiameter are not touched. The masses are
+// those of the ephemeris file in use (deinfo) when it gives them. Returns 0; -1 with
 // a message, orb unchanged, for a body number outside 1 to 10 or a motion
 // that is not elliptical.
 int oparams(const double re[3], const double rdote[3], double J, double JDE, int objnum,
@@ -33,7 +35,10 @@ int oparams(const double re[3], const double rdote[3], double J, double JDE, int
         std::printf("oparams: body number %d is not 1 to 10\n", objnum);
         return -1;
     }
-    double GM = objnum == 10 ? gm_earthmoon : masses[objnum - 1] + gm_sun;
+    const double *gm = deinfo.hasgm ? deinfo.gm : masses;
+    double gmsun = deinfo.hasgm ? deinfo.gm[9] : gm_sun;
+    // The Moon about the Earth: the GM of the Earth-Moon pair (body 3's).
+    double GM = objnum == 10 ? gm[2] : gm[objnum - 1] + gmsun;
 
     epsiln(JDE);
     double r[3], rd[3];

@@ -39,17 +39,18 @@ double caltoj(std::int32_t year, int month, double day)
     return (b + c + e) + day - 32167.5;
 }
 
-// jtocal: converts the Julian day J to a calendar date, sets cyear to its
-// year (negative for B.C.) and, with prtflg set, prints the date line: year,
-// month, day, weekday, time of day and the time-scale suffix (TDT or UT when
-// J is exactly that instant). Returns 0.
+// jtodate: the calendar date of the Julian day J (Julian calendar before
+// JD 2299161, Gregorian after): year in the historical convention (negative
+// for B.C., no year 0), month 1-12, day of the month with its fraction, and
+// weekday (0 Sunday). NaN and instants beyond 1e9 days of JD 0 give the date
+// of JD 0. Returns 0.
 //
 // The day-number arithmetic is exact in 32 bits over the admitted years
 // -4713 to 53994; it is carried in 64 bits so that an instant far outside
 // them (a long tabulation, say) cannot overflow.
-int jtocal(double J)
+int jtodate(double J, std::int64_t *year_out, int *month_out, double *day_out, int *weekday)
 {
-    double Jc = (J > -1.0e9 && J < 1.0e9) ? J : 0.0;   // NaN and absurd instants print as JD 0
+    double Jc = (J > -1.0e9 && J < 1.0e9) ? J : 0.0;
     // The civil day that contains J; floor rather than truncation, so that
     // instants before JD -0.5 fall on the right day.
     std::int64_t jd = static_cast<std::int64_t>(std::floor(Jc + 0.5));
@@ -74,11 +75,26 @@ int jtocal(double J)
     std::int64_t year = d - 4715 - 28 * cycles;
     if (month > 2)
         year -= 1;
-    std::int64_t w = (jdc + 1) % 7;
-    double dd = day + Jc - jd + 0.5;
+    *year_out = year <= 0 ? year - 1 : year;
+    *month_out = static_cast<int>(month);
+    *day_out = day + Jc - jd + 0.5;
+    *weekday = static_cast<int>((jdc + 1) % 7);
+    return 0;
+}
 
-    if (year <= 0) {
-        std::int64_t n = 1 - year;
+// jtocal: converts the Julian day J to a calendar date (jtodate), sets cyear
+// to its year (negative for B.C.) and, with prtflg set, prints the date line:
+// year, month, day, weekday, time of day and the time-scale suffix (TDT or UT
+// when J is exactly that instant). Returns 0.
+int jtocal(double J)
+{
+    std::int64_t year;
+    int month, w;
+    double dd;
+    jtodate(J, &year, &month, &dd, &w);
+
+    if (year < 0) {
+        std::int64_t n = -year;
         cyear = static_cast<std::int32_t>(-n);
         if (prtflg)
             std::printf("%ld B.C. ", static_cast<long>(n));

@@ -5,7 +5,7 @@
 
 namespace orvik {
 
-// Earth equatorial radii in one au; recomputed at every call that applies parallax.
+// Earth equatorial radii in one au of the ephemeris file; recomputed at every call that applies parallax.
 static double DISFAC;
 // Geocentric distances beyond this (au) get no parallax correction.
 constexpr double parallax_limit = 1758.8;
@@ -21,7 +21,7 @@ int diurpx(double last, double *ra, double *dec, double dist)
 {
     if (dist > parallax_limit)
         return -1;
-    DISFAC = au / (0.001 * aearth);
+    DISFAC = deinfo.au / (0.001 * aearth);
     double D = dist * DISFAC;
     double cosd = std::cos(*dec);
     double p[3] = {D * cosd * std::cos(*ra), D * cosd * std::sin(*ra), D * std::sin(*dec)};

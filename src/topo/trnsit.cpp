@@ -105,15 +105,19 @@ int trnsit(double J, double lha, double dec)
     return 0;
 }
 
-// iter_func: one silent reduction of the object at the trial date t: JD is
-// set to t, update derives TDT and UT, the Earth is evaluated, and func (the
-// object's reduction routine) runs with printing off, refreshing the trnsit
-// estimates for t. prtflg is restored.
+// iter_func: one silent reduction of the object at the trial date t, a UT
+// Julian date (the searches estimate their events in UT): JD is set to the
+// instant of UT t in the scale of the entered dates (with dates entered in
+// TDT, t plus Delta T), update derives TDT and UT, the Earth is evaluated,
+// and func (the object's reduction routine) runs with printing off,
+// refreshing the trnsit estimates for t. prtflg is restored.
 void iter_func(double t, int (*func)())
 {
     std::int16_t saved = prtflg;
     prtflg = 0;
     JD = t;
+    if (jdflag == 1)   // t is a UT; the trial is the TDT of that instant
+        JD = t + deltat(2000.0 + (t - J2000) / JYEAR) / SECDAY;
     update();
     kepler(TDT, &earth, rearth, eapolar);
     func();
@@ -142,8 +146,7 @@ static void into_range(double *v, double *date)
 // search from stopping where the declination-rate factor of the estimate
 // nears zero, as it does when the object barely reaches the threshold:
 // there successive trials agree while both are far from the event. It is
-// measured from the trial's UT because with dates entered in TDT the trial
-// t0 is a TDT, and its UT lies Delta T earlier.
+// measured from the UT the trial was reduced at.
 static bool settled(double t0, double t1, double gap)
 {
     double event = UT - gap / TPI;

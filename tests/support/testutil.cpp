@@ -153,17 +153,52 @@ RunResult run_with_ini(const std::string &ini, const std::string &input, int tim
     return r;
 }
 
+// The independent reader's handle on the file ref_state uses: the bundled
+// de200.bin unless use_ref_file named another.
+static std::string ref_path;
+static void *ref_eph = nullptr;
+
+void use_ref_file(const std::string &path)
+{
+    if (ref_eph != nullptr)
+        jpl_close_ephemeris(ref_eph);
+    ref_eph = nullptr;
+    ref_path = path;
+}
+
 bool ref_state(double jd, int target, int center, double pv[6])
 {
-    static void *eph = nullptr;
-    if (eph == nullptr) {
-        char names[400][6];
-        double values[400];
-        eph = jpl_init_ephemeris(data_path("de200.bin").c_str(), names, values);
-        if (eph == nullptr)
+    if (ref_eph == nullptr) {
+        char names[1000][6];
+        double values[1000];
+        ref_eph = jpl_init_ephemeris((ref_path.empty() ? data_path("de200.bin") : ref_path).c_str(),
+                                     names, values);
+        if (ref_eph == nullptr)
             return false;
     }
-    return jpl_pleph(eph, jd, target, center, pv, 1) == 0;
+    return jpl_pleph(ref_eph, jd, target, center, pv, 1) == 0;
+}
+
+bool ref_constant(const std::string &name, double *value)
+{
+    if (ref_eph == nullptr) {
+        double pv[6];
+        ref_state(2451545.0, 11, 12, pv);
+        if (ref_eph == nullptr)
+            return false;
+    }
+    long n = jpl_get_long(ref_eph, JPL_EPHEM_N_CONSTANTS);
+    for (int i = 0; i < n; i++) {
+        char cname[16] = "";
+        double v = jpl_get_constant(i, ref_eph, cname);
+        std::string trimmed(cname);
+        trimmed = trimmed.substr(0, trimmed.find(' '));
+        if (trimmed == name) {
+            *value = v;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace orviktest

@@ -66,8 +66,16 @@ RunResult run_with_ini(const std::string &ini, const std::string &input, int tim
 // center at the TDB Julian date jd, from the independent JPL reader on the
 // bundled de200.bin. Numbering of that reader: 1 Mercury ... 9 Pluto,
 // 3 Earth, 10 Moon, 11 Sun, 12 solar-system barycentre, 13 Earth-Moon
-// barycentre, 14 nutations (radians). Returns false outside the file.
+// barycentre, 14 nutations (radians), 15 librations (radians). Returns
+// false outside the file.
 bool ref_state(double jd, int target, int center, double pv[6]);
+
+// Makes ref_state (and the references built on it) read the JPL file at
+// path instead of the bundled de200.bin; an empty path restores that.
+void use_ref_file(const std::string &path);
+
+// The value of the named constant of ref_state's file, by the same reader.
+bool ref_constant(const std::string &name, double *value);
 
 }  // namespace orviktest
 

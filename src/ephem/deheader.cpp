@@ -1,0 +1,373 @@
+// The header of a JPL ephemeris file: its layout and constants, read in
+// either byte order, and the checks that decide whether the reader can
+// trust the file; the opening of a named file on those checks.
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include "de200cd.h"
+#include "protos.h"
+
+namespace orvik {
+
+// Byte offsets of the fields of JPL's first header record.
+constexpr std::size_t NAMES_AT = 252;          // constant names 1-400, 6 characters each
+constexpr std::size_t NAME_LEN = 6;
+constexpr std::int32_t OLDMAX = 400;           // constant names held before the directory
+constexpr std::size_t SS_AT = 2652;            // first and last JD, days per record
+constexpr std::size_t NCON_AT = 2676;          // number of constants, 32-bit
+constexpr std::size_t AU_AT = 2680;            // astronomical unit, km
+constexpr std::size_t EMRAT_AT = 2688;         // Earth/Moon mass ratio
+constexpr std::size_t IPT_AT = 2696;           // entries of items 1-12, three 32-bit words each
+constexpr std::size_t NUMDE_AT = 2840;         // DE number
+constexpr std::size_t LPT_AT = 2844;           // entry of item 13, the librations
+constexpr std::size_t MORE_AT = 2856;          // names 401..., then the entries of items 14, 15
+constexpr std::size_t ENTRY_LEN = 12;          // one directory entry, bytes
+
+// Ranges in which a header's values are believable.
+constexpr std::int32_t MAXDENUM = 9999;                  // DE numbers
+constexpr double AU_MIN = 1.495e8, AU_MAX = 1.497e8;     // astronomical unit, km
+constexpr double EMRAT_MIN = 80.0, EMRAT_MAX = 83.0;     // Earth/Moon mass ratio
+constexpr double C_MIN = 299792.0, C_MAX = 299793.0;     // speed of light, km/s
+constexpr double GMS_MIN = 2.9e-4, GMS_MAX = 3.0e-4;     // GM of the Sun, au^3/day^2
+constexpr double GMP_MAX = 1.0e-6;                       // GM of a planet, au^3/day^2
+constexpr double WHOLE = 1.0e-6;                         // records: allowed departure from whole
+constexpr double maxrecords = 2147483645.0;              // data records a 32-bit record number reaches
+
+constexpr bool host_big = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
+
+delayout deinfo = {
+    0, !host_big, 2305424.5, 2305424.5, JDi, 0, recsiz / 8, rec0,
+    {{3, 12, 4}, {147, 12, 1}, {183, 15, 2}, {273, 10, 1}, {303, 9, 1}, {330, 8, 1},
+     {354, 8, 1}, {378, 6, 1}, {396, 6, 1}, {414, 12, 8}, {702, 15, 1}, {747, 10, 4}},
+    au, emrat, clight, false, {0.0}};
+
+// The 32-bit integer and the double at b, in the file's byte order.
+static std::int32_t int32_at(const unsigned char *b, bool swap)
+{
+    std::uint32_t u;
+    std::memcpy(&u, b, sizeof u);
+    if (swap)
+        u = __builtin_bswap32(u);
+    std::int32_t i;
+    std::memcpy(&i, &u, sizeof i);
+    return i;
+}
+
+static double double_at(const unsigned char *b, bool swap)
+{
+    std::uint64_t u;
+    std::memcpy(&u, b, sizeof u);
+    if (swap)
+        u = __builtin_bswap64(u);
+    double x;
+    std::memcpy(&x, &u, sizeof x);
+    return x;
+}
+
+// Components of directory item i (from 0): two for the nutations, one for
+// TT-TDB, three for every other item.
+static int components(int i)
+{
+    return i == 11 ? 2 : (i == 14 ? 1 : 3);
+}
+
+// True when the DE number and the constant count of a header read in the
+// given byte order are believable.
+static bool plausible(const unsigned char *head, bool swap)
+{
+    std::int32_t denum = int32_at(head + NUMDE_AT, swap);
+    std::int32_t ncon = int32_at(head + NCON_AT, swap);
+    return denum >= 1 && denum <= MAXDENUM && ncon >= 1 && ncon <= maxwords;
+}
+
+static int refuse(char *why, int size, const char *reason)
+{
+    std::snprintf(why, static_cast<std::size_t>(size), "%s", reason);
+    return -1;
+}
+
+// The layout of a file with JPL's header in byte order swap: head holds the
+// first n bytes of the file, filesize bytes long. Returns 0, or -1 with the
+// reason in why.
+static int jplheader(const unsigned char *head, std::size_t n, std::int64_t filesize, bool swap,
+                     delayout *lay, char *why, int size)
+{
+    delayout d = {};
+    d.swap = swap;
+    d.denum = int32_at(head + NUMDE_AT, swap);
+    std::int32_t ncon = int32_at(head + NCON_AT, swap);
+    d.start = double_at(head + SS_AT, swap);
+    d.end = double_at(head + SS_AT + 8, swap);
+    d.span = double_at(head + SS_AT + 16, swap);
+    if (!std::isfinite(d.start) || !std::isfinite(d.end))
+        return refuse(why, size, "first or last date not finite");
+    if (!(d.span > 0.0) || !std::isfinite(d.span))
+        return refuse(why, size, "record span not positive and finite");
+    if (!(d.start < d.end))
+        return refuse(why, size, "first date not before the last");
+    double records = (d.end - d.start) / d.span;
+    if (!(records >= 1.0 && records < maxrecords) ||
+        std::fabs(records - std::round(records)) > WHOLE)
+        return refuse(why, size, "span not a whole number of records");
+    d.nrec = static_cast<std::int32_t>(std::round(records));
+    d.au = double_at(head + AU_AT, swap);
+    d.emrat = double_at(head + EMRAT_AT, swap);
+    if (!(d.au >= AU_MIN && d.au <= AU_MAX))
+        return refuse(why, size, "astronomical unit out of range");
+    if (!(d.emrat >= EMRAT_MIN && d.emrat <= EMRAT_MAX))
+        return refuse(why, size, "Earth/Moon mass ratio out of range");
+
+    // The directory; the record ends at the last word any item uses.
+    std::size_t more = MORE_AT + NAME_LEN * static_cast<std::size_t>(ncon > OLDMAX ? ncon - OLDMAX : 0);
+    std::size_t header_end = more + 2 * ENTRY_LEN;
+    if (n < header_end)
+        return refuse(why, size, "header cut short");
+    std::int64_t last = 0;
+    for (int i = 0; i < deitems; i++) {
+        std::size_t at = i < 12 ? IPT_AT + ENTRY_LEN * i
+                                : (i == 12 ? LPT_AT : more + ENTRY_LEN * (i - 13));
+        std::int32_t first = int32_at(head + at, swap);
+        std::int32_t nc = int32_at(head + at + 4, swap);
+        std::int32_t subis = int32_at(head + at + 8, swap);
+        if (nc == 0 || subis == 0) {
+            if (i < 11)
+                return refuse(why, size, "a body missing from the coefficient directory");
+            continue;   // an item the file does not carry
+        }
+        if (nc > maxcof)
+            return refuse(why, size, "more than 18 coefficients per component");
+        if (first < 3 || nc < 0 || subis < 0)
+            return refuse(why, size, "coefficient directory entry out of range");
+        std::int64_t end = first - 1 + static_cast<std::int64_t>(nc) * components(i) * subis;
+        if (end > maxwords)
+            return refuse(why, size, "record larger than the reader holds");
+        if (end > last)
+            last = end;
+        d.item[i][0] = first;
+        d.item[i][1] = nc;
+        d.item[i][2] = subis;
+    }
+    d.recwords = static_cast<std::int32_t>(last);
+    const std::int64_t recbytes = 8 * static_cast<std::int64_t>(d.recwords);
+    if (static_cast<std::int64_t>(header_end) > recbytes)
+        return refuse(why, size, "header larger than its record");
+    if (ncon > d.recwords)
+        return refuse(why, size, "more constants than the second header record holds");
+
+    // The file's length: two header records and the data records.
+    const std::int64_t records_in_file = 2 + static_cast<std::int64_t>(d.nrec);
+    if (filesize != records_in_file * recbytes) {
+        if (filesize % records_in_file == 0 && filesize / records_in_file < recbytes)
+            return refuse(why, size, "coefficient directory beyond the record");
+        return refuse(why, size, "file length disagrees with the header's record size and span");
+    }
+    d.data0 = 2 * recbytes;
+
+    // The constants: their names in record 1, their values in record 2.
+    if (static_cast<std::int64_t>(n) < recbytes + 8 * static_cast<std::int64_t>(ncon))
+        return refuse(why, size, "header cut short");
+    static const char *const gmnames[10] = {"GM1", "GM2", "GMB", "GM4", "GM5",
+                                            "GM6", "GM7", "GM8", "GM9", "GMS"};
+    bool found[10] = {false};
+    d.clight = clight;
+    for (std::int32_t k = 0; k < ncon; k++) {
+        std::size_t at = k < OLDMAX ? NAMES_AT + NAME_LEN * k : MORE_AT + NAME_LEN * (k - OLDMAX);
+        char name[NAME_LEN + 1];
+        std::memcpy(name, head + at, NAME_LEN);
+        name[NAME_LEN] = '\0';
+        name[std::strcspn(name, " ")] = '\0';
+        double value = double_at(head + recbytes + 8 * k, swap);
+        if (std::strcmp(name, "CLIGHT") == 0) {
+            if (!(value >= C_MIN && value <= C_MAX))
+                return refuse(why, size, "speed of light out of range");
+            d.clight = value;
+        }
+        for (int g = 0; g < 10; g++) {
+            if (std::strcmp(name, gmnames[g]) == 0) {
+                bool good = g == 9 ? value >= GMS_MIN && value <= GMS_MAX
+                                   : value > 0.0 && value <= GMP_MAX;
+                if (!good)
+                    return refuse(why, size, "mass (GM) out of range");
+                d.gm[g] = value;
+                found[g] = true;
+            }
+        }
+    }
+    d.hasgm = true;
+    for (bool f : found)
+        d.hasgm = d.hasgm && f;
+    *lay = d;
+    return 0;
+}
+
+// The layout of a file without a JPL header, when its first two data
+// records check out in DE200's layout (big-endian; record 0 and record 1
+// starting 32 days apart, each ending where the next starts). Returns 0, or
+// -1 with the reason in why.
+static int de200layout(const unsigned char *head, std::size_t n, std::int64_t filesize,
+                       delayout *lay, char *why, int size)
+{
+    if (n < static_cast<std::size_t>(rec0) + recsiz + 16)
+        return refuse(why, size, "no JPL header, and too short for the DE200 layout");
+    const bool swap = !host_big;
+    double b0 = double_at(head + rec0, swap), e0 = double_at(head + rec0 + 8, swap);
+    double b1 = double_at(head + rec0 + recsiz, swap), e1 = double_at(head + rec0 + recsiz + 8, swap);
+    if (!(std::isfinite(b0) && e0 == b0 + JDi && b1 == e0 && e1 == b1 + JDi))
+        return refuse(why, size, "no JPL header, and not in the DE200 layout");
+    delayout d = {};
+    d.denum = 0;
+    d.swap = swap;
+    d.span = JDi;
+    d.nrec = static_cast<std::int32_t>((filesize - rec0) / recsiz);
+    d.start = b0;
+    d.end = b0 + JDi * d.nrec;
+    d.recwords = recsiz / 8;
+    d.data0 = rec0;
+    for (int i = 0; i < deitems; i++)
+        for (int k = 0; k < 3; k++)
+            d.item[i][k] = i < 12 ? objs[i][k] : 0;
+    d.au = au;
+    d.emrat = emrat;
+    d.clight = clight;
+    *lay = d;
+    return 0;
+}
+
+// dehead: decides whether a file is an ephemeris file the reader can use,
+// from head, its first n bytes (at most deheadbytes are looked at), and its
+// length filesize, and reads its layout into lay. A file whose header
+// reads as JPL's in one byte order (a believable DE number and constant
+// count) must hold together: dates, span, constants, directory and length.
+// A file with no JPL header at all is taken in DE200's layout when its
+// first records check out in it. Returns 0, or -1 with the reason (a short
+// phrase) in why (size bytes).
+int dehead(const unsigned char *head, std::size_t n, std::int64_t filesize, delayout *lay,
+           char *why, int size)
+{
+    if (n > static_cast<std::size_t>(filesize))
+        n = static_cast<std::size_t>(filesize);
+    if (n > deheadbytes)
+        n = deheadbytes;
+    if (n >= MORE_AT) {
+        bool host = plausible(head, false), other = plausible(head, true);
+        if (host || other)
+            return jplheader(head, n, filesize, !host, lay, why, size);
+    }
+    return de200layout(head, n, filesize, lay, why, size);
+}
+
+// Reads up to n bytes at offset off of fd into buf; returns the count read.
+static std::size_t readat(int fd, unsigned char *buf, std::size_t n, off_t off)
+{
+    std::size_t got = 0;
+    while (got < n) {
+        ssize_t r = ::pread(fd, buf + got, n - got, off + static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        got += static_cast<std::size_t>(r);
+    }
+    return got;
+}
+
+static int defh = -1;   // descriptor of the open ephemeris file, -1 when none
+
+// The descriptor of the open ephemeris file, -1 when none.
+int dedescriptor()
+{
+    return defh;
+}
+
+// deopen: opens the named file as the ephemeris file, without asking
+// anything and without printing. Returns 0 when the file opens and dehead
+// accepts it: the file then replaces any open before, and defd, JDb, JDe,
+// deinfo and the derived constants Clight, Clightaud and Rearthau are those
+// of the file. Returns -1 when it cannot be opened as a regular file, -2
+// when it is not a usable ephemeris file; why (size bytes) then says why and
+// nothing is changed. The name is opened without blocking, so that a pipe
+// or device is refused at once, and without access-time updates, which
+// would otherwise cost the kernel work on each of the many small reads of a
+// run; only the file's owner may ask for that, so anyone else opens it
+// plainly.
+int deopen(const char *name, char *why, int size)
+{
+    int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = ::open(name, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) {
+        std::snprintf(why, static_cast<std::size_t>(size), "%s", std::strerror(errno));
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        std::snprintf(why, static_cast<std::size_t>(size), "not a regular file");
+        return -1;
+    }
+    static unsigned char head[deheadbytes];
+    std::size_t want = static_cast<std::uint64_t>(st.st_size) < deheadbytes
+                           ? static_cast<std::size_t>(st.st_size) : deheadbytes;
+    std::size_t got = readat(fd, head, want, 0);
+    delayout lay;
+    if (got < want) {
+        ::close(fd);
+        std::snprintf(why, static_cast<std::size_t>(size), "read error");
+        return -2;
+    }
+    if (dehead(head, got, st.st_size, &lay, why, size) != 0) {
+        ::close(fd);
+        return -2;
+    }
+    ::fcntl(fd, F_SETFL, 0);
+    if (defh >= 0)
+        ::close(defh);
+    defh = fd;
+    defd = static_cast<std::int16_t>(fd < 32767 ? fd : 32767);
+    deinfo = lay;
+    JDb = lay.start;
+    JDe = lay.end;
+    Clight = lay.clight;
+    Clightaud = Clight * 86400.0 / lay.au;
+    Rearthau = radearth / lay.au;
+    return 0;
+}
+
+// Writes "<year> <month> <day>" of the Julian day J into buf (size bytes),
+// B.C. years as the date lines show them.
+static void datetext(double J, char *buf, std::size_t size)
+{
+    std::int64_t year;
+    int month, weekday;
+    double day;
+    jtodate(J, &year, &month, &day, &weekday);
+    if (year < 0)
+        std::snprintf(buf, size, "%ld B.C. %s %d", static_cast<long>(-year), months[month - 1],
+                      static_cast<int>(day));
+    else
+        std::snprintf(buf, size, "%ld %s %d", static_cast<long>(year), months[month - 1],
+                      static_cast<int>(day));
+}
+
+// detitle: writes into buf (size bytes) the line naming the open file's
+// ephemeris and span, "JPL DE405, 1959 December 10 to 2060 January 30".
+// Returns 1 when written; 0 when the file has no JPL header (buf empty).
+int detitle(char *buf, int size)
+{
+    buf[0] = '\0';
+    if (deinfo.denum == 0)
+        return 0;
+    char first[40], last[40];
+    datetext(deinfo.start, first, sizeof first);
+    datetext(deinfo.end, last, sizeof last);
+    std::snprintf(buf, static_cast<std::size_t>(size), "JPL DE%ld, %s to %s",
+                  static_cast<long>(deinfo.denum), first, last);
+    return 1;
+}
+
+}  // namespace orvik
