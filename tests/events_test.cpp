@@ -178,8 +178,10 @@ struct YearCase {
     int code;
 };
 
-TEST(Events, AYearOfEveryEventAtThreeSitesAgreesWithAnIndependentSearch)
+TEST(Events, AYearOfEveryEventAtEachSiteAgreesWithAnIndependentSearch)
 {
+    // Mid-latitude sites north and south, and two where the Sun stays up or
+    // down for weeks and the Moon grazes its threshold for days.
     const YearCase cases[] = {
         {"Cambridge MA", -71.13, 42.17, 0},
         {"Cambridge MA", -71.13, 42.17, 3},
@@ -187,6 +189,7 @@ TEST(Events, AYearOfEveryEventAtThreeSitesAgreesWithAnIndependentSearch)
         {"Sydney", 151.21, -33.87, 3},
         {"Tromso", 18.95, 69.65, 0},
         {"Tromso", 18.95, 69.65, 3},
+        {"Longyearbyen", 15.63, 78.22, 3},
     };
     const double a = jd0(2024, 1, 1);
     for (const YearCase &c : cases) {
