@@ -1,12 +1,16 @@
 # make run   builds orvik and starts it here, with the bundled orvik.ini and DE200 file
+# make install  builds and installs orvik, oscelem, the man page and the data
+#               under PREFIX (default /usr/local)
 # make test  installs what the tests need, builds, runs every test, then again
 #            with AddressSanitizer and UndefinedBehaviorSanitizer, then runs the
 #            fuzz targets for a bounded time
 JOBS ?= $(shell nproc)
-BUILD_DEPS = g++ cmake make
-TEST_DEPS = $(BUILD_DEPS) pkg-config libgtest-dev liberfa-dev libpluto-jpl-eph-dev clang
+PREFIX ?= /usr/local
+BUILD_DEPS = g++ cmake make nlohmann-json3-dev tzdata
+TEST_DEPS = $(BUILD_DEPS) pkg-config libgtest-dev liberfa-dev libpluto-jpl-eph-dev clang \
+            librsvg2-bin python3
 
-.PHONY: run build test clean
+.PHONY: run build install test clean
 
 build:
 	sh scripts/install-deps $(BUILD_DEPS)
@@ -15,6 +19,13 @@ build:
 
 run: build
 	./build-run/orvik
+
+install:
+	sh scripts/install-deps $(BUILD_DEPS)
+	cmake -S . -B build-install -DCMAKE_BUILD_TYPE=Release -DORVIK_TESTS=OFF \
+	      -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build build-install -j $(JOBS)
+	cmake --install build-install
 
 test:
 	sh scripts/install-deps $(TEST_DEPS)
@@ -28,4 +39,4 @@ test:
 	sh fuzz/run
 
 clean:
-	rm -rf build build-run build-san build-fuzz
+	rm -rf build build-run build-san build-fuzz build-install

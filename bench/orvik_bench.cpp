@@ -1,6 +1,8 @@
 // Cost of the ephemeris reader and of its bare file reads, of one silent
-// reduction, of one whole tabulation step, of a whole run of 365 daily
-// Moon steps, and of a year of the Sun's and of the Moon's sky events.
+// reduction, of one whole tabulation step, of a whole dialogue run of 365
+// daily Moon steps, of whole command-line runs (a year of daily Moon rows
+// with rise, transit and set as CSV, and 8760 hourly rows without), and of a
+// year of the Sun's and of the Moon's sky events.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <vector>
 #include <unistd.h>
 #include "de200cd.h"
 #include "protos.h"
@@ -293,6 +296,58 @@ void BM_events_year(benchmark::State &state)
     state.counters["events"] = static_cast<double>(n);
 }
 BENCHMARK(BM_events_year)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A whole command-line run: orvik with the arguments of the benchmark's
+// case, in a directory holding the benchmark's orvik.ini, output to
+// /dev/null; reports the child's CPU time and peak resident memory.
+void BM_cli_process(benchmark::State &state, std::vector<std::string> args)
+{
+    char dir[] = "/tmp/orvikbench.XXXXXX";
+    if (mkdtemp(dir) == nullptr)
+        std::abort();
+    std::string ini = std::string(dir) + "/orvik.ini";
+    std::FILE *f = std::fopen(ini.c_str(), "w");
+    std::fprintf(f, "%s%s/de200.bin\n", SITE, ORVIK_DATA_DIR);
+    std::fclose(f);
+    std::vector<char *> argv = {const_cast<char *>("orvik")};
+    for (std::string &a : args)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    long peak_kb = 0;
+    double cpu = 0.0;
+    for (auto _ : state) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir) != 0)
+                _exit(127);
+            int out = open("/dev/null", O_WRONLY);
+            dup2(out, STDOUT_FILENO);
+            execv(ORVIK_EXE, argv.data());
+            _exit(127);
+        }
+        int status;
+        struct rusage ru;
+        wait4(pid, &status, 0, &ru);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            state.SkipWithError("orvik did not end normally");
+        if (ru.ru_maxrss > peak_kb)
+            peak_kb = ru.ru_maxrss;
+        cpu += ru.ru_utime.tv_sec + ru.ru_stime.tv_sec +
+               1e-6 * (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
+    }
+    state.counters["peak_rss_kB"] = static_cast<double>(peak_kb);
+    state.counters["child_cpu_ms"] = 1e3 * cpu / static_cast<double>(state.iterations());
+    std::string rm = std::string("rm -rf ") + dir;
+    if (std::system(rm.c_str()) != 0)
+        std::fprintf(stderr, "could not remove %s\n", dir);
+}
+BENCHMARK_CAPTURE(BM_cli_process, moon_year_csv,
+                  {"-b", "moon", "-s", "2026-01-01", "-n", "365", "-f", "csv"})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK_CAPTURE(BM_cli_process, moon_hourly_norise_csv,
+                  {"-b", "moon", "-s", "2026-01-01", "-t", "1h", "-n", "8760", "--no-riseset",
+                   "-f", "csv"})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
 

@@ -26,6 +26,17 @@ constexpr int NINIRANGES = 6;
 extern const IniRange iniranges[NINIRANGES];
 const IniRange *ini_range(int line);               // range of a line, or null
 int range_message(const IniRange *r, double x, char *msg, std::size_t size);   // 0 within
+struct IniValues {                                 // the values of an orvik.ini
+    double tlong, glat, height, attemp, atpress;   // degrees, degrees, m, Celsius, mb
+    long jdflag;                                   // time-scale flag of line 6
+    bool jdflag_read;                              // line 6 held a number
+    double dtgiven;                                // Delta T, seconds; 0 the table
+    char dename[INILINE];                          // ephemeris file; empty when none
+};
+// readini_values: orvik.ini at path into v, silently; 0, -1 when unreadable,
+// else the number of the first line out of its range (msg says why).
+int readini_values(const char *path, IniValues *v, char *msg, std::size_t size);
+void geocentric(double height);                    // tlat, trho from glat and height
 [[noreturn]] void finish();                        // close eph.ans and end with status 0
 [[noreturn]] void finish_failed();                 // close eph.ans and end with status 1
 void open_standard_descriptors();                  // descriptors 0, 1, 2 open before any file
@@ -93,6 +104,14 @@ std::FILE *open_catalogue(const char *name);       // a catalogue that is a regu
 int fincat(const char *name, int n, char *str1, char *str2);
 constexpr int CAT_FORMAT = -1;                     // parse_star, parse_orbit: not in the format
 constexpr int CAT_UNUSABLE = -2;                   // values no body or star can have
+constexpr int CAT_END = -3;                        // catentry: the catalogue ends before it
+constexpr int CATNAME = 32;                        // name field kept by catsearch, terminator included
+struct CatMatch {
+    long entry;                                    // entry number, from 1
+    char name[CATNAME];                            // its name field
+};
+int catentry(std::FILE *f, int n, long entry, char *str1, char *str2);
+int catsearch(std::FILE *f, int n, const char *key, CatMatch *matches, int maxmatches);
 int parse_star(const char *line, star *el);
 int parse_orbit(const char *line1, const char *line2, orbit *el);
 bool usable_star_fields(const double x[12]);
@@ -130,7 +149,7 @@ int diurpx(double last, double *ra, double *dec, double dist);
 double refrac(double alt);
 int trnsit(double J, double lha, double dec);
 void iter_func(double t, int (*func)());
-int find_trnsit(int (*func)());
+int trnsit_search(int (*func)());                  // transit, rise and set, silently
 int iter_trnsit(int (*func)());
 
 // Sky events.
@@ -155,12 +174,62 @@ int events(int (*func)(), double day0, std::int32_t ndays, double zone, double (
 // Display.
 int hms(double x);
 int dms(double x);
+void hmstext(double x, char *buf, int size);         // hms's figures without padding
+void dmstext(double x, char *buf, int size);         // dms's figures without padding
 int showrd(const char *msg, const double p[3], double pol[3]);
 int showcor(const char *strng, const double p[3], const double dp[3]);
 int deltap(const double p0[3], const double p1[3], double *dr, double *dd);
 double zatan2(double x, double y);
 const char *whatconstel(const double pp[3], double epoch);
 int showcname(const char *in);
+
+// Command-line mode.
+int cli(int argc, char **argv);                    // the whole run; returns the exit status
+constexpr int CLIZONE = 256;                       // longest zone name, terminator included
+constexpr int CLITIME = 48;                        // an ISO 8601 time, terminator included
+constexpr int CLITEXT = 64;                        // one field's text, terminator included
+constexpr int CLITABLE = 512;                      // one line of the table, terminator included
+enum { ZONE_UT, ZONE_FIXED, ZONE_NAMED };
+struct CliZone {
+    int kind;                                      // ZONE_UT, ZONE_FIXED or ZONE_NAMED
+    long offset;                                   // ZONE_FIXED: seconds east of Greenwich
+    char name[CLIZONE];                            // as given
+};
+bool cli_zone(const char *text, CliZone *zone);
+bool cli_parse_date(const char *text, const CliZone &zone, bool tt, double *jd);
+void cli_format_time(double jd, const CliZone &zone, bool tt, bool brief, char *buf, int size);
+double cli_offset_days(double jd, const CliZone &zone, bool tt);
+double cli_now();
+bool datadir(char *buf, int size);                 // the installed data directory
+bool cli_findini(char *buf, int size);             // the orvik.ini the command line uses
+
+// Writers of rows of named fields.
+enum { FORMAT_TABLE, FORMAT_CSV, FORMAT_JSON };
+struct CliField {
+    const char *name;                              // CSV and JSON name
+    bool number;                                   // a JSON number (else a string)
+};
+struct CliColumn {
+    const char *heading;                           // column heading of the table
+    int width;                                     // characters
+    int field;                                     // index of the field shown
+    bool right;                                    // aligned to the right
+};
+struct CliCell {
+    char text[CLITEXT];                            // the field; empty when there is none
+    char brief[CLITEXT];                           // the table's form; empty: text
+};
+void writer_begin(int format, const CliField *fields, int nfields, const CliColumn *columns,
+                  int ncolumns, const char *const *heading, int nheading);
+void writer_row(const CliCell *cells);
+void writer_end();
+
+// The altitude chart.
+void chart_begin(double start, double end);
+void chart_sample(double jd, double low, double high);
+void chart_mark(double jd, const char *label);
+bool chart_write(std::FILE *f, const char *title, const char *axis_name, const CliZone &zone,
+                 bool tt);
 
 }  // namespace orvik
 

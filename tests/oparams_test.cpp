@@ -409,12 +409,12 @@ TEST(Oscelem, MissingIniOrEphemerisFile)
     ToolRun r = run_oscelem(dir, "4 2451545.0");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "oscelem: cannot open ./orvik.ini, which names the ephemeris file\n");
+    EXPECT_EQ(r.err, "oscelem: no orvik.ini names an ephemeris file on line 8\n");
 
     write_file(dir + "/orvik.ini", "0\n51\n0\n10\n1013\n0\n0\n");
     r = run_oscelem(dir, "4 2451545.0");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "oscelem: line 8 of ./orvik.ini names no ephemeris file\n");
+    EXPECT_EQ(r.err, "oscelem: no orvik.ini names an ephemeris file on line 8\n");
 
     write_file(dir + "/orvik.ini", "0\n51\n0\n10\n1013\n0\n0\nnosuch.bin\n");
     r = run_oscelem(dir, "4 2451545.0");

@@ -6,7 +6,8 @@
 // BODY is the body number of the ephemeris (1 Mercury, 2 Venus, 3 the
 // Earth-Moon barycentre, 4 Mars ... 9 Pluto, 10 the Moon) and JD a Julian
 // date in dynamical time (TDT) covered by the ephemeris file. The file is the
-// one named on line 8 of ./orvik.ini, as for orvik itself. The elements are
+// one named on line 8 of orvik.ini, found as orvik's command-line mode finds it
+// (./orvik.ini, then the user's and the installed one). The elements are
 // heliocentric (geocentric for the Moon), referred to the mean ecliptic and
 // equinox of J2000, with the epoch JD. Standard output receives only the two
 // lines of the catalogue entry, so that it can be appended to a catalogue:
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 #include "protos.h"
 
@@ -33,7 +35,6 @@ constexpr int moonbody = 10;         // ephemeris body number of the geocentric 
 // Dates accepted before the file is opened: the span of the longest JPL
 // ephemeris, DE441 (13200 B.C. to A.D. 17191), Julian dates.
 constexpr double jd_first = -3100015.5, jd_last = 8000016.5;
-constexpr int iniline = 80;          // orvik.ini is read in pieces of up to 79 characters
 
 // The Moon has no built-in record: magnitude at 1 au from the Sun and the
 // Earth at full phase (V(1,0) = +0.21) and the semidiameter at 1 au of a
@@ -50,7 +51,8 @@ void usage(std::FILE *f)
                  "  JD    Julian date, dynamical time (TDT), within the ephemeris file\n"
                  "Prints the body's osculating elements at JD (heliocentric, the Moon's\n"
                  "geocentric; ecliptic and equinox J2000) as an orbit catalogue entry.\n"
-                 "The ephemeris file is the one named on line 8 of ./orvik.ini.\n"
+                 "The ephemeris file is the one named on line 8 of ./orvik.ini (else of\n"
+                 "$XDG_CONFIG_HOME/orvik/orvik.ini, else of the installed one).\n"
                  "Example: oscelem 4 2451545.0 >> orbit.cat\n");
 }
 
@@ -77,25 +79,42 @@ bool whole_double(const char *text, double *value)
     return true;
 }
 
-// The ephemeris file name from line 8 of ./orvik.ini into orvik::defile, read
-// as orvik's start-up reads it. False, with a message, when there is none.
+// The ephemeris file of the run.
+std::string ephemeris;
+
+// The ephemeris file name into ephemeris, found as orvik's command-line
+// mode finds it: line 8 of ./orvik.ini, else of
+// $XDG_CONFIG_HOME/orvik/orvik.ini, else of the installed sample, taken
+// relative to that file's directory; without one, the installed DE file.
+// False, with a message, when there is none.
 bool ephemeris_name()
 {
-    std::FILE *f = std::fopen("orvik.ini", "r");
-    if (f == nullptr) {
-        std::fprintf(stderr, "oscelem: cannot open ./orvik.ini, which names the ephemeris file\n");
+    char ini[4096];
+    orvik::IniValues v = {};
+    char msg[160];
+    if (orvik::cli_findini(ini, sizeof ini) && orvik::readini_values(ini, &v, msg, sizeof msg) < 0) {
+        std::fprintf(stderr, "oscelem: cannot read %s, which names the ephemeris file\n", ini);
         return false;
     }
-    char line[iniline];
-    bool got = false;
-    for (int n = 1; n <= 8 && std::fgets(line, sizeof line, f) != nullptr; n++) {
-        if (n == 8)
-            got = std::sscanf(line, "%79s", orvik::defile) == 1;
+    std::string name;
+    if (v.dename[0] != '\0') {
+        std::string dir = ini;
+        std::size_t slash = dir.rfind('/');
+        dir = slash == std::string::npos ? "" : dir.substr(0, slash + 1);
+        name = v.dename[0] == '/' ? std::string(v.dename) : dir + v.dename;
+    } else {
+        char data[4096];
+        if (orvik::datadir(data, sizeof data))
+            name = std::string(data) + "/de200.bin";
     }
-    std::fclose(f);
-    if (!got)
-        std::fprintf(stderr, "oscelem: line 8 of ./orvik.ini names no ephemeris file\n");
-    return got;
+    if (name.empty()) {
+        std::fprintf(stderr, "oscelem: no orvik.ini names an ephemeris file on line 8\n");
+        return false;
+    }
+    ephemeris = name;
+    // The reader's own messages (a damaged record) name defile.
+    std::snprintf(orvik::defile, sizeof orvik::defile, "%s", name.c_str());
+    return true;
 }
 
 // Sends standard output to standard error until restore_stdout: the
@@ -202,12 +221,12 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    if (!ephemeris_name() || !open_ephemeris(orvik::defile))
+    if (!ephemeris_name() || !open_ephemeris(ephemeris.c_str()))
         return 1;
     double r[3], v[3];
     if (!body_state(static_cast<int>(body), J, r, v)) {
         std::fprintf(stderr, "oscelem: the ephemeris file %s does not cover JD %.6f\n",
-                     orvik::defile, J);
+                     ephemeris.c_str(), J);
         return 1;
     }
 

@@ -134,6 +134,30 @@ std::FILE *open_catalogue(const char *name)
     return f;
 }
 
+// catentry: reads entry number entry (from 1) of the catalogue open as f,
+// whose entries have n lines (1 or 2), from the file's current position (its
+// start), into str1 and str2 (CATBUF bytes each, each line with its line
+// end; str2 is not touched when n is 1). Prints nothing. Returns 0, CAT_END
+// when the catalogue ends before the entry, or CAT_FORMAT when a line of the
+// entry is too long or holds a NUL byte, or a line before it is not a text
+// line at all.
+int catentry(std::FILE *f, int n, long entry, char *str1, char *str2)
+{
+    bool bad = false;
+    for (long e = 1; e <= entry; e++) {
+        bad = false;
+        for (int k = 0; k < n; k++) {
+            LineKind kind = catline(f, k == 0 ? str1 : str2);
+            if (kind == LINE_END)
+                return CAT_END;
+            if (kind == LINE_HUGE)
+                return CAT_FORMAT;
+            bad = bad || kind == LINE_BAD;
+        }
+    }
+    return bad ? CAT_FORMAT : 0;
+}
+
 // fincat: finds entry number linenum (asked for here) of the catalogue file
 // name, whose entries have n lines (1 or 2), and leaves its lines, each with
 // its line end, in str1 and str2 (CATBUF bytes each; str2 is not touched
@@ -153,25 +177,13 @@ int fincat(const char *name, int n, char *str1, char *str2)
         std::fclose(f);
         return -1;
     }
-    bool bad = false;
-    for (int entry = 1; entry <= linenum; entry++) {
-        bad = false;
-        for (int k = 0; k < n; k++) {
-            LineKind kind = catline(f, k == 0 ? str1 : str2);
-            if (kind == LINE_END) {
-                std::printf("End of file reached.\n");
-                std::fclose(f);
-                return -1;
-            }
-            if (kind == LINE_HUGE) {
-                std::fclose(f);
-                return refuse(name);
-            }
-            bad = bad || kind == LINE_BAD;
-        }
-    }
+    int status = catentry(f, n, linenum, str1, str2);
     std::fclose(f);
-    if (bad)
+    if (status == CAT_END) {
+        std::printf("End of file reached.\n");
+        return -1;
+    }
+    if (status != 0)
         return refuse(name);
     return 0;
 }
@@ -425,6 +437,86 @@ int getorbit(orbit *el)
         return 1;
     }
     return 0;
+}
+
+// Case-insensitive equality of the n characters at a and b.
+static bool same_letters(const char *a, const char *b, std::size_t n)
+{
+    for (std::size_t k = 0; k < n; k++)
+        if (std::tolower(static_cast<unsigned char>(a[k])) !=
+            std::tolower(static_cast<unsigned char>(b[k])))
+            return false;
+    return true;
+}
+
+// True when key equals, ignoring case, the whole of name or one of its two
+// parts: the designation before the first underscore or the proper name
+// after it ("alpLyr" and "Vega" of "alpLyr_Vega", "Rigel_Kentaurus" of
+// "alp1Cen_Rigel_Kentaurus", whose "Rigel" is only a piece).
+static bool whole_part(const char *name, const char *key)
+{
+    std::size_t klen = std::strlen(key), nlen = std::strlen(name);
+    if (klen == nlen && same_letters(name, key, klen))
+        return true;
+    const char *underscore = std::strchr(name, '_');
+    if (underscore == nullptr)
+        return false;
+    std::size_t dlen = static_cast<std::size_t>(underscore - name);
+    return (dlen == klen && same_letters(name, key, klen)) ||
+           (nlen - dlen - 1 == klen && same_letters(underscore + 1, key, klen));
+}
+
+// True when key occurs, ignoring case, anywhere in name.
+static bool substring(const char *name, const char *key)
+{
+    std::size_t klen = std::strlen(key), nlen = std::strlen(name);
+    for (std::size_t k = 0; k + klen <= nlen; k++)
+        if (same_letters(name + k, key, klen))
+            return true;
+    return false;
+}
+
+// catsearch: the entries of the catalogue open as f (entries of n lines, 1
+// for stars, 2 for orbits; read from its current position, its start) whose
+// name field, the last field of the entry, matches key ignoring case: first
+// those of which key is the designation or the proper name (whole_part), and
+// only when no entry has such a part, those that hold key anywhere. Entries
+// not in the catalogue format are passed over. The first maxmatches matches
+// go into matches (entry number from 1, name of at most CATNAME - 1 bytes).
+// Prints nothing. Returns the number of matches (counting those beyond
+// maxmatches), or -1 when the file holds a line that is not text.
+int catsearch(std::FILE *f, int n, const char *key, CatMatch *matches, int maxmatches)
+{
+    const int namefield = n == 1 ? STARFIELDS - 1 : ORBITFIELDS - 1;
+    int whole = 0, partial = 0;
+    char lines[2][CATBUF];
+    for (long entry = 1;; entry++) {
+        bool bad = false;
+        for (int k = 0; k < n; k++) {
+            LineKind kind = catline(f, lines[k]);
+            if (kind == LINE_END)
+                return whole > 0 ? whole : partial;
+            if (kind == LINE_HUGE)
+                return -1;
+            bad = bad || kind == LINE_BAD;
+        }
+        Fields fl;
+        split(lines[n - 1], &fl);
+        if (bad || fl.count <= namefield)
+            continue;
+        const char *name = fl.field[namefield];
+        bool is_whole = whole_part(name, key);
+        if (!is_whole && (whole > 0 || !substring(name, key)))
+            continue;
+        if (is_whole && whole == 0)
+            partial = 0;   // whole-part matches replace the substring ones
+        int &count = is_whole ? whole : partial;
+        if (count < maxmatches) {
+            matches[count].entry = entry;
+            setname(matches[count].name, name, CATNAME - 1);
+        }
+        count++;
+    }
 }
 
 }  // namespace orvik

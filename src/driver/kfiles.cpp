@@ -153,21 +153,7 @@ int readini(std::FILE *f)
     if (inivalue(f, 1, &tlong) || inivalue(f, 2, &glat) || inivalue(f, 3, &height))
         return 1;
 
-    // Geodetic to geocentric latitude and distance from the Earth's centre.
-    double phi = glat * DTR;
-    double fl = 1.0 / flat;
-    double cphi = std::cos(phi);
-    double sphi = std::sin(phi);
-    double p = 1.0 / std::sqrt(cphi * cphi + (1.0 - fl) * (1.0 - fl) * sphi * sphi);
-    double q = (1.0 - fl) * (1.0 - fl) * p;
-    double u = aearth * p + height;
-    double w = aearth * q + height;
-    double rho = std::hypot(u * cphi, w * sphi);   // metres
-    double c = u * cphi / rho;
-    tlat = std::acos(c > 1.0 ? 1.0 : c) * RTD;
-    if (glat < 0.0)
-        tlat = -tlat;
-    trho = rho / aearth;
+    geocentric(height);
     std::printf("Terrestrial east longitude %.4f deg\n", tlong);
     std::printf("geocentric latitude %.4f deg\n", tlat);
     std::printf("Earth radius %.5f\n", trho);
@@ -275,6 +261,79 @@ int kinit()
     Clightaud = Clight * 86400.0 / deinfo.au;
     Rearthau = radearth / deinfo.au;
     return 0;
+}
+
+// geocentric: the geocentric latitude tlat (degrees) and the distance from
+// the Earth's centre trho (equatorial radii) of the site at the geodetic
+// latitude glat (degrees) and the given height above the ellipsoid (metres).
+void geocentric(double height)
+{
+    double phi = glat * DTR;
+    double fl = 1.0 / flat;
+    double cphi = std::cos(phi);
+    double sphi = std::sin(phi);
+    double p = 1.0 / std::sqrt(cphi * cphi + (1.0 - fl) * (1.0 - fl) * sphi * sphi);
+    double q = (1.0 - fl) * (1.0 - fl) * p;
+    double u = aearth * p + height;
+    double w = aearth * q + height;
+    double rho = std::hypot(u * cphi, w * sphi);   // metres
+    double c = u * cphi / rho;
+    tlat = std::acos(c > 1.0 ? 1.0 : c) * RTD;
+    if (glat < 0.0)
+        tlat = -tlat;
+    trho = rho / aearth;
+}
+
+// readini_values: reads the initialisation file path as readini reads its
+// lines, without printing anything: east longitude, geodetic latitude,
+// height, temperature, pressure, time-scale flag, Delta T and the
+// ephemeris file name into *v. A value whose line is missing or does not
+// start with a number keeps what *v held; v->jdflag_read and v->dename[0]
+// tell whether lines 6 and 8 gave one. Returns 0; -1 when the file cannot be
+// opened or read or is not a regular file; or the number of the first line
+// whose value lies outside its range (ini_range) or, for line 6, is not 0,
+// 1 or 2, with the reason in msg (size bytes).
+int readini_values(const char *path, IniValues *v, char *msg, std::size_t size)
+{
+    struct stat st;
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    std::FILE *f = open_ini(path);
+    if (f == nullptr)
+        return -1;
+    double *values[] = {&v->tlong, &v->glat, &v->height, &v->attemp, &v->atpress};
+    char line[INILINE];
+    int refused = 0;
+    for (int k = 0; k < 5 && iniline(f, line); k++) {
+        double x;
+        if (!scan_double(line, &x))
+            continue;
+        if (refused == 0 && range_message(ini_range(k + 1), x, msg, size) != 0)
+            refused = k + 1;
+        *values[k] = x;
+    }
+    long flag;
+    v->jdflag_read = false;
+    if (iniline(f, line) && scan_integer(line, LONG_MIN, LONG_MAX, &flag)) {
+        v->jdflag = flag;
+        v->jdflag_read = true;
+        if (refused == 0 && (flag < 0 || flag > 2)) {
+            std::snprintf(msg, size, "time-scale flag %ld is not 0, 1 or 2", flag);
+            refused = 6;
+        }
+    }
+    double x;
+    if (iniline(f, line) && scan_double(line, &x)) {
+        if (refused == 0 && range_message(ini_range(7), x, msg, size) != 0)
+            refused = 7;
+        v->dtgiven = x;
+    }
+    v->dename[0] = '\0';
+    if (iniline(f, line))
+        std::sscanf(line, "%79s", v->dename);
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    return failed ? -1 : refused;
 }
 
 // ephfield: adds one number, printed with format, to the record of the

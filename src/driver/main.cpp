@@ -1,8 +1,11 @@
-// orvik: interactive ephemeris calculator. Command-line arguments are ignored.
+// orvik: ephemeris calculator. Without arguments the interactive dialogue;
+// with arguments the command-line mode.
 #include "protos.h"
 
-int main()
+int main(int argc, char **argv)
 {
     orvik::open_standard_descriptors();
+    if (argc > 1)
+        return orvik::cli(argc, argv);
     return orvik::dialogue();
 }

@@ -97,7 +97,7 @@ static void add(double ut, const char *name, double value, int converged)
 }
 
 // The object's reduction at the UT instant ut, printing off; leaves the
-// shared results (applon, topalt, the trnsit estimates) for ut.
+// shared results (applon, top_alt, the trnsit estimates) for ut.
 static void reduce_at(double ut)
 {
     iter_func(ut, reduction);
@@ -203,7 +203,7 @@ static bool lower_transit(double start, double *when, double *alt)
         ok = std::fabs(t1 - t0) <= rstol;
     }
     *when = t1;
-    *alt = topalt;
+    *alt = top_alt;
     return ok;
 }
 
@@ -257,6 +257,14 @@ static double night_low(night *n)
     return n->low;
 }
 
+// The state of a rising or setting search of trnsit_search, whose success
+// is ok: 1 settled, 0 not, -1 none searched for (the object stayed above or
+// below its threshold at the transit).
+static int search_state(int ok)
+{
+    return f_riseset ? (ok ? 1 : 0) : -1;
+}
+
 // A rising or setting between the UT instants a and b (a transit and the
 // lowest point of a night next to it) where the search found none or did not
 // settle: the object's geocentric altitude less its threshold (r_alt -
@@ -273,7 +281,7 @@ static int bracketed_crossing(double a, double b, double *t)
 }
 
 // Adds a rising (before the transit T, in the night before, n) or a setting
-// (after it, in the night n after) that find_trnsit found at t with state (1
+// (after it, in the night n after) that trnsit_search found at t with state (1
 // settled, 0 not, -1 none), when it falls in the window. A state other than
 // 1 is checked between the transit and the night's lowest point. Its value is
 // the threshold h0 (degrees) for the Sun, planets, orbits and stars and for
@@ -309,8 +317,8 @@ static void riseset_window(int kinds)
     double t = ws - SEARCH_MARGIN;
     for (int guard = 0; t < we + SEARCH_MARGIN && guard < 4 * (WINDOW_DAYS + 4); guard++) {
         reduce_at(t);
-        find_trnsit(reduction);
-        if (!c_trnsit) {
+        trnsit_search(reduction);
+        if (!ok_trnsit) {
             if (rs)
                 add(t, "transit", NAN, 0);
             t += NEXT_TRANSIT;
@@ -322,7 +330,7 @@ static void riseset_window(int kinds)
             continue;
         }
         double rise = t_rise, set = t_set, h0 = r_h0 * RTD;
-        int rise_state = c_rise, set_state = c_set;
+        int rise_state = search_state(ok_rise), set_state = search_state(ok_set);
 
         // The nights on either side: the one before is the last one's
         // after, unless a transit was missed in between; each reaches to
@@ -341,7 +349,7 @@ static void riseset_window(int kinds)
         if (rs) {
             if (window_day(T) >= 0) {
                 reduce_at(T);
-                add(T, "transit", topalt, 1);
+                add(T, "transit", top_alt, 1);
             }
             add_crossing(rise, rise_state, true, T, &before, "rise", h0);
             add_crossing(set, set_state, false, T, &after, "set", h0);
@@ -350,9 +358,9 @@ static void riseset_window(int kinds)
         for (int i = 0; tw && i < 3; i++) {
             h0given = twilight_h0[i];
             reduce_at(T);
-            find_trnsit(reduction);
+            trnsit_search(reduction);
             double dawn = t_rise, dusk = t_set;
-            int dawn_state = c_rise, dusk_state = c_set;
+            int dawn_state = search_state(ok_rise), dusk_state = search_state(ok_set);
             add_crossing(dawn, dawn_state, true, T, &before, dawn_names[i], twilight_h0[i]);
             add_crossing(dusk, dusk_state, false, T, &after, dusk_names[i], twilight_h0[i]);
             h0given = 0.0;

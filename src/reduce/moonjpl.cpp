@@ -112,8 +112,9 @@ int moonphase(double x, double dist)
 // place, the apparent ecliptic place, the distance in Earth radii, the
 // horizontal parallax, the semidiameter, the elongation, the illuminated
 // fraction, the phase, and the apparent R.A. and Dec., which are also added
-// (radians) to the eph.ans record. Ends in altaz with the apparent place and
-// the distance in au. Returns 0.
+// (radians) to the eph.ans record. Sets truedist to the geometric distance
+// at TDT (obpolar[2]); vismag is NaN. Ends in altaz with the apparent place
+// and the distance in au. Returns 0.
 int domoon()
 {
     double re[3], pe[3], pp[3], qq[3];
@@ -132,6 +133,8 @@ int domoon()
     prtflg = saved;
 
     moonll(TDT, pp);
+    truedist = obpolar[2];
+    vismag = NAN;
 
     if (prtflg)
         std::printf("Geometric lon %.5f, lat %.5f, rad %.7e\n", RTD * obpolar[0],

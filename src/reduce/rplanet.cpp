@@ -5,6 +5,9 @@
 
 namespace orvik {
 
+double truedist = 0.0;
+double vismag = 0.0;
+
 // Magnitude formula: 5 / ln 10 and 2.5 / ln 10 as the formula states them.
 constexpr double MAGDIST = 2.1715;   // magnitudes per unit of ln(EO * SO)
 constexpr double MAGPHASE = 1.085;   // magnitudes per unit of ln(phase factor)
@@ -32,7 +35,9 @@ int doplanet()
 // and 99) have a heliocentric pobjb, so pearthb is replaced by e for them.
 // With prtflg set every stage is printed and the light-path distance and
 // the apparent right ascension and declination are added to the eph.ans
-// record. Returns 0.
+// record. Sets truedist (|q - e| before the light time, au) and vismag (the
+// approximate visual magnitude from the record's magnitude at 1 au, the
+// distances and the phase). Returns 0.
 int reduce(orbit *elemnt, double q[3], double e[3])
 {
     double temp[3], p[3], polar[3];
@@ -55,18 +60,19 @@ int reduce(orbit *elemnt, double q[3], double e[3])
         p[i] = pobjb[i] - pearthb[i];
     angles(p, q, e);
 
+    double d2 = 0.0;
+    for (int i = 0; i < 3; i++) {
+        double d = temp[i] - e[i];
+        d2 += d * d;
+    }
+    truedist = std::sqrt(d2);
+    double f = (0.99 * pq + 1.01) * 0.5;
+    vismag = elemnt->mag + MAGDIST * std::log(EO * SO) - MAGPHASE * std::log(f);
     if (prtflg) {
-        double d2 = 0.0;
-        for (int i = 0; i < 3; i++) {
-            double d = temp[i] - e[i];
-            d2 += d * d;
-        }
-        std::printf("true geocentric distance %.7f au    ", std::sqrt(d2));
+        std::printf("true geocentric distance %.7f au    ", truedist);
         std::printf("equatorial diameter %.2f\"\n", 2.0 * elemnt->sdiam / EO);
         double k = (1.0 + pq) * 0.5;
-        double f = (0.99 * pq + 1.01) * 0.5;
-        double m = elemnt->mag + MAGDIST * std::log(EO * SO) - MAGPHASE * std::log(f);
-        std::printf("approx. visual magnitude %.1f, phase %.3f\n", m, k);
+        std::printf("approx. visual magnitude %.1f, phase %.3f\n", vismag, k);
     }
 
     for (int i = 0; i < 3; i++) {

@@ -21,7 +21,8 @@ int dostar()
 // to altaz for UT. With prtflg set prints the magnitude, the astrometric
 // places of J2000.0, B1950.0 and of date, the corrections and the apparent
 // place. A record of epoch B1950 is first converted to FK5 at J2000, in
-// place. Sets dradt and ddecdt to zero. Returns 0.
+// place. Sets dradt and ddecdt to zero, vismag to the catalogue magnitude
+// and truedist to NaN (no distance is computed). Returns 0.
 int rstar(star *el)
 {
     double q[3], m[3];
@@ -82,6 +83,8 @@ int rstar(star *el)
 
     dradt = 0.0;
     ddecdt = 0.0;
+    vismag = el->mag;
+    truedist = NAN;
     polar[2] = FARAWAY;
     altaz(polar, UT);
     return 0;

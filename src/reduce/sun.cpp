@@ -1,5 +1,6 @@
 // Apparent geocentric place of the Sun, derived from the evaluation of the
 // Earth, and its horizon coordinates.
+#include <cmath>
 #include <cstdio>
 #include "protos.h"
 
@@ -21,8 +22,8 @@ constexpr int SUN_LIGHT_PASSES = 2;        // light-time passes, each from an Ea
 // whatever prtflg), and adds the light-path distance (au) and
 // the apparent R.A. and Dec. (radians) to the eph.ans record. Sets dradt,
 // ddecdt (radians per day) and ends in altaz with the distance of the
-// retarded Earth-Sun pair. The Earth's globals hold TDT again on return.
-// Returns 0.
+// retarded Earth-Sun pair. Sets truedist to the Earth-Sun distance at TDT;
+// vismag is NaN. The Earth's globals hold TDT again on return. Returns 0.
 int dosun()
 {
     double rsunT[3], pearthbT[3], psunbT[3], rsunL[3], ecr[3], rec[3], pol[3];
@@ -30,6 +31,8 @@ int dosun()
     for (int i = 0; i < 3; i++)
         rsunT[i] = -rearth[i];
     double r = eapolar[2];
+    truedist = r;
+    vismag = NAN;
     if (prtflg)
         lonlat(rsunT, TDT, pol, 1);
 

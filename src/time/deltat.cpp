@@ -8,6 +8,7 @@ namespace orvik {
 
 double TDT = 0.0;   // current instant, Terrestrial Dynamical Time, Julian days
 double UT = 0.0;    // current instant, Universal Time, Julian days
+double DeltaT = 0.0;
 
 // Delta T at the beginning of each year 1620 + i, units of 0.01 s. Through
 // 1998 the classical table; from 1999 the observed values, TT - UT1 from the
@@ -79,7 +80,8 @@ static double deltat_longterm(double Y)
 // update: sets TDT and UT from JD by jdflag (0: both equal JD; 1: JD is TDT;
 // 2: JD is UT, Delta T from deltat) and prints the date lines of the
 // instant: with jdflag 1 or 2 first that of the other time scale, then that
-// of JD as entered. Any other jdflag leaves TDT and UT as they are. Returns 0.
+// of JD as entered. Any other jdflag leaves TDT and UT as they are. DeltaT
+// receives the Delta T used (seconds; 0 with jdflag 0). Returns 0.
 int update()
 {
     double Y = 2000.0 + (JD - J2000) / JYEAR;   // decimal year of the instant
@@ -87,15 +89,18 @@ int update()
     case 0:
         TDT = JD;
         UT = JD;
+        DeltaT = 0.0;
         break;
     case 1:
         TDT = JD;
-        UT = TDT - deltat(Y) / SECDAY;
+        DeltaT = deltat(Y);
+        UT = TDT - DeltaT / SECDAY;
         jtocal(UT);
         break;
     case 2:
         UT = JD;
-        TDT = UT + deltat(Y) / SECDAY;
+        DeltaT = deltat(Y);
+        TDT = UT + DeltaT / SECDAY;
         jtocal(TDT);
         break;
     default:

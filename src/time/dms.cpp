@@ -23,6 +23,29 @@ static double declination(double z, double r)
     return r > 0.0 ? std::asin(z / r) : 0.0;
 }
 
+// Hours, minutes and milliseconds of the angle x (radians) as hms shows it:
+// rounded to the millisecond, carried into the minutes and hours.
+static void split_hms(double x, std::int16_t *h, std::int16_t *m, std::int32_t *ms)
+{
+    double s = (12.0 / PI) * x;
+    if (s < 0.0)
+        s += 24.0;
+    *h = whole16(s);
+    s = 60.0 * (s - *h);
+    *m = whole16(s);
+    s = 60.0 * (s - *m);
+    double msd = 1000.0 * s + 0.5;
+    *ms = (msd >= 0.0 && msd < 2.0e9) ? static_cast<std::int32_t>(msd) : 0;
+    if (*ms >= 60000) {
+        *ms -= 60000;
+        *m += 1;
+        if (*m >= 60) {
+            *m -= 60;
+            *h += 1;
+        }
+    }
+}
+
 // hms: prints the angle x (radians) as hours, minutes and seconds of time,
 // rounded to the millisecond; with ephprint set the radian value is also
 // added to the tabulation record. Returns 0.
@@ -30,26 +53,37 @@ int hms(double x)
 {
     if (ephprint)
         ephfield(" %.10e", x);
-    double s = (12.0 / PI) * x;
-    if (s < 0.0)
-        s += 24.0;
-    std::int16_t h = whole16(s);
-    s = 60.0 * (s - h);
-    std::int16_t m = whole16(s);
-    s = 60.0 * (s - m);
-    double msd = 1000.0 * s + 0.5;
-    std::int32_t ms = (msd >= 0.0 && msd < 2.0e9) ? static_cast<std::int32_t>(msd) : 0;
-    if (ms >= 60000) {
-        ms -= 60000;
-        m += 1;
-        if (m >= 60) {
-            m -= 60;
-            h += 1;
-        }
-    }
+    std::int16_t h, m;
+    std::int32_t ms;
+    split_hms(x, &h, &m, &ms);
     std::printf("%3dh %02dm %02ld.%03lds  ", h, m, static_cast<long>(ms / 1000),
                 static_cast<long>(ms % 1000));
     return 0;
+}
+
+// hmstext: the figures hms prints for the angle x (radians), without its
+// padding ("6h 45m 01.590s"), into buf of size bytes.
+void hmstext(double x, char *buf, int size)
+{
+    std::int16_t h, m;
+    std::int32_t ms;
+    split_hms(x, &h, &m, &ms);
+    std::snprintf(buf, static_cast<std::size_t>(size), "%dh %02dm %02ld.%03lds", h, m,
+                  static_cast<long>(ms / 1000), static_cast<long>(ms % 1000));
+}
+
+// Sign, degrees, arc minutes and arc seconds of the angle x (radians) as
+// dms shows them (no carry of the rounded seconds).
+static void split_dms(double x, bool *negative, std::int16_t *d, std::int16_t *m, double *s)
+{
+    double a = x * RTD;
+    *negative = a < 0.0;
+    if (*negative)
+        a = -a;
+    *d = whole16(a);
+    a = 60.0 * (a - *d);
+    *m = whole16(a);
+    *s = 60.0 * (a - *m);
 }
 
 // dms: prints the angle x (radians) as degrees, arc minutes and arc seconds
@@ -59,19 +93,25 @@ int dms(double x)
 {
     if (ephprint)
         ephfield(" %.10e", x);
-    double s = x * RTD;
-    if (s < 0.0) {
-        std::printf(" -");
-        s = -s;
-    } else {
-        std::printf("  ");
-    }
-    std::int16_t d = whole16(s);
-    s = 60.0 * (s - d);
-    std::int16_t m = whole16(s);
-    s = 60.0 * (s - m);
+    bool negative;
+    std::int16_t d, m;
+    double s;
+    split_dms(x, &negative, &d, &m, &s);
+    std::printf(negative ? " -" : "  ");
     std::printf("%3dd %02d' %05.2f\"  ", d, m, s);
     return 0;
+}
+
+// dmstext: the figures dms prints for the angle x (radians), without its
+// padding ("-16d 43' 05.50\""), into buf of size bytes.
+void dmstext(double x, char *buf, int size)
+{
+    bool negative;
+    std::int16_t d, m;
+    double s;
+    split_dms(x, &negative, &d, &m, &s);
+    std::snprintf(buf, static_cast<std::size_t>(size), "%s%dd %02d' %05.2f\"",
+                  negative ? "-" : "", d, m, s);
 }
 
 // showrd: right ascension, declination (radians) and length of the vector p

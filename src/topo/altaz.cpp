@@ -6,7 +6,8 @@
 
 namespace orvik {
 
-double topalt = 0.0;
+double app_ra = 0.0, app_dec = 0.0, app_dist = 0.0;
+double top_alt = 0.0, top_az = 0.0;
 
 // Arc sine of a sine or cosine formed from products, which rounding may
 // carry just beyond +-1.
@@ -29,13 +30,17 @@ static double asin_clamped(double s)
 // With prtflg set prints the local apparent sidereal time, the corrections,
 // the refraction with its change of right ascension (shorter arc, seconds of
 // time) and declination (arc seconds), the topocentric altitude and azimuth,
-// and the topocentric right ascension and declination. The refracted
-// altitude is kept in topalt. Returns 0.
+// and the topocentric right ascension and declination. Stores the place
+// it was given in app_ra, app_dec, app_dist and the refracted topocentric
+// altitude and azimuth in top_alt, top_az. Returns 0.
 int altaz(const double pol[3], double J)
 {
     double ra = pol[0];
     double dec = pol[1];
     double dist = pol[2];
+    app_ra = ra;
+    app_dec = dec;
+    app_dist = dist;
 
     double last = sidrlt(J, tlong) * DTR / SECDEG;
     if (prtflg) {
@@ -58,7 +63,8 @@ int altaz(const double pol[3], double J)
 
     double R = refrac(alt);
     alt += R;
-    topalt = alt;
+    top_alt = alt;
+    top_az = azimuth;
 
     double h = alt * DTR;
     double A = azimuth * DTR;

@@ -11,7 +11,8 @@ double r_trnsit = 0.0, r_rise = 0.0, r_set = 0.0, r_lower = 0.0;
 double r_alt = 0.0, r_h0 = 0.0;
 std::int16_t f_trnsit = 0;
 double t_trnsit = 0.0, t_rise = 0.0, t_set = 0.0;
-std::int16_t c_trnsit = 0, c_rise = -1, c_set = -1;
+std::int16_t f_circumpolar = 0;
+std::int16_t ok_trnsit = 0, f_riseset = 0, ok_rise = 0, ok_set = 0;
 double rstol = 0.0001;
 double h0given = 0.0;
 
@@ -56,12 +57,15 @@ static double sin_threshold()
 // of the UT day of J (0 is 0h, 2 pi is 24h; they may lie outside that range),
 // with r_lower, the lower transit nearest to J, in the same measure.
 // f_trnsit is 1 when the object crosses the threshold altitude; otherwise it
-// is 0 and r_rise, r_set are -10. r_alt receives the altitude of the place at
-// J and r_h0 the threshold altitude (radians, both geocentric and without
-// refraction). Uses the geodetic latitude glat. Returns 0.
+// is 0 and r_rise, r_set are -10, and f_circumpolar is 1 when the object
+// stays above the threshold all day (0 when it stays below). r_alt receives
+// the altitude of the place at J and r_h0 the threshold altitude (radians,
+// both geocentric and without refraction). Uses the geodetic latitude glat.
+// Returns 0.
 int trnsit(double J, double lha, double dec)
 {
     f_trnsit = 0;
+    f_circumpolar = 0;
     r_rise = NO_EVENT;
     r_set = NO_EVENT;
     double sin_h0 = sin_threshold();
@@ -82,17 +86,22 @@ int trnsit(double J, double lha, double dec)
 
     double cosphi = std::cos(phi);
     double cosdec = std::cos(dec);
-    r_alt = std::asin(std::fmax(-1.0, std::fmin(1.0, std::sin(phi) * std::sin(dec) +
-                                                        cosphi * cosdec * std::cos(lha))));
-    if (cosphi == 0.0 || cosdec == 0.0)
-        return 0;
     double sinphi = std::sin(phi);
     double sindec = std::sin(dec);
+    r_alt = std::asin(std::fmax(-1.0, std::fmin(1.0, sinphi * sindec + cosphi * cosdec *
+                                                                          std::cos(lha))));
+    if (cosphi == 0.0 || cosdec == 0.0) {
+        // At a pole, or for an object at one: the altitude does not change.
+        f_circumpolar = sinphi * sindec > sin_h0;
+        return 0;
+    }
     double cosH0 = (sin_h0 - sinphi * sindec) / (cosphi * cosdec);
     // Below h0 all day (cos H0 >= 1), above it all day (cos H0 <= -1), or no
     // usable threshold at all (NaN): no rising and setting.
-    if (!(cosH0 < 1.0 && cosH0 > -1.0))
+    if (!(cosH0 < 1.0 && cosH0 > -1.0)) {
+        f_circumpolar = cosH0 <= -1.0;
         return 0;
+    }
     f_trnsit = 1;
 
     double z = -ddecdt * (sinphi + SIN_H0_STAR * sindec) / (TPI * cosphi * cosdec * cosdec) /
@@ -139,10 +148,10 @@ static void into_range(double *v, double *date)
 }
 
 // A rising or setting search has settled when two successive trials t0, t1
-// agree within the tolerance rstol and the trial lies close to the event: the
+// agree within the tolerance and the trial lies close to the event: the
 // event as trnsit found it from the trial's own UT, before the correction
 // for the motion in declination (gap, radians of the day, from that UT to
-// the event), must fall within twice the tolerance of t0. The second test keeps a
+// the event), must fall within twice the tolerance rstol of t0. The second test keeps a
 // search from stopping where the declination-rate factor of the estimate
 // nears zero, as it does when the object barely reaches the threshold:
 // there successive trials agree while both are far from the event. It is
@@ -161,18 +170,17 @@ static void print_time(const char *heading, double t)
     jtocal(t);
 }
 
-// find_trnsit: refines the estimates left by the reduction just made at the
-// current time by rerunning func silently at each estimated event until two
-// successive trials agree within rstol days: first the transit, then, when
-// the object rises and sets, the rising before it and the setting after it.
-// Sets t_trnsit, t_rise, t_set (UT Julian dates) and their states: c_trnsit
-// 1 when the transit settled, else 0; c_rise and c_set 1 when settled, 0 when
-// the search did not settle in 20 passes or the object ceased to rise and
-// set during it, -1 when there was no rising and setting to search (the
-// transit did not settle, or the object stays above or below the threshold
-// at the transit). Prints nothing; JD, TDT, UT and prtflg are left as they
-// were found. Returns 0.
-int find_trnsit(int (*func)())
+// trnsit_search: refines the estimates left by the reduction just made at
+// the step's time by rerunning func silently at each estimated event until
+// two successive trials agree within rstol days (0.0001 as the dialogue
+// has it unless set otherwise): first the transit, then,
+// when the object rises and sets, the rising before it and the setting after
+// it. Sets t_trnsit, t_rise, t_set (UT Julian dates), and ok_trnsit,
+// f_riseset, ok_rise, ok_set: which searches were made and settled. A
+// search settles only within 20 passes, and a rising or setting search
+// fails when the object ceases to rise and set during it. Prints nothing.
+// JD, TDT, UT and prtflg are left as they were found. Returns 0.
+int trnsit_search(int (*func)())
 {
     std::int16_t prtsave = prtflg;
     double JDsave = JD, TDTsave = TDT, UTsave = UT;
@@ -242,9 +250,10 @@ int find_trnsit(int (*func)())
         r_rise = rise1;
     }
 
-    c_trnsit = transit_ok ? 1 : 0;
-    c_rise = rises_sets ? (rise_ok ? 1 : 0) : -1;
-    c_set = rises_sets ? (set_ok ? 1 : 0) : -1;
+    ok_trnsit = transit_ok;
+    f_riseset = rises_sets;
+    ok_rise = rise_ok;
+    ok_set = set_ok;
 
     JD = JDsave;
     TDT = TDTsave;
@@ -255,31 +264,31 @@ int find_trnsit(int (*func)())
     return 0;
 }
 
-// iter_trnsit: the transit, rising and setting by find_trnsit, printed with
-// their date lines and the visible hours; a search that has not settled gets
-// a line saying its time did not converge instead of a time. JD, TDT, UT and
-// prtflg are left as they were found. Returns 0.
+// iter_trnsit: the search of trnsit_search, then the transit, rising and
+// setting times with their date lines, and the visible hours, printed
+// whatever prtflg holds; a search that did not settle gets a line saying
+// its time did not converge instead of a time. JD, TDT, UT and prtflg are
+// left as they were found. Returns 0.
 int iter_trnsit(int (*func)())
 {
+    trnsit_search(func);
     std::int16_t prtsave = prtflg;
     double UTsave = UT;
-    find_trnsit(func);
-
     prtflg = 1;
-    if (c_trnsit)
+    if (ok_trnsit)
         print_time("local meridian transit ", t_trnsit);
     else
         std::printf("transit time did not converge\n");
-    if (c_rise >= 0) {
-        if (c_rise)
+    if (f_riseset) {
+        if (ok_rise)
             print_time("rises ", t_rise);
         else
             std::printf("rising time did not converge\n");
-        if (c_set)
+        if (ok_set)
             print_time("sets ", t_set);
         else
             std::printf("setting time did not converge\n");
-        if (c_rise && c_set)
+        if (ok_rise && ok_set)
             std::printf("Visible hours %.4f\n", (t_set - t_rise) * 24.0);
     }
 

@@ -143,6 +143,39 @@ RunResult run_orvik(const std::string &dir, const std::string &input, int timeou
     return r;
 }
 
+std::string shell_quote(const std::string &text)
+{
+    std::string q = "'";
+    for (char c : text) {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
+    }
+    return q + "'";
+}
+
+CliResult run_cli(const std::string &dir, const std::vector<std::string> &args,
+                  const std::vector<std::string> &env, int timeout_s, const std::string &exe)
+{
+    std::string cmd = "cd " + shell_quote(dir) + " && env";
+    for (const std::string &e : env)
+        cmd += " " + shell_quote(e);
+    cmd += " timeout -s KILL " + std::to_string(timeout_s) + " " +
+           shell_quote(exe.empty() ? ORVIK_EXE : exe);
+    for (const std::string &a : args)
+        cmd += " " + shell_quote(a);
+    cmd += " <&- > .cli-out 2> .cli-err";
+    int rc = std::system(cmd.c_str());
+    CliResult r;
+    r.status = (WIFEXITED(rc) && WEXITSTATUS(rc) != 137) ? WEXITSTATUS(rc) : -1;
+    r.out = read_file(dir + "/.cli-out");
+    r.err = read_file(dir + "/.cli-err");
+    std::remove((dir + "/.cli-out").c_str());
+    std::remove((dir + "/.cli-err").c_str());
+    return r;
+}
+
 RunResult run_with_ini(const std::string &ini, const std::string &input, int timeout_s)
 {
     std::string dir = make_tempdir();

@@ -62,6 +62,23 @@ RunResult run_orvik(const std::string &dir, const std::string &input, int timeou
 // (none when ini is empty).
 RunResult run_with_ini(const std::string &ini, const std::string &input, int timeout_s = 120);
 
+struct CliResult {
+    std::string out;      // standard output
+    std::string err;      // standard error
+    int status;           // exit status, or -1 when the run did not end normally
+};
+
+// Runs the program exe (orvik unless named) in dir with the arguments args
+// (each passed as one argument) and standard input closed, under the
+// environment assignments env ("TZ=UTC", ...) added to the test's. The run
+// is killed after timeout_s seconds.
+CliResult run_cli(const std::string &dir, const std::vector<std::string> &args,
+                  const std::vector<std::string> &env = {}, int timeout_s = 60,
+                  const std::string &exe = "");
+
+// text quoted for the shell.
+std::string shell_quote(const std::string &text);
+
 // Position and velocity (au, au/day; J2000 equator) of target relative to
 // center at the TDB Julian date jd, from the independent JPL reader on the
 // bundled de200.bin. Numbering of that reader: 1 Mercury ... 9 Pluto,

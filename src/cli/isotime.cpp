@@ -1,0 +1,315 @@
+// Dates of the command-line mode: ISO 8601 dates and times in the proleptic
+// Gregorian calendar, read and written in Universal Time, a zone of the
+// system's zone database, a fixed offset, or Terrestrial Time.
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sys/stat.h>
+#include "protos.h"
+
+namespace orvik {
+
+constexpr double JD_UNIX = 2440587.5;       // Julian day of 1970 January 1, 0h
+constexpr double MSDAY = 86400000.0;        // milliseconds in a day
+constexpr long long MAXISOYEAR = 999999;    // largest |year| read or written
+constexpr long MAXOFFSET = 86400;           // largest |offset| of a fixed zone, seconds
+
+// Days from 1970 January 1 to the proleptic Gregorian date y-m-d
+// (astronomical year numbering), by whole 400-year cycles of 146097 days
+// (H. Hinnant, chrono-compatible low-level date algorithms).
+static long long days_from_civil(long long y, int m, int d)
+{
+    y -= m <= 2;
+    long long era = (y >= 0 ? y : y - 399) / 400;
+    long long yoe = y - era * 400;                               // 0 ... 399
+    long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;   // 0 ... 365
+    long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;       // 0 ... 146096
+    return era * 146097 + doe - 719468;
+}
+
+// The proleptic Gregorian date of the day z counted from 1970 January 1.
+static void civil_from_days(long long z, long long *y, int *m, int *d)
+{
+    z += 719468;
+    long long era = (z >= 0 ? z : z - 146096) / 146097;
+    long long doe = z - era * 146097;
+    long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    long long mp = (5 * doy + 2) / 153;
+    *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    *y = yoe + era * 400 + (*m <= 2);
+}
+
+static bool leap(long long y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+static int month_days(long long y, int m)
+{
+    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && leap(y) ? 29 : days[m - 1];
+}
+
+// Exactly n decimal digits at *s into *v; advances *s.
+static bool digits(const char **s, int n, long long *v)
+{
+    long long x = 0;
+    for (int k = 0; k < n; k++) {
+        if (!std::isdigit(static_cast<unsigned char>((*s)[k])))
+            return false;
+        x = 10 * x + ((*s)[k] - '0');
+    }
+    *s += n;
+    *v = x;
+    return true;
+}
+
+// An offset from UT "+hh:mm", "+hhmm" or "+hh" (or with '-') at *s into
+// *seconds east of Greenwich; advances *s.
+static bool parse_offset(const char **s, long *seconds)
+{
+    const char *p = *s;
+    if (*p != '+' && *p != '-')
+        return false;
+    int sign = *p++ == '-' ? -1 : 1;
+    long long h, m = 0;
+    if (!digits(&p, 2, &h))
+        return false;
+    if (*p == ':') {
+        p++;
+        if (!digits(&p, 2, &m))
+            return false;
+    } else if (std::isdigit(static_cast<unsigned char>(*p)) && !digits(&p, 2, &m)) {
+        return false;
+    }
+    if (h > 23 || m > 59)
+        return false;
+    *seconds = sign * static_cast<long>(h * 3600 + m * 60);
+    *s = p;
+    return true;
+}
+
+// cli_zone: sets *zone from text: a fixed offset ("+10:00", "-0330"), "UTC"
+// or "Z", or the name of a zone of the system's zone database (the file
+// TZDIR/name, TZDIR being /usr/share/zoneinfo unless the environment names
+// another), which is then made the process's zone for the C library's
+// conversions. Returns false for anything else.
+bool cli_zone(const char *text, CliZone *zone)
+{
+    zone->kind = ZONE_UT;
+    zone->offset = 0;
+    std::snprintf(zone->name, sizeof zone->name, "%s", text);
+    if (std::strcmp(text, "UTC") == 0 || std::strcmp(text, "UT") == 0 ||
+        std::strcmp(text, "Z") == 0)
+        return true;
+    const char *p = text;
+    long seconds;
+    if (parse_offset(&p, &seconds)) {
+        if (*p != '\0')
+            return false;
+        zone->kind = ZONE_FIXED;
+        zone->offset = seconds;
+        return true;
+    }
+    if (text[0] == '\0' || text[0] == '/' || std::strstr(text, "..") != nullptr ||
+        std::strlen(text) >= sizeof zone->name)
+        return false;
+    const char *dir = std::getenv("TZDIR");
+    char path[4096 + CLIZONE];
+    std::snprintf(path, sizeof path, "%s/%s", dir != nullptr && *dir ? dir : "/usr/share/zoneinfo",
+                  text);
+    struct stat st;
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (::setenv("TZ", text, 1) != 0)
+        return false;
+    ::tzset();
+    zone->kind = ZONE_NAMED;
+    return true;
+}
+
+// Offset from UT (seconds east) of the zone at the Unix time t.
+static long zone_offset(const CliZone &zone, long long t)
+{
+    if (zone.kind == ZONE_FIXED)
+        return zone.offset;
+    if (zone.kind != ZONE_NAMED)
+        return 0;
+    std::time_t tt = static_cast<std::time_t>(t);
+    std::tm tm;
+    if (::localtime_r(&tt, &tm) == nullptr)
+        return 0;
+    return tm.tm_gmtoff;
+}
+
+// cli_offset_days: the offset from UT of the zone's clock at the Julian day
+// jd, days (0 for TT and UT).
+double cli_offset_days(double jd, const CliZone &zone, bool tt)
+{
+    if (tt || !std::isfinite(jd))
+        return 0.0;
+    return zone_offset(zone, static_cast<long long>(std::floor((jd - JD_UNIX) * SECDAY))) /
+           SECDAY;
+}
+
+// cli_parse_date: reads text as an ISO 8601 date, "YYYY-MM-DD" with
+// optionally "Thh:mm", "Thh:mm:ss" or "Thh:mm:ss.sss" and an offset ("Z",
+// "+hh:mm"), the year in four digits or, with a sign, four or more
+// (astronomical numbering: "-0500" is 501 B.C.), in the proleptic Gregorian
+// calendar. A date without an offset is a time of zone (of its clock, as
+// mktime reads a local time that a clock change skips or repeats), or a
+// Terrestrial Time date when tt is set; one with an offset is that instant
+// of UT, which a Terrestrial Time date may not have. *jd receives the Julian
+// day in Universal Time, or in Terrestrial Time when tt is set. Returns
+// false when text is not such a date.
+bool cli_parse_date(const char *text, const CliZone &zone, bool tt, double *jd)
+{
+    const char *p = text;
+    int sign = 1;
+    bool expanded = false;
+    if (*p == '+' || *p == '-') {
+        sign = *p == '-' ? -1 : 1;
+        expanded = true;
+        p++;
+    }
+    int ndigits = 0;
+    while (std::isdigit(static_cast<unsigned char>(p[ndigits])))
+        ndigits++;
+    if (ndigits < 4 || (!expanded && ndigits != 4) || ndigits > 6)
+        return false;
+    long long year, month, day, hour = 0, minute = 0;
+    double second = 0.0;
+    if (!digits(&p, ndigits, &year))
+        return false;
+    year *= sign;
+    if (*p++ != '-' || !digits(&p, 2, &month) || *p++ != '-' || !digits(&p, 2, &day))
+        return false;
+    if (month < 1 || month > 12 || day < 1 || day > month_days(year, static_cast<int>(month)) ||
+        year > MAXISOYEAR || year < -MAXISOYEAR)
+        return false;
+    if (*p == 'T') {
+        p++;
+        if (!digits(&p, 2, &hour) || *p++ != ':' || !digits(&p, 2, &minute))
+            return false;
+        if (*p == ':') {
+            p++;
+            long long whole;
+            if (!digits(&p, 2, &whole))
+                return false;
+            second = static_cast<double>(whole);
+            if (*p == '.') {
+                p++;
+                double scale = 0.1;
+                if (!std::isdigit(static_cast<unsigned char>(*p)))
+                    return false;
+                for (; std::isdigit(static_cast<unsigned char>(*p)); p++, scale *= 0.1)
+                    second += (*p - '0') * scale;
+            }
+        }
+        if (hour > 23 || minute > 59 || second >= 60.0)
+            return false;
+    }
+    bool has_offset = false;
+    long offset = 0;
+    if (*p == 'Z') {
+        p++;
+        has_offset = true;
+    } else if (*p == '+' || *p == '-') {
+        if (!parse_offset(&p, &offset))
+            return false;
+        has_offset = true;
+    }
+    if (*p != '\0' || (has_offset && tt))
+        return false;
+
+    long long days = days_from_civil(year, static_cast<int>(month), static_cast<int>(day));
+    long long clock = days * 86400 + hour * 3600 + minute * 60;   // seconds of the civil clock
+    long long t;   // Unix seconds of the instant, or of the TT clock
+    if (has_offset || tt) {
+        t = clock - offset;
+    } else if (zone.kind == ZONE_NAMED) {
+        std::tm tm = {};
+        long long y1900 = year - 1900;
+        tm.tm_year = static_cast<int>(y1900);
+        tm.tm_mon = static_cast<int>(month - 1);
+        tm.tm_mday = static_cast<int>(day);
+        tm.tm_hour = static_cast<int>(hour);
+        tm.tm_min = static_cast<int>(minute);
+        tm.tm_isdst = -1;
+        errno = 0;
+        std::time_t made = std::mktime(&tm);
+        if (made == static_cast<std::time_t>(-1) && errno != 0)
+            return false;
+        t = made;
+    } else {
+        t = clock - zone_offset(zone, clock);
+    }
+    long long tday = t >= 0 ? t / 86400 : -((-t + 86399) / 86400);
+    *jd = JD_UNIX + static_cast<double>(tday) +
+          (static_cast<double>(t - tday * 86400) + second) / SECDAY;
+    return true;
+}
+
+// cli_format_time: writes the Julian day jd (UT, or TT when tt is set) into
+// buf (size bytes) as an ISO 8601 date and time rounded to the millisecond,
+// "2026-12-22T05:41:09.500": with "Z" for UT, with the zone's offset there
+// ("+11:00") for a zone, with nothing for TT. Years outside 0 ... 9999 are
+// written with their sign ("-0500", "+17191"). With brief set the table's
+// form is written instead: a blank for the "T", whole seconds, no "Z".
+void cli_format_time(double jd, const CliZone &zone, bool tt, bool brief, char *buf, int size)
+{
+    double unit = brief ? 1000.0 : 1.0;   // milliseconds of the last figure
+    double msd = std::round((jd - JD_UNIX) * MSDAY / unit) * unit;
+    if (!std::isfinite(msd) || std::fabs(msd) > 1.0e18) {
+        std::snprintf(buf, static_cast<std::size_t>(size), "?");
+        return;
+    }
+    long long ms = static_cast<long long>(msd);
+    long long t = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    int millis = static_cast<int>(ms - t * 1000);
+    long offset = tt ? 0 : zone_offset(zone, t);
+    long long local = t + offset;
+    long long day = local >= 0 ? local / 86400 : -((-local + 86399) / 86400);
+    long long sod = local - day * 86400;
+    long long y;
+    int m, d;
+    civil_from_days(day, &y, &m, &d);
+    char year[24];
+    if (y >= 0 && y <= 9999)
+        std::snprintf(year, sizeof year, "%04lld", y);
+    else
+        std::snprintf(year, sizeof year, "%c%04lld", y < 0 ? '-' : '+', y < 0 ? -y : y);
+    char suffix[32] = "";
+    if (!tt && zone.kind == ZONE_UT) {
+        if (!brief)
+            std::snprintf(suffix, sizeof suffix, "Z");
+    } else if (!tt) {
+        long a = offset < 0 ? -offset : offset;
+        std::snprintf(suffix, sizeof suffix, "%c%02ld:%02ld", offset < 0 ? '-' : '+', a / 3600,
+                      (a / 60) % 60);
+    }
+    int hh = static_cast<int>(sod / 3600), mm = static_cast<int>((sod / 60) % 60),
+        ss = static_cast<int>(sod % 60);
+    if (brief)
+        std::snprintf(buf, static_cast<std::size_t>(size), "%s-%02d-%02d %02d:%02d:%02d%s", year,
+                      m, d, hh, mm, ss, suffix);
+    else
+        std::snprintf(buf, static_cast<std::size_t>(size), "%s-%02d-%02dT%02d:%02d:%02d.%03d%s",
+                      year, m, d, hh, mm, ss, millis, suffix);
+}
+
+// cli_now: the Julian day (UT) of the system clock's present instant.
+double cli_now()
+{
+    std::timespec ts;
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return JD_UNIX + (static_cast<double>(ts.tv_sec) + 1.0e-9 * ts.tv_nsec) / SECDAY;
+}
+
+}  // namespace orvik

@@ -1,0 +1,785 @@
+// The command-line mode end to end: its figures against the dialogue's
+// printed ones for each kind of object, CSV and JSON read back by Python's
+// own parsers, names, dates and zones (dates against ERFA's calendar), every
+// error, the chart through a real SVG renderer, and an installed copy run
+// from another directory.
+#include <erfa.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "protos.h"
+#include "testutil.h"
+
+using namespace orviktest;
+
+namespace {
+
+// Greenwich, dates entered in UT, Delta T from the table.
+const std::string GREENWICH_INI = "-0.0015\n51.4778\n46.0\n10.0\n1013.0\n2\n0.0\n";
+
+const char *const FIELD_NAMES[] = {
+    "time",     "jd",      "delta_t",        "ra_h",        "dec_deg",      "ra",
+    "dec",      "distance_au", "magnitude",  "constellation", "elongation_deg", "illuminated",
+    "altitude_deg", "azimuth_deg", "transit", "rise",        "set",          "events"};
+
+// A directory with orvik.ini for Greenwich naming the bundled DE200 file.
+std::string site_dir(const std::string &ini = GREENWICH_INI)
+{
+    std::string dir = make_tempdir();
+    write_file(dir + "/orvik.ini", ini + data_path("de200.bin") + "\n");
+    return dir;
+}
+
+// The fields of a CSV line without quoted commas or line ends; quotes undone.
+std::vector<std::string> csv_fields(const std::string &line)
+{
+    std::vector<std::string> out;
+    std::string f;
+    bool quoted = false;
+    for (std::size_t k = 0; k < line.size(); k++) {
+        char c = line[k];
+        if (quoted) {
+            if (c == '"' && k + 1 < line.size() && line[k + 1] == '"') {
+                f += '"';
+                k++;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                f += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            out.push_back(f);
+            f.clear();
+        } else {
+            f += c;
+        }
+    }
+    out.push_back(f);
+    return out;
+}
+
+// The rows of CSV text as maps from field name to value.
+std::vector<std::map<std::string, std::string>> csv_rows(const std::string &text)
+{
+    std::vector<std::string> lines = split_lines(text);
+    std::vector<std::map<std::string, std::string>> rows;
+    if (lines.empty())
+        return rows;
+    std::vector<std::string> names = csv_fields(lines[0]);
+    for (std::size_t k = 1; k < lines.size(); k++) {
+        std::vector<std::string> f = csv_fields(lines[k]);
+        std::map<std::string, std::string> row;
+        for (std::size_t j = 0; j < names.size() && j < f.size(); j++)
+            row[names[j]] = f[j];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// First submatch of pattern in text, or "" (failing the test).
+std::string grab(const std::string &text, const std::string &pattern, int group = 1)
+{
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex(pattern))) {
+        ADD_FAILURE() << "no match for " << pattern << " in\n" << text;
+        return "";
+    }
+    return m[group].str();
+}
+
+// A dialogue date line "2024 March 15 Friday  5h 25m 57.285s  UT" after
+// heading, as ISO 8601 ("2024-03-15T05:25:57.285Z").
+std::string dialogue_time(const std::string &text, const std::string &heading)
+{
+    static const char *const months[] = {"January", "February", "March",     "April",
+                                         "May",     "June",     "July",      "August",
+                                         "September", "October", "November", "December"};
+    std::smatch m;
+    std::regex re(heading + " (\\d+) (\\w+) (\\d+) \\w+ +(\\d+)h (\\d\\d)m (\\d\\d\\.\\d{3})s  UT");
+    if (!std::regex_search(text, m, re)) {
+        ADD_FAILURE() << "no " << heading << " line in\n" << text;
+        return "";
+    }
+    int month = 0;
+    for (int k = 0; k < 12; k++)
+        if (m[2].str() == months[k])
+            month = k + 1;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%s:%sZ", std::stoi(m[1].str()), month,
+                  std::stoi(m[3].str()), std::stoi(m[4].str()), m[5].str().c_str(),
+                  m[6].str().c_str());
+    return buf;
+}
+
+// The dialogue's apparent R.A. and Dec. text without its padding.
+void dialogue_place(const std::string &text, std::string *ra, std::string *dec)
+{
+    std::smatch m;
+    std::regex re("Apparent: +R\\.A\\. +(\\d+h \\d\\dm \\d\\d\\.\\d{3}s) +Dec(?:\\.|lination) +"
+                  "(-?) *(\\d+d \\d\\d' \\d\\d\\.\\d\\d\")");
+    ASSERT_TRUE(std::regex_search(text, m, re)) << text;
+    *ra = m[1].str();
+    *dec = m[2].str() + m[3].str();
+}
+
+double num(const std::string &s)
+{
+    return std::strtod(s.c_str(), nullptr);
+}
+
+struct DialogueCase {
+    const char *what;
+    const char *body;      // command-line body
+    const char *input;     // dialogue replies after the date, interval and count
+    const char *start;     // ISO start of the one step
+    const char *dialogue_date;   // the same instant as the dialogue's replies
+};
+
+// For each kind of object the command line gives the dialogue's printed
+// figures for the same instant and site: the same digits of R.A., Dec.,
+// altitude, azimuth and event times, and the distance, magnitude, phase and
+// elongation wherever the dialogue prints them.
+TEST(CliAgreesWithDialogue, EveryKindOfObject)
+{
+    std::string stars = data_path("star.cat"), orbits = data_path("orbit.cat");
+    const DialogueCase cases[] = {
+        {"Sun", "sun", "0\n", "2024-03-15T09:30:00", "2024\n3\n15\n9\n30\n0\n"},
+        {"Moon", "moon", "3\n", "2024-03-15", "2024\n3\n15\n0\n0\n0\n"},
+        {"Mars", "mars", "4\n", "2024-03-15", "2024\n3\n15\n0\n0\n0\n"},
+        {"Vega", "star:Vega", "88\nSTARS\n4\n\n0\n", "2024-03-15T21:00", "2024\n3\n15\n21\n0\n0\n"},
+        {"Halley", "orbit:Halley", "99\nORBITS\n31\n", "1986-02-01T06:00",
+         "1986\n2\n1\n6\n0\n0\n"},
+    };
+    for (const DialogueCase &c : cases) {
+        std::string dir = site_dir();
+        std::string input = std::string(c.dialogue_date) + "1\n1\n" + c.input;
+        input = std::regex_replace(input, std::regex("STARS"), stars);
+        input = std::regex_replace(input, std::regex("ORBITS"), orbits);
+        RunResult d = run_orvik(dir, input);
+        ASSERT_EQ(d.status, 0) << c.what << d.out;
+        CliResult r = run_cli(dir, {"-b", c.body, "-s", c.start, "-f", "csv", "--star-catalogue",
+                                    stars, "--orbit-catalogue", orbits});
+        ASSERT_EQ(r.status, 0) << c.what << r.err;
+        auto rows = csv_rows(r.out);
+        ASSERT_EQ(rows.size(), 1u) << c.what << r.out;
+        auto &row = rows[0];
+        std::string ra, dec;
+        dialogue_place(d.out, &ra, &dec);
+        EXPECT_EQ(row["ra"], ra) << c.what;
+        EXPECT_EQ(row["dec"], dec) << c.what;
+        // The decimal place is the text's within its rounding.
+        double h = num(grab(ra, "(\\d+)h")), mi = num(grab(ra, "(\\d+)m")),
+               se = num(grab(ra, "m (\\S+)s"));
+        EXPECT_VVD(num(row["ra_h"]), h + mi / 60 + se / 3600, 0.0006 / 3600, c.what);
+        EXPECT_VVD(num(row["altitude_deg"]), num(grab(d.out, "Altitude (\\S+) deg")), 0.0005001,
+                   c.what);
+        EXPECT_VVD(num(row["azimuth_deg"]), num(grab(d.out, "Azimuth (\\S+) deg")), 0.0005001,
+                   c.what);
+        EXPECT_EQ(row["transit"], dialogue_time(d.out, "local meridian transit")) << c.what;
+        if (std::string(c.what) != "Vega") {
+            EXPECT_EQ(row["rise"], dialogue_time(d.out, "rises")) << c.what;
+            EXPECT_EQ(row["set"], dialogue_time(d.out, "sets")) << c.what;
+            EXPECT_EQ(row["events"], "") << c.what;
+        } else {
+            // Vega never sets at Greenwich: no rise, no set, and the reason.
+            EXPECT_EQ(d.out.find("\nrises "), std::string::npos);
+            EXPECT_EQ(row["rise"], "");
+            EXPECT_EQ(row["events"], "circumpolar");
+        }
+        EXPECT_VVD(num(row["delta_t"]) / 86400.0 + num(row["jd"]),
+                   num(grab(d.out, "JD (\\d+\\.\\d+),")) + num(row["delta_t"]) / 86400.0, 0.006,
+                   c.what);
+        if (std::string(c.what) == "Mars" || std::string(c.what) == "Halley") {
+            EXPECT_VVD(num(row["distance_au"]), num(grab(d.out, "true geocentric distance (\\S+)")),
+                       5.0001e-8, c.what);
+            EXPECT_VVD(num(row["magnitude"]), num(grab(d.out, "visual magnitude (\\S+),")),
+                       0.05001, c.what);
+            EXPECT_VVD(num(row["illuminated"]), num(grab(d.out, "phase (\\S+)\n")), 0.0005001,
+                       c.what);
+            EXPECT_VVD(num(row["elongation_deg"]),
+                       num(grab(d.out, "elongation from sun (\\S+) degrees")), 0.005001, c.what);
+            EXPECT_EQ(row["constellation"], grab(d.out, "(\\w{3}) [A-Za-z ]+\\. +Apparent:"));
+        }
+        if (std::string(c.what) == "Moon") {
+            EXPECT_VVD(num(row["elongation_deg"]), num(grab(d.out, "Elongation from sun (\\S+) deg")),
+                       0.005001, c.what);
+            EXPECT_VVD(num(row["illuminated"]), num(grab(d.out, "Illuminated fraction (\\S+)")),
+                       0.005001, c.what);
+            // The geometric distance at the instant against the dialogue's
+            // at the retarded time: they differ by the light time's motion.
+            EXPECT_VVD(num(row["distance_au"]),
+                       num(grab(d.out, "Distance (\\S+) Earth-radii")) * 6378.14 / 149597870.66,
+                       2e-9, c.what);
+            EXPECT_EQ(row["magnitude"], "");
+        }
+        if (std::string(c.what) == "Sun") {
+            // Nothing made up: the Sun has no magnitude, elongation or phase here.
+            EXPECT_EQ(row["magnitude"], "");
+            EXPECT_EQ(row["elongation_deg"], "");
+            EXPECT_EQ(row["illuminated"], "");
+            EXPECT_NE(row["distance_au"], "");
+        }
+        if (std::string(c.what) == "Vega") {
+            EXPECT_EQ(row["distance_au"], "");
+            EXPECT_VVD(num(row["magnitude"]), num(grab(d.out, "visual magnitude (\\S+)\n")),
+                       0.05001, c.what);
+            EXPECT_VVD(num(row["elongation_deg"]),
+                       num(grab(d.out, "elongation from sun (\\S+) degrees")), 0.005001, c.what);
+            EXPECT_EQ(row["constellation"], "Lyr");
+        }
+        remove_tree(dir);
+    }
+}
+
+// Runs python3 with the script on the file; returns its exit status.
+int python(const std::string &dir, const std::string &script, const std::string &file)
+{
+    write_file(dir + "/check.py", script);
+    std::string cmd = "cd " + shell_quote(dir) + " && python3 check.py " + shell_quote(file) +
+                      " > py.out 2>&1";
+    int rc = std::system(cmd.c_str());
+    if (rc != 0)
+        ADD_FAILURE() << read_file(dir + "/py.out");
+    return rc;
+}
+
+std::string names_list()
+{
+    std::string s = "[";
+    for (const char *n : FIELD_NAMES)
+        s += std::string("'") + n + "',";
+    return s + "]";
+}
+
+// CSV and JSON read back by Python's csv and json modules: every field in
+// its order, numbers as numbers, empty fields as nothing (CSV) and null
+// (JSON), the Dec. text with its quotes intact.
+TEST(CliFormats, CsvAndJsonParseWithRealReaders)
+{
+    std::string dir = site_dir();
+    CliResult csv = run_cli(dir, {"-b", "moon", "-s", "2026-12-22", "-n", "30", "-f", "csv"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    write_file(dir + "/moon.csv", csv.out);
+    EXPECT_EQ(python(dir,
+                     "import csv, sys\n"
+                     "rows = list(csv.reader(open(sys.argv[1], newline='')))\n"
+                     "assert rows[0] == " + names_list() + ", rows[0]\n"
+                     "assert len(rows) == 31, len(rows)\n"
+                     "for r in rows[1:]:\n"
+                     "    assert len(r) == 18\n"
+                     "    float(r[1]); float(r[3]); float(r[4]); float(r[12])\n"
+                     "    assert r[6].endswith('\"') and \"'\" in r[6], r[6]\n"
+                     "    assert r[8] == '' and r[9] != ''\n"
+                     "    assert 0 <= float(r[11]) <= 1\n"
+                     "assert sum(1 for r in rows[1:] if r[15]) >= 27\n",
+                     "moon.csv"),
+              0);
+
+    CliResult json = run_cli(dir, {"-b", "sun", "-s", "2026-06-21", "-n", "3", "-f", "json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    write_file(dir + "/sun.json", json.out);
+    EXPECT_EQ(python(dir,
+                     "import json, sys\n"
+                     "rows = json.load(open(sys.argv[1]))\n"
+                     "assert len(rows) == 3\n"
+                     "for r in rows:\n"
+                     "    assert list(r.keys()) == " + names_list() + ", list(r.keys())\n"
+                     "    assert isinstance(r['jd'], float) and isinstance(r['ra_h'], float)\n"
+                     "    assert isinstance(r['ra'], str) and isinstance(r['time'], str)\n"
+                     "    assert r['magnitude'] is None and r['elongation_deg'] is None\n"
+                     "    assert r['events'] is None\n"
+                     "    assert abs(r['dec_deg'] - 23.43) < 0.05\n",
+                     "sun.json"),
+              0);
+
+    // No row at all still makes a valid array: not possible (count >= 1),
+    // but a single row is an array of one.
+    CliResult one = run_cli(dir, {"-b", "mars", "-s", "2026-06-21", "-f", "json", "--no-riseset"});
+    write_file(dir + "/one.json", one.out);
+    EXPECT_EQ(python(dir,
+                     "import json, sys\n"
+                     "rows = json.load(open(sys.argv[1]))\n"
+                     "assert len(rows) == 1 and rows[0]['rise'] is None and rows[0]['transit'] is None\n",
+                     "one.json"),
+              0);
+    remove_tree(dir);
+}
+
+// The table a person reads: the heading, aligned columns within 120
+// characters, and a row per step.
+TEST(CliFormats, TableIsAlignedAndNarrow)
+{
+    std::string dir = site_dir();
+    CliResult r = run_cli(dir, {"-b", "moon", "-s", "2026-12-22", "-n", "5", "--tz",
+                                "Australia/Sydney"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines = split_lines(r.out);
+    ASSERT_EQ(lines.size(), 11u) << r.out;
+    EXPECT_EQ(lines[0], "The Moon");
+    EXPECT_NE(lines[1].find("51.4778"), std::string::npos);
+    EXPECT_NE(lines[2].find("Australia/Sydney"), std::string::npos);
+    EXPECT_NE(lines[3].find("Delta T"), std::string::npos);
+    for (const std::string &l : lines)
+        EXPECT_LE(l.size(), 120u) << l;
+    EXPECT_EQ(lines[5].find("Time"), 0u);
+    // Every row puts its R.A. and altitude at the same columns as the heading.
+    std::size_t ra_end = lines[5].find("RA") + 2;
+    for (int k = 6; k < 11; k++) {
+        EXPECT_EQ(lines[k].find("2026-12-2"), 0u) << lines[k];
+        EXPECT_EQ(lines[k][ra_end - 1], 's') << lines[k];
+        EXPECT_NE(lines[k].find("+11:00"), std::string::npos) << lines[k];
+    }
+    remove_tree(dir);
+}
+
+// Names: whole parts of an entry's name first, ignoring case, then
+// substrings; several matches list them; entry numbers.
+TEST(CliNames, StarsAndOrbitsByNameAndNumber)
+{
+    std::string dir = site_dir();
+    struct {
+        const char *body;
+        const char *heading;   // first line of the table
+    } cases[] = {
+        {"star:Vega", "alpLyr_Vega"},     {"star:vega", "alpLyr_Vega"},
+        {"STAR:VEGA", "alpLyr_Vega"},     {"star:Rigel", "betOri_Rigel"},
+        {"star:alpCMa", "alpCMa_Sirius"}, {"star:#1", "alpCMa_Sirius"},
+        {"star:Deneb", "alpCyg_Deneb"},   {"star:alpLyr_Vega", "alpLyr_Vega"},
+        {"star:rigel_kentaurus", "alp1Cen_Rigel_Kent"},
+        {"star:#4", "alpLyr_Vega"},       {"star:Kentaur", "alp1Cen_Rigel_Kent"},
+        {"orbit:Halley", "Halley"},       {"orbit:halley", "Halley"},
+        {"orbit:#1", "Ceres"},            {"orbit:#31", "Halley"},
+        {"Moon", "The Moon"},             {"JUPITER", "Jupiter"},
+    };
+    for (const auto &c : cases) {
+        CliResult r = run_cli(dir, {"-b", c.body, "-s", "2026-01-01", "--no-riseset",
+                                    "--star-catalogue", data_path("star.cat"),
+                                    "--orbit-catalogue", data_path("orbit.cat")});
+        ASSERT_EQ(r.status, 0) << c.body << r.err;
+        EXPECT_EQ(split_lines(r.out)[0].rfind(c.heading, 0), 0u) << c.body << "\n" << r.out;
+    }
+    // Two entries have Markab as proper name, three hold Kaus in theirs:
+    // each is listed after the error line.
+    std::string cat = read_file(data_path("star.cat"));
+    for (const char *name : {"Markab", "kaus"}) {
+        CliResult r = run_cli(dir, {"-b", std::string("star:") + name, "--star-catalogue",
+                                    data_path("star.cat")});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        std::vector<std::string> lines = split_lines(r.err);
+        ASSERT_EQ(lines.size(), std::string(name) == "kaus" ? 4u : 3u) << r.err;
+        EXPECT_EQ(lines[0].rfind("orvik: ", 0), 0u);
+        EXPECT_NE(lines[0].find(name), std::string::npos);
+        for (std::size_t k = 1; k < lines.size(); k++) {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_search(lines[k], m, std::regex("#(\\d+) (\\S+)"))) << lines[k];
+            // The listed entry number holds the listed name.
+            std::string entry = split_lines(cat)[std::stoul(m[1].str()) - 1];
+            EXPECT_NE(entry.find(" " + m[2].str()), std::string::npos) << lines[k];
+            EXPECT_NE(m[2].str().find(std::string(name) == "kaus" ? "Kaus" : "Markab"),
+                      std::string::npos) << lines[k];
+        }
+    }
+    remove_tree(dir);
+}
+
+// The time fields of the rows of a CSV run.
+std::vector<std::string> times(const CliResult &r)
+{
+    std::vector<std::string> out;
+    for (auto &row : csv_rows(r.out))
+        out.push_back(row["time"]);
+    return out;
+}
+
+// Dates as given and printed: ISO forms, offsets, steps across midnight,
+// --end inclusive, and a zone's clock change.
+TEST(CliDates, FormsStepsEndsAndZones)
+{
+    std::string dir = site_dir();
+    struct {
+        std::vector<std::string> args;
+        std::vector<std::string> times;
+    } cases[] = {
+        {{"-s", "2026-12-22"}, {"2026-12-22T00:00:00.000Z"}},
+        {{"-s", "2026-12-22T18:30"}, {"2026-12-22T18:30:00.000Z"}},
+        {{"-s", "2026-12-22T18:30:05.25"}, {"2026-12-22T18:30:05.250Z"}},
+        {{"-s", "2026-12-22T18:30+02:00"}, {"2026-12-22T16:30:00.000Z"}},
+        {{"-s", "2026-12-22T05:41:09.5Z", "--tz", "Australia/Sydney"},
+         {"2026-12-22T16:41:09.500+11:00"}},
+        {{"-s", "2026-12-22T22:00", "-t", "1h", "-n", "3"},
+         {"2026-12-22T22:00:00.000Z", "2026-12-22T23:00:00.000Z", "2026-12-23T00:00:00.000Z"}},
+        {{"-s", "2026-12-31T23:59:30", "-t", "90s", "-n", "2"},
+         {"2026-12-31T23:59:30.000Z", "2027-01-01T00:01:00.000Z"}},
+        {{"-s", "2026-01-01", "-e", "2026-01-03"},
+         {"2026-01-01T00:00:00.000Z", "2026-01-02T00:00:00.000Z", "2026-01-03T00:00:00.000Z"}},
+        {{"-s", "2026-01-01", "-e", "2026-01-02T23:59", "-t", "0.5"},
+         {"2026-01-01T00:00:00.000Z", "2026-01-01T12:00:00.000Z", "2026-01-02T00:00:00.000Z",
+          "2026-01-02T12:00:00.000Z"}},
+        {{"-s", "2026-01-01T12:00", "-t", "-6h", "-n", "2"},
+         {"2026-01-01T12:00:00.000Z", "2026-01-01T06:00:00.000Z"}},
+        // Sydney's clocks go from 02:00 to 03:00 on 2026 October 4: a step
+        // of an hour is 3600 s, so 01:00 is followed by 03:00.
+        {{"-s", "2026-10-04T00:00", "--tz", "Australia/Sydney", "-t", "1h", "-n", "4"},
+         {"2026-10-04T00:00:00.000+10:00", "2026-10-04T01:00:00.000+10:00",
+          "2026-10-04T03:00:00.000+11:00", "2026-10-04T04:00:00.000+11:00"}},
+        // And back from 03:00 to 02:00 on 2026 April 5: 02:30 comes twice.
+        {{"-s", "2026-04-05T01:30", "--tz", "Australia/Sydney", "-t", "1h", "-n", "3"},
+         {"2026-04-05T01:30:00.000+11:00", "2026-04-05T02:30:00.000+11:00",
+          "2026-04-05T02:30:00.000+10:00"}},
+        {{"-s", "2026-06-01T12:00", "--tz", "-03:30"}, {"2026-06-01T12:00:00.000-03:30"}},
+        {{"-s", "2026-06-01T12:00", "--scale", "tt"}, {"2026-06-01T12:00:00.000"}},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = {"-b", "sun", "-f", "csv", "--no-riseset"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        CliResult r = run_cli(dir, args);
+        ASSERT_EQ(r.status, 0) << c.args[1] << r.err;
+        EXPECT_EQ(times(r), c.times) << c.args[1];
+    }
+
+    // A skipped local time is read as mktime reads it: 02:30 on the
+    // morning the clocks go forward, taken on standard time, is 03:30+11:00.
+    CliResult skipped = run_cli(dir, {"-b", "sun", "-f", "csv", "--no-riseset", "-s",
+                                      "2026-10-04T02:30", "--tz", "Australia/Sydney"});
+    ASSERT_EQ(skipped.status, 0);
+    EXPECT_EQ(times(skipped)[0], "2026-10-04T03:30:00.000+11:00");
+
+    // A TT date is the UT instant Delta T earlier: the same place there.
+    CliResult tt = run_cli(dir, {"-b", "moon", "-f", "csv", "--no-riseset", "-s",
+                                 "2026-06-01T12:00", "--scale", "tt"});
+    ASSERT_EQ(tt.status, 0) << tt.err;
+    auto t = csv_rows(tt.out)[0];
+    double dt = num(t["delta_t"]);
+    ASSERT_GT(dt, 30.0);
+    char ut_time[64];
+    std::snprintf(ut_time, sizeof ut_time, "2026-06-01T11:%02d:%06.3f",
+                  static_cast<int>((3600.0 - dt) / 60.0),
+                  std::fmod(3600.0 - dt, 60.0));
+    CliResult ut = run_cli(dir, {"-b", "moon", "-f", "csv", "--no-riseset", "-s", ut_time});
+    ASSERT_EQ(ut.status, 0) << ut_time << ut.err;
+    auto u = csv_rows(ut.out)[0];
+    EXPECT_VVD(num(u["ra_h"]), num(t["ra_h"]), 2e-8, ut_time);
+    EXPECT_VVD(num(u["dec_deg"]), num(t["dec_deg"]), 2e-7, ut_time);
+    EXPECT_VVD(num(t["jd"]) - num(u["jd"]), dt / 86400.0, 1e-8, "TT - UT");
+
+    // --delta-t: any value used as given, 0 included.
+    for (const char *dt : {"0", "65.5", "-20"}) {
+        CliResult r = run_cli(dir, {"-b", "sun", "-f", "csv", "--no-riseset", "-s", "2026-06-01",
+                                    "--delta-t", dt});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_VVD(num(csv_rows(r.out)[0]["delta_t"]), num(dt), 1e-9, dt);
+    }
+
+    // now: the system clock.
+    double before = 2440587.5 + static_cast<double>(std::time(nullptr)) / 86400.0;
+    CliResult now = run_cli(dir, {"-b", "sun", "-f", "csv", "--no-riseset"});
+    double after = 2440587.5 + static_cast<double>(std::time(nullptr)) / 86400.0;
+    ASSERT_EQ(now.status, 0) << now.err;
+    double jd = num(csv_rows(now.out)[0]["jd"]);
+    EXPECT_GE(jd, before - 1.0 / 86400.0);
+    EXPECT_LE(jd, after + 1.0 / 86400.0);
+    remove_tree(dir);
+}
+
+// The date reader and writer against ERFA's proleptic Gregorian calendar,
+// astronomical years and expanded years included.
+TEST(CliDates, IsoDatesAgainstErfa)
+{
+    orvik::CliZone ut;
+    ASSERT_TRUE(orvik::cli_zone("UTC", &ut));
+    struct {
+        const char *text;
+        int y, m, d;
+        double fraction;   // of the day
+        const char *written;
+    } cases[] = {
+        {"2026-12-22", 2026, 12, 22, 0.0, "2026-12-22T00:00:00.000Z"},
+        {"2000-01-01T12:00", 2000, 1, 1, 0.5, "2000-01-01T12:00:00.000Z"},
+        {"1582-10-04T06:00:00", 1582, 10, 4, 0.25, "1582-10-04T06:00:00.000Z"},
+        {"1600-02-29", 1600, 2, 29, 0.0, "1600-02-29T00:00:00.000Z"},
+        {"0000-03-01", 0, 3, 1, 0.0, "0000-03-01T00:00:00.000Z"},
+        {"-0500-03-01T18:00", -500, 3, 1, 0.75, "-0500-03-01T18:00:00.000Z"},
+        {"-4712-01-01T12:00", -4712, 1, 1, 0.5, "-4712-01-01T12:00:00.000Z"},
+        {"+17191-01-01", 17191, 1, 1, 0.0, "+17191-01-01T00:00:00.000Z"},
+        {"+2026-06-30T23:59:59.999", 2026, 6, 30, 86399.999 / 86400.0,
+         "2026-06-30T23:59:59.999Z"},
+    };
+    for (const auto &c : cases) {
+        double djm0, djm;
+        ASSERT_EQ(eraCal2jd(c.y, c.m, c.d, &djm0, &djm), 0) << c.text;
+        double jd;
+        ASSERT_TRUE(orvik::cli_parse_date(c.text, ut, false, &jd)) << c.text;
+        EXPECT_VVD(jd, djm0 + djm + c.fraction, 2e-9, c.text);
+        char buf[orvik::CLITIME];
+        orvik::cli_format_time(jd, ut, false, false, buf, sizeof buf);
+        EXPECT_STREQ(buf, c.written);
+    }
+    for (const char *bad : {"2026-13-01", "2026-02-29", "2026-12-32", "26-12-22", "2026-12-22T24:00",
+                            "2026-12-22T12:60", "2026-12-22T12:00:60", "2026-12-22 12:00",
+                            "2026-12-22T12", "12345-01-01", "2026-12-22Tx", "2026-12-22+25:00",
+                            "", "now!", "2026-1-1"}) {
+        double jd;
+        EXPECT_FALSE(orvik::cli_parse_date(bad, ut, false, &jd)) << bad;
+    }
+    double jd;
+    EXPECT_FALSE(orvik::cli_parse_date("2026-12-22T00:00Z", ut, true, &jd)) << "TT with Z";
+}
+
+// A directory with a recognisable eph.ans; every error run must leave it.
+struct ErrorCase {
+    std::vector<std::string> args;
+    int status;
+    const char *message;   // part of the one line on standard error
+};
+
+TEST(CliErrors, MessageStatusNoOutputNoPrompt)
+{
+    std::string dir = site_dir();
+    write_file(dir + "/damaged.bin", std::string(20000, 'x'));
+    write_file(dir + "/short.bin", "abc");
+    write_file(dir + "/bad.cat", std::string(300, 'x') + "\n");
+    const std::string stars = data_path("star.cat");
+    const ErrorCase cases[] = {
+        {{"--bogus"}, 2, "unknown option '--bogus'"},
+        {{"-x"}, 2, "unknown option '-x'"},
+        {{"-b"}, 2, "needs a value"},
+        {{"-s", "2026-01-01"}, 2, "no body"},
+        {{"-b", "earth"}, 2, "unknown body 'earth'"},
+        {{"-b", "star:"}, 2, "unknown body"},
+        {{"-b", "star:Nosuchstar", "--star-catalogue", stars}, 2, "no star"},
+        {{"-b", "orbit:Nosuch", "--orbit-catalogue", data_path("orbit.cat")}, 2, "no orbit"},
+        {{"-b", "orbit:Halley"}, 1, "cannot read the orbit catalogue orbit.cat"},
+        {{"-b", "star:#0", "--star-catalogue", stars}, 2, "not a number from 1"},
+        {{"-b", "star:#99999", "--star-catalogue", stars}, 2, "no entry 99999"},
+        {{"-b", "sun", "-s", "2026-02-30"}, 2, "start date '2026-02-30'"},
+        {{"-b", "sun", "-s", "yesterday"}, 2, "start date 'yesterday'"},
+        {{"-b", "sun", "-e", "2026-13-01", "-s", "2026-01-01"}, 2, "end date"},
+        {{"-b", "sun", "-s", "2026-01-02", "-e", "2026-01-01"}, 2, "before the start"},
+        {{"-b", "sun", "-t", "0"}, 2, "step is zero"},
+        {{"-b", "sun", "-t", "0h"}, 2, "step is zero"},
+        {{"-b", "sun", "-t", "1w"}, 2, "step '1w'"},
+        {{"-b", "sun", "-n", "0"}, 2, "count '0'"},
+        {{"-b", "sun", "-n", "-3"}, 2, "count '-3'"},
+        {{"-b", "sun", "-n", "2", "-e", "2027-01-01"}, 2, "exclude each other"},
+        {{"-b", "sun", "--site", "400,10"}, 2, "longitude 400 is outside -360 ... 360"},
+        {{"-b", "sun", "--site", "10,91"}, 2, "latitude 91 is outside -90 ... 90"},
+        {{"-b", "sun", "--site", "10,50,-20000"}, 2, "height -20000 is outside"},
+        {{"-b", "sun", "--site", "10"}, 2, "LONGITUDE,LATITUDE"},
+        {{"-b", "sun", "--delta-t", "2e6"}, 2, "Delta T '2e6': Delta T 2000000 is outside"},
+        {{"-b", "sun", "--delta-t", "x"}, 2, "Delta T 'x'"},
+        {{"-b", "sun", "-f", "xml"}, 2, "unknown format 'xml'"},
+        {{"-b", "sun", "--scale", "tdb"}, 2, "unknown time scale"},
+        {{"-b", "sun", "--tz", "Mars/Olympus"}, 2, "unknown time zone"},
+        {{"-b", "sun", "--tz", "../../etc/passwd"}, 2, "unknown time zone"},
+        {{"-b", "sun", "--tz", "Europe/London", "--scale", "tt"}, 2, "Terrestrial Time"},
+        {{"-b", "sun", "extra"}, 2, "unexpected argument 'extra'"},
+        {{"-b", "sun", "--ephemeris", "nosuch.bin"}, 1, "nosuch.bin"},
+        {{"-b", "sun", "--ephemeris", "short.bin"}, 1, "short.bin"},
+        {{"-b", "sun", "--ephemeris", "."}, 1, "cannot use the ephemeris file"},
+        {{"-b", "sun", "--ini", "nosuch.ini"}, 1, "cannot read the settings file nosuch.ini"},
+        {{"-b", "star:Vega", "--star-catalogue", "nosuch.cat"}, 1, "cannot read the star catalogue"},
+        {{"-b", "star:#1", "--star-catalogue", "bad.cat"}, 1, "not in the catalogue format"},
+        {{"-b", "sun", "-s", "1900-01-01"}, 1, "not the span of the rows"},
+        {{"-b", "sun", "-s", "2026-01-01", "-n", "100000"}, 1, "not the span of the rows"},
+        // The file starts 1959 December 10: the searches need a day before the first row.
+        {{"-b", "sun", "-s", "1959-12-10T12:00"}, 1, "covers 1959-12-10 to 2060-01-30"},
+        {{"-b", "sun", "-s", "2060-01-29T12:00"}, 1, "not the span of the rows"},
+        {{"-b", "sun", "--plot", "/nonexistent/dir/x.svg"}, 1, "cannot write the chart"},
+    };
+    for (const ErrorCase &c : cases) {
+        write_file(dir + "/eph.ans", "kept\n");
+        CliResult r = run_cli(dir, c.args, {}, 20);
+        std::string what = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "") +
+                           (c.args.size() > 3 ? " " + c.args[3] : "");
+        EXPECT_EQ(r.status, c.status) << what << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << what;
+        std::vector<std::string> lines = split_lines(r.err);
+        ASSERT_EQ(lines.size(), 1u) << what << "\n" << r.err;
+        EXPECT_EQ(lines[0].rfind("orvik: ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(c.message), std::string::npos) << what << "\n" << lines[0];
+        EXPECT_EQ(read_file(dir + "/eph.ans"), "kept\n") << what;
+    }
+    // A day and a little from either end of the file the rows are made.
+    for (const char *start : {"1959-12-11T00:30", "2060-01-28T23:00"}) {
+        CliResult ok = run_cli(dir, {"-b", "moon", "-s", start, "-f", "csv"});
+        EXPECT_EQ(ok.status, 0) << start << ok.err;
+        EXPECT_EQ(csv_rows(ok.out).size(), 1u) << start;
+    }
+    // A damaged settings line: a value out of range is refused, not used.
+    write_file(dir + "/far.ini", "10\n95\n0\n10\n1013\n2\n0\n" + data_path("de200.bin") + "\n");
+    CliResult r = run_cli(dir, {"-b", "sun", "--ini", "far.ini"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "orvik: the settings file far.ini, line 2: latitude 95 is outside -90 ... 90\n");
+    remove_tree(dir);
+}
+
+// --help and --version print and touch nothing.
+TEST(CliErrors, HelpAndVersion)
+{
+    std::string dir = make_tempdir();
+    for (const char *arg : {"-h", "--help", "--version"}) {
+        CliResult r = run_cli(dir, {arg});
+        EXPECT_EQ(r.status, 0) << arg;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.rfind(std::string(arg) == "--version" ? "orvik " : "usage: orvik", 0), 0u)
+            << r.out;
+        EXPECT_FALSE(std::ifstream(dir + "/eph.ans").good()) << arg;
+    }
+    remove_tree(dir);
+}
+
+// The circumpolar and never-rising cases against the geometry: at Greenwich
+// a star of declination above 90 - 51.48 degrees never sets and one below
+// -(90 - 51.48) never rises.
+TEST(CliEvents, CircumpolarAndNeverRises)
+{
+    std::string dir = site_dir();
+    struct {
+        const char *body;
+        const char *event;
+    } cases[] = {{"star:Vega", "circumpolar"},
+                 {"star:Canopus", "never rises"},
+                 {"star:Polaris", "circumpolar"},
+                 {"star:Sirius", ""}};
+    for (const auto &c : cases) {
+        CliResult r = run_cli(dir, {"-b", c.body, "-s", "2026-01-01", "-f", "csv",
+                                    "--star-catalogue", data_path("star.cat")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto row = csv_rows(r.out)[0];
+        double dec = num(row["dec_deg"]);
+        EXPECT_EQ(row["events"], c.event) << c.body;
+        if (std::string(c.event) == "circumpolar") {
+            EXPECT_GT(dec, 90.0 - 51.4778);
+        } else if (std::string(c.event) == "never rises") {
+            EXPECT_LT(dec, -(90.0 - 51.4778));
+        }
+        EXPECT_EQ(row["rise"].empty(), *c.event != '\0') << c.body;
+        EXPECT_NE(row["transit"], "") << c.body;
+    }
+    // The Sun at midwinter beyond the polar circle.
+    CliResult r = run_cli(dir, {"-b", "sun", "-s", "2026-12-21T12:00", "-f", "csv", "--site",
+                                "15.6,78.2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(csv_rows(r.out)[0]["events"], "never rises");
+    remove_tree(dir);
+}
+
+// The chart: a standalone SVG that a real renderer accepts, a curve for a
+// few days with the rise, transit and set marks, a band for a long span.
+TEST(CliChart, RenderedBySvgRenderer)
+{
+    std::string dir = site_dir();
+    struct {
+        std::vector<std::string> args;
+        const char *shape;
+        bool marks;
+    } cases[] = {
+        {{"-b", "moon", "-s", "2026-12-22", "-t", "6h", "-n", "12", "--tz", "Europe/London"},
+         "<polyline", true},
+        {{"-b", "sun", "-s", "2026-01-01", "-n", "365", "--no-riseset"}, "<polygon", false},
+        {{"-b", "star:Vega", "-s", "2026-01-01T20:00", "--star-catalogue", data_path("star.cat")},
+         "<polyline", true},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--plot", "chart.svg", "-f", "csv"});
+        CliResult r = run_cli(dir, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string svg = read_file(dir + "/chart.svg");
+        EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+        EXPECT_NE(svg.find(c.shape), std::string::npos) << c.args[1];
+        EXPECT_NE(svg.find("Altitude of "), std::string::npos);
+        EXPECT_EQ(svg.find("transit</text>") != std::string::npos, c.marks) << c.args[1];
+        std::string cmd = "cd " + shell_quote(dir) +
+                          " && rsvg-convert chart.svg -o chart.png 2> rsvg.err";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << read_file(dir + "/rsvg.err");
+        EXPECT_EQ(read_file(dir + "/chart.png").substr(1, 3), "PNG");
+        // The curve's points lie within the plot: every altitude within +-90.
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(svg, m, std::regex("points=\"([^\"]+)\"")));
+        std::istringstream pts(m[1].str());
+        std::string p;
+        int n = 0;
+        while (pts >> p) {
+            double x = num(p.substr(0, p.find(','))), y = num(p.substr(p.find(',') + 1));
+            EXPECT_GE(x, 59.9);
+            EXPECT_LE(x, 980.1);
+            EXPECT_GE(y, 49.9);
+            EXPECT_LE(y, 450.1);
+            n++;
+        }
+        EXPECT_GT(n, 300);
+        EXPECT_LE(n, 5000);
+    }
+    remove_tree(dir);
+}
+
+// An install into a temporary prefix, run from another directory: the
+// command line finds the installed sample orvik.ini, DE file and
+// catalogues; the dialogue reads ./orvik.ini; oscelem finds the settings
+// as the command line does.
+TEST(CliInstall, RunsFromAnotherDirectory)
+{
+    std::string prefix = make_tempdir();
+    std::string cmd = std::string("cmake --install ") + shell_quote(ORVIK_TOOLS_DIR) +
+                      " --prefix " + shell_quote(prefix) + " > " + shell_quote(prefix + "/log") +
+                      " 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << read_file(prefix + "/log");
+    for (const char *f : {"/bin/orvik", "/bin/oscelem", "/share/man/man1/orvik.1",
+                          "/share/orvik/de200.bin", "/share/orvik/de405.bin", "/share/orvik/star.cat",
+                          "/share/orvik/orbit.cat", "/share/orvik/orvik.ini"})
+        EXPECT_TRUE(std::ifstream(prefix + f).good()) << f;
+
+    std::string elsewhere = make_tempdir();
+    std::vector<std::string> env = {"HOME=" + elsewhere, "XDG_CONFIG_HOME="};
+    CliResult r = run_cli(elsewhere, {"-b", "star:Vega", "-s", "2026-06-01", "-f", "csv"}, env,
+                          60, prefix + "/bin/orvik");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(csv_rows(r.out).size(), 1u);
+    // The installed sample is Greenwich's site.
+    CliResult t = run_cli(elsewhere, {"-b", "moon", "-s", "2026-06-01"}, env, 60,
+                          prefix + "/bin/orvik");
+    EXPECT_NE(t.out.find("51.4778"), std::string::npos) << t.out << t.err;
+    EXPECT_FALSE(std::ifstream(elsewhere + "/eph.ans").good());
+
+    // The user's own settings come before the installed ones.
+    std::string config = elsewhere + "/config";
+    ASSERT_EQ(std::system(("mkdir -p " + shell_quote(config + "/orvik")).c_str()), 0);
+    write_file(config + "/orvik/orvik.ini",
+               "151.2\n-33.9\n0\n20\n1013\n2\n0\n" + prefix + "/share/orvik/de200.bin\n");
+    CliResult u = run_cli(elsewhere, {"-b", "moon", "-s", "2026-06-01"},
+                          {"HOME=" + elsewhere, "XDG_CONFIG_HOME=" + config}, 60,
+                          prefix + "/bin/orvik");
+    EXPECT_NE(u.out.find("-33.9000"), std::string::npos) << u.out << u.err;
+
+    // oscelem with the installed settings.
+    CliResult o = run_cli(elsewhere, {"4", "2451545.0"}, env, 60, prefix + "/bin/oscelem");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("Mars"), std::string::npos) << o.out;
+
+    // The dialogue: ./orvik.ini naming the installed DE file by its path.
+    write_file(elsewhere + "/orvik.ini",
+               GREENWICH_INI + prefix + "/share/orvik/de200.bin\n");
+    write_file(elsewhere + "/.input", "2026\n6\n1\n0\n0\n0\n1\n1\n3\n");
+    std::string dcmd = "cd " + shell_quote(elsewhere) + " && " + shell_quote(prefix + "/bin/orvik") +
+                       " < .input > .output 2>&1";
+    EXPECT_EQ(std::system(dcmd.c_str()), 0);
+    std::string out = read_file(elsewhere + "/.output");
+    EXPECT_NE(out.find("local meridian transit 2026"), std::string::npos) << out;
+    EXPECT_NE(read_file(elsewhere + "/eph.ans"), "");
+    remove_tree(elsewhere);
+    remove_tree(prefix);
+}
+
+}  // namespace
