@@ -914,7 +914,8 @@ int cli(int argc, char **argv)
     double lo = tdt_of(step > 0 ? first : last), hi = tdt_of(step > 0 ? last : first);
     double spare = SPARE_DAYS;
     if (o.events) {
-        // The days' searches reach a day or two beyond them.
+        // A zone's day starts up to a day from its date's 0h UT, and the
+        // searches of a day reach a day or two beyond it.
         lo = tdt_of(day0) - 1.0;
         hi = tdt_of(day0 + static_cast<double>(count)) + 1.0;
         spare = EVENT_SPARE;
