@@ -1,8 +1,9 @@
 // Cost of the ephemeris reader and of its bare file reads, of one silent
 // reduction, of one whole tabulation step, of a whole dialogue run of 365
 // daily Moon steps, of whole command-line runs (a year of daily Moon rows
-// with rise, transit and set as CSV, and 8760 hourly rows without), and of a
-// year of the Sun's and of the Moon's sky events.
+// with rise, transit and set as CSV, 8760 hourly rows without, a year of the
+// Sun's and of the Moon's sky events as CSV), and of a year of the Sun's and
+// of the Moon's sky events in the process.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -343,6 +344,12 @@ void BM_cli_process(benchmark::State &state, std::vector<std::string> args)
 }
 BENCHMARK_CAPTURE(BM_cli_process, moon_year_csv,
                   {"-b", "moon", "-s", "2026-01-01", "-n", "365", "-f", "csv"})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK_CAPTURE(BM_cli_process, sun_events_year_csv,
+                  {"-b", "sun", "--events", "-s", "2026-01-01", "-n", "365", "-f", "csv"})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK_CAPTURE(BM_cli_process, moon_events_year_csv,
+                  {"-b", "moon", "--events", "-s", "2026-01-01", "-n", "365", "-f", "csv"})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK_CAPTURE(BM_cli_process, moon_hourly_norise_csv,
                   {"-b", "moon", "-s", "2026-01-01", "-t", "1h", "-n", "8760", "--no-riseset",
