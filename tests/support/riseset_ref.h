@@ -11,8 +11,8 @@
 namespace orviktest {
 
 // Root of f in [a, b] by bisection, f(a) and f(b) of opposite signs (or one
-// of them zero); to 1e-10 in t.
-double bisect(const std::function<double(double)> &f, double a, double b);
+// of them zero); to tol in t (1e-10 unless given).
+double bisect(const std::function<double(double)> &f, double a, double b, double tol = 1e-10);
 
 // Crossings of zero by f in [a, b], found by scanning at the given step and
 // refining each sign change by bisection. upward selects crossings from
@@ -54,6 +54,28 @@ double last_of(double ut, double tt, double tlong);
 // Geometric altitude (radians) of place p at the site (east longitude and
 // geodetic latitude in degrees) at UT ut and TT tt.
 double altitude_at(const RaDec &p, double ut, double tt, double tlong, double glat);
+
+// A threshold of the daily events: the altitude of the centre (radians) for
+// a place, and the names of its upward and downward crossings.
+struct Threshold {
+    std::function<double(const RaDec &)> h0;
+    std::string up, down;
+};
+
+// One daily event: its name and UT Julian date.
+struct RefEvent {
+    std::string name;
+    double ut;
+};
+
+// Transits ("transit", hour angle 0), lower transits ("lower transit", hour
+// angle 12h) and the crossings of each threshold by the geometric altitude
+// of place(tt) at the site (east longitude and geodetic latitude, degrees)
+// in the UT span [a, b), with TT = UT + dt days: the place sampled every
+// step days, each event bisected to 1e-10 day. Sorted by time.
+std::vector<RefEvent> ref_daily_events(const std::function<RaDec(double)> &place, double dt,
+                                       double a, double b, double step, double tlong,
+                                       double glat, const std::vector<Threshold> &thresholds);
 
 }  // namespace orviktest
 

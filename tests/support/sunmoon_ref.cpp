@@ -4,6 +4,7 @@
 #include <cmath>
 #include <erfa.h>
 #include <erfam.h>
+#include "riseset_ref.h"
 #include "testutil.h"
 
 namespace orviktest {
@@ -62,6 +63,67 @@ bool ref_apparent(int body, double jd, ApparentPlace *place)
     place->lightpath = lp;
     place->distance = std::sqrt(pvg[0] * pvg[0] + pvg[1] * pvg[1] + pvg[2] * pvg[2]);
     return true;
+}
+
+bool ref_moon_distance(double jd, double *km, double *rate)
+{
+    double pv[6];
+    if (!ref_state(jd, 10, 3, pv))
+        return false;
+    double r = std::sqrt(pv[0] * pv[0] + pv[1] * pv[1] + pv[2] * pv[2]);
+    *km = r * ref_au_km;
+    *rate = (pv[0] * pv[3] + pv[1] * pv[4] + pv[2] * pv[5]) / r * ref_au_km;
+    return true;
+}
+
+// The apparent longitude of the Sun, or of the Moon less the Sun, at TDB jd
+// (radians, 0 to 2 pi).
+static double quarter_angle(bool moon, double jd)
+{
+    ApparentPlace sun, body;
+    ref_apparent(11, jd, &sun);
+    if (!moon)
+        return sun.lon;
+    ref_apparent(10, jd, &body);
+    return eraAnp(body.lon - sun.lon);
+}
+
+std::vector<RefQuarter> ref_quarters(bool moon, double a, double b)
+{
+    const double quarter = 0.5 * ERFA_DPI;
+    std::vector<RefQuarter> out;
+    double x0 = quarter_angle(moon, a);
+    for (double t0 = a; t0 < b; t0 += 1.0) {
+        double t1 = t0 + 1.0, x1 = quarter_angle(moon, t1);
+        double up = x1 < x0 ? x1 + 2.0 * ERFA_DPI : x1;
+        int q = static_cast<int>(std::floor(x0 / quarter)) + 1;
+        if (q * quarter <= up) {
+            double target = eraAnp(q * quarter);
+            auto f = [moon, target](double t) {
+                return std::remainder(quarter_angle(moon, t) - target, 2.0 * ERFA_DPI);
+            };
+            double r = bisect(f, t0, t1);
+            if (r >= a && r < b)
+                out.push_back({r, q % 4});
+        }
+        x0 = x1;
+    }
+    return out;
+}
+
+std::vector<RefQuarter> ref_apsides(double a, double b)
+{
+    auto rate = [](double t) {
+        double km, v;
+        ref_moon_distance(t, &km, &v);
+        return v;
+    };
+    std::vector<RefQuarter> out;
+    for (double t : crossings(rate, a, b, 1.0, true))
+        out.push_back({t, 1});
+    for (double t : crossings(rate, a, b, 1.0, false))
+        out.push_back({t, -1});
+    return out;
 }
 
 }  // namespace orviktest
