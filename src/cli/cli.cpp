@@ -851,12 +851,12 @@ int cli(int argc, char **argv)
                          run.tt ? " without an offset" : "");
                 return EXIT_USAGE;
             }
-            double days = local_day(last) - day0;
-            if (days < 0.0) {
+            double span_days = local_day(last) - day0;
+            if (span_days < 0.0) {
                 complain("the end lies before the start");
                 return EXIT_USAGE;
             }
-            count = static_cast<long long>(days) + 1;
+            count = static_cast<long long>(span_days) + 1;
         }
         if (count > INT32_MAX) {
             complain("too many days");
