@@ -12,7 +12,6 @@
 
 namespace orvik {
 
-constexpr double TPI = 2.0 * PI;                    // radians in a full turn
 constexpr double QUARTER = 0.5 * PI;                // radians between phases, between seasons
 constexpr double EVENT_TOLERANCE = 1.0 / SECDAY;    // refinement of every instant, days
 constexpr int ROOT_PASSES = 60;                     // passes allowed to a bracketed refinement
@@ -138,10 +137,10 @@ static double root_function(double ut)
     switch (root_kind) {
     case ROOT_SEASON:
         longitudes(ut, false, &ls, &lm);
-        return std::remainder(ls - root_target, TPI);
+        return std::remainder(ls - root_target, TWOPI);
     case ROOT_PHASE:
         longitudes(ut, true, &ls, &lm);
-        return std::remainder(modtp(lm - ls) - root_target, TPI);
+        return std::remainder(modtp(lm - ls) - root_target, TWOPI);
     case ROOT_APSIS:
         return moon_radial_speed(ut, &dist);
     case ROOT_ALTITUDE:
@@ -193,13 +192,13 @@ static bool refine(double a, double b, double fa, double fb, double *root)
 static bool lower_transit(double start, double *when, double *alt)
 {
     reduce_at(start);
-    double t1 = day_of(UT) + r_lower / TPI;
+    double t1 = day_of(UT) + r_lower / TWOPI;
     double t0 = t1;
     bool ok = false;
     for (int pass = 0; pass < LOWER_PASSES && !ok; pass++) {
         t0 = t1;
         reduce_at(t0);
-        t1 = day_of(UT) + r_lower / TPI;
+        t1 = day_of(UT) + r_lower / TWOPI;
         ok = std::fabs(t1 - t0) <= rstol;
     }
     *when = t1;
@@ -396,7 +395,7 @@ static void quarter_crossing(rootkind kind, double a, double b, double x0, doubl
                              const char *const names[4])
 {
     if (x1 < x0)
-        x1 += TPI;
+        x1 += TWOPI;
     int q = static_cast<int>(std::floor(x0 / QUARTER)) + 1;
     double target = q * QUARTER;
     if (target > x1)
@@ -404,8 +403,8 @@ static void quarter_crossing(rootkind kind, double a, double b, double x0, doubl
     root_kind = kind;
     root_target = modtp(target);
     double root;
-    bool ok = refine(a, b, std::remainder(x0 - root_target, TPI),
-                     std::remainder(x1 - root_target, TPI), &root);
+    bool ok = refine(a, b, std::remainder(x0 - root_target, TWOPI),
+                     std::remainder(x1 - root_target, TWOPI), &root);
     add(root, names[q % 4], 90.0 * (q % 4), ok);
 }
 
@@ -518,9 +517,9 @@ int evkinds(const char *list)
 int events(int (*func)(), double day0, std::int32_t ndays, double zone, double (*zonefn)(double),
            int kinds, void (*emit)(const skyevent *ev, void *ctx), void *ctx)
 {
-    std::int16_t prtsave = prtflg, jdsave = jdflag;
+    prtguard quiet(0);
+    std::int16_t jdsave = jdflag;
     double JDsave = JD, TDTsave = TDT, UTsave = UT, tolsave = rstol, h0save = h0given;
-    prtflg = 0;
     // Trial instants are UT; with dates entered in TDT the same Delta T applies.
     if (jdflag == 1)
         jdflag = 2;
@@ -552,7 +551,6 @@ int events(int (*func)(), double day0, std::int32_t ndays, double zone, double (
     TDT = TDTsave;
     UT = UTsave;
     update();
-    prtflg = prtsave;
     return 0;
 }
 

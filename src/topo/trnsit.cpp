@@ -16,7 +16,6 @@ std::int16_t ok_trnsit = 0, f_riseset = 0, ok_rise = 0, ok_set = 0;
 double rstol = 0.0001;
 double h0given = 0.0;
 
-constexpr double TPI = 2.0 * PI;                        // radians in a full turn
 constexpr double NO_EVENT = -10.0;                      // r_rise, r_set when there is none
 // The standard altitudes h0 of rising and setting (Meeus, Astronomical
 // Algorithms, 1991, chapter 15): -50' for the Sun's centre (34' of
@@ -75,16 +74,16 @@ int trnsit(double J, double lha, double dec)
     double sin_h0 = sin_threshold();
     r_h0 = std::asin(sin_h0);
     double phi = glat * DTR;
-    double x = (J - 0.5 - std::floor(J - 0.5)) * TPI;
+    double x = (J - 0.5 - std::floor(J - 0.5)) * TWOPI;
 
     if (std::fabs(lha) > LHA_REDUCE_LIMIT)
-        lha = std::fmod(lha, TPI);
+        lha = std::fmod(lha, TWOPI);
     while (lha < -PI)
-        lha += TPI;
+        lha += TWOPI;
     while (lha > PI)
-        lha -= TPI;
+        lha -= TWOPI;
 
-    double n = SIDEREAL_RATE - dradt / TPI;
+    double n = SIDEREAL_RATE - dradt / TWOPI;
     r_trnsit = x - lha / n;
     r_lower = x - (lha > 0.0 ? lha - PI : lha + PI) / n;
 
@@ -108,7 +107,7 @@ int trnsit(double J, double lha, double dec)
     }
     f_trnsit = 1;
 
-    double z = -ddecdt * (sinphi + SIN_H0_STAR * sindec) / (TPI * cosphi * cosdec * cosdec) /
+    double z = -ddecdt * (sinphi + SIN_H0_STAR * sindec) / (TWOPI * cosphi * cosdec * cosdec) /
                std::sqrt(1.0 - cosH0 * cosH0);
     double H0 = std::acos(cosH0);
     rise_gap = (lha + H0) / n;
@@ -140,11 +139,11 @@ void iter_func(double t, int (*func)())
 static void into_range(double *v, double *date)
 {
     if (*v < 0.0) {
-        *v += TPI;
+        *v += TWOPI;
         *date -= 1.0;
     }
-    if (*v > TPI) {
-        *v -= TPI;
+    if (*v > TWOPI) {
+        *v -= TWOPI;
         *date += 1.0;
     }
 }
@@ -160,7 +159,7 @@ static void into_range(double *v, double *date)
 // measured from the UT the trial was reduced at.
 static bool settled(double t0, double t1, double gap)
 {
-    double event = UT - gap / TPI;
+    double event = UT - gap / TWOPI;
     return std::fabs(t1 - t0) <= rstol && std::fabs(event - t0) <= 2.0 * rstol;
 }
 
@@ -185,17 +184,17 @@ static bool refine_crossing(int (*func)(), int side, double *event, const double
                             double date, double *t)
 {
     into_range(event, &date);
-    double t1 = date + *event / TPI;
+    double t1 = date + *event / TWOPI;
     bool ok = false;
     for (int pass = 0; pass < MAX_PASSES && !ok; pass++) {
         double t0 = t1;
         iter_func(t0, func);
         if (!f_trnsit)
             break;
-        t1 = date + *event / TPI;
+        t1 = date + *event / TWOPI;
         if (side < 0 ? t1 > t_trnsit : t1 < t_trnsit) {
             date += side;
-            t1 = date + *event / TPI;
+            t1 = date + *event / TWOPI;
         }
         ok = settled(t0, t1, *gap);
     }
@@ -222,7 +221,7 @@ int trnsit_search(int (*func)())
     // Transit.
     double date = std::floor(UT - 0.5) + 0.5;
     into_range(&r_trnsit, &date);
-    double t1 = date + r_trnsit / TPI;
+    double t1 = date + r_trnsit / TWOPI;
     double date_save = date;
     double t0 = t1;
     bool transit_ok = false;
@@ -231,7 +230,7 @@ int trnsit_search(int (*func)())
         t0 = t1;
         iter_func(t0, func);
         into_range(&r_trnsit, &date);
-        t1 = date + r_trnsit / TPI;
+        t1 = date + r_trnsit / TWOPI;
         transit_ok = std::fabs(t1 - t0) <= rstol;
     }
     t_trnsit = t1;
