@@ -92,7 +92,7 @@ star sirius()
     s.epoch = J2000;
     s.ra = (3600.0 * 6.0 + 60.0 * 45.0 + 8.9158) * TWOPI / SECDAY;
     s.dec = -(3600.0 * 16.0 + 60.0 * 42.0 + 58.006) / RTS;
-    s.mura = -3.8007 * 15.0 / RTS;
+    s.mura = -3.8007 * ARCSEC_PER_TIMESEC / RTS;
     s.mudec = -122.310 / RTS;
     s.px = STR * 0.379;
     s.mag = -1.44;

@@ -26,6 +26,7 @@ constexpr double JYEAR = 365.25;                // days in a Julian year
 constexpr double JCENTURY = 36525.0;            // days in a Julian century
 constexpr double JMILLENNIUM = 365250.0;        // days in a Julian millennium
 constexpr double SECDEG = 240.0;                // seconds of time per degree
+constexpr double ARCSEC_PER_TIMESEC = 15.0;     // arc seconds per second of time (degrees per hour)
 // Sidereal revolutions of the Earth per UT day, as the rise and set
 // estimate takes them (the IAU 1982 ratio of the mean sidereal to the UT1
 // day is 1.002737909350795 at J2000).

@@ -407,7 +407,7 @@ void make_row(double jd, const Run &run, CliCell *cells)
     cli_format_time(jd, run.zone, run.tt, true, cells[F_TIME].brief, CLITEXT);
     cell(&cells[F_JD], "%.8f", jd);
     cell(&cells[F_DELTA_T], "%.3f", DeltaT);
-    double ra_h = app_ra * RTD / 15.0;
+    double ra_h = app_ra * RTD / ARCSEC_PER_TIMESEC;
     if (ra_h < 0.0)
         ra_h += 24.0;
     cell(&cells[F_RA_H], "%.8f", ra_h);

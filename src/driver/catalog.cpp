@@ -319,7 +319,7 @@ int parse_star(const char *s, star *el)
         sign = -1.0;
     st.dec = sign * (3600.0 * std::fabs(dd) + 60.0 * std::fabs(dm) + std::fabs(ds)) / RTS;
 
-    st.mura = mura * 15.0 / RTS;
+    st.mura = mura * ARCSEC_PER_TIMESEC / RTS;
     st.mudec = mudec / RTS;
     st.v = v;
     if (pxfield >= 1.0)

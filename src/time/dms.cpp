@@ -146,7 +146,7 @@ int showcor(const char *strng, const double p[3], const double dv[3])
         p1[i] = p[i] + dv[i];
     double dr, dd;
     deltap(p, p1, &dr, &dd);
-    std::printf("%s dRA %.3fs dDec %.2f\"\n", strng, RTS * dr / 15.0, RTS * dd);
+    std::printf("%s dRA %.3fs dDec %.2f\"\n", strng, RTS * dr / ARCSEC_PER_TIMESEC, RTS * dd);
     return 0;
 }
 

@@ -87,7 +87,7 @@ int altaz(const double pol[3], double J)
 
     if (prtflg) {
         std::printf("atmospheric refraction %.3f deg  dRA %.3fs dDec %.2f\"\n", R,
-                    RTS * dra / 15.0, ddec);
+                    RTS * dra / ARCSEC_PER_TIMESEC, ddec);
         std::printf("Topocentric:  Altitude %.3f deg, ", alt);
         std::printf("Azimuth %.3f deg\n", azimuth);
         std::printf("Topocentric: R.A.");
