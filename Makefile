@@ -3,7 +3,8 @@
 #               under PREFIX (default /usr/local)
 # make test  installs what the tests need, builds, runs every test, then again
 #            with AddressSanitizer and UndefinedBehaviorSanitizer, then runs the
-#            fuzz targets for a bounded time
+#            fuzz targets for a bounded time; both test builds treat compiler
+#            warnings as errors
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 BUILD_DEPS = g++ cmake make nlohmann-json3-dev tzdata
