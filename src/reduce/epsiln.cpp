@@ -13,8 +13,9 @@ double sineps = 0.0;   // sin eps
 constexpr double eps_short_span = 2.0;
 
 // epsiln: mean obliquity of the ecliptic of the Julian date J (dynamical
-// time). Within two Julian centuries of J2000 the IAU 1976 expression, beyond
-// them Laskar's tenth-degree polynomial in Julian millennia. Sets eps
+// time). Within two Julian centuries of J2000 the IAU 1976 expression
+// (Lieske et al. 1977, A&A 58, 1), beyond them Laskar's tenth-degree
+// polynomial (Laskar 1986, A&A 157, 59) in Julian millennia. Sets eps
 // (radians), coseps, sineps and jdeps; does nothing when J equals jdeps.
 // Returns 0.
 int epsiln(double J)

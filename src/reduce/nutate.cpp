@@ -156,8 +156,9 @@ static double argument(double c0, double c1, double T, double higher)
 }
 
 // nutlo: nutation in longitude nutl and in obliquity nuto (radians) of the
-// Julian date J (dynamical time), from the 106 terms of the IAU 1980 series.
-// Also sets jdnut, ss and cc; does nothing when J equals jdnut. Returns 0.
+// Julian date J (dynamical time), from the 106 terms of the IAU 1980 series
+// (Seidelmann 1982, Celestial Mechanics 27, 79). Also sets jdnut, ss and cc;
+// does nothing when J equals jdnut. Returns 0.
 int nutlo(double J)
 {
     if (J == jdnut)

@@ -4,13 +4,13 @@
 
 namespace orvik {
 
-
-// sidrlt: local apparent sidereal time, in seconds of time 0 ... 86400, for
-// the Julian day j (UT) and the east longitude east_long (degrees): the IAU 1982
-// Greenwich mean sidereal time plus the equation of the equinoxes
-// (nutation in longitude times the cosine of the mean obliquity, both of
-// the date TDT, to which it brings the nutation and obliquity globals).
-// Any finite longitude is taken modulo 360 degrees.
+// sidrlt: local apparent sidereal time, in seconds of time 0 ... 86400
+// (not radians), for the Julian day j (UT) and the east longitude east_long
+// (degrees): the IAU 1982 Greenwich mean sidereal time (Aoki et al. 1982,
+// A&A 105, 359) plus the equation of the equinoxes (nutation in longitude
+// times the cosine of the mean obliquity, both of the date TDT, to which
+// it brings the nutation and obliquity globals). Reads TDT. Any finite
+// longitude is taken modulo 360 degrees.
 double sidrlt(double j, double east_long)
 {
     double jd0 = std::floor(j);
