@@ -550,6 +550,122 @@ void event_row(const skyevent *e, void *ctx)
         v.push_back({t, e->name});
 }
 
+// The end date text (an ISO 8601 date, or "now") into *last, in the run's
+// time scale. Returns 0, or EXIT_USAGE after its message.
+int end_date(const char *text, const Run &run, double *last)
+{
+    if (std::strcmp(text, "now") == 0) {
+        *last = run.tt ? tt_of_ut(cli_now()) : cli_now();
+    } else if (!cli_parse_date(text, run.zone, run.tt, last)) {
+        complain("end date '%s' is not an ISO 8601 date%s", text,
+                 run.tt ? " without an offset" : "");
+        return EXIT_USAGE;
+    }
+    return 0;
+}
+
+// The events listing of count days of the run's clock from day0 (0h of the
+// first, a Julian date of that clock), of the given kinds, in the format
+// with the heading's four lines; with chart set, the chart's samples over
+// those days and the events' marks (the daily ones only up to MAXMARKS).
+void list_events(int format, const char *const heading[4], int timewidth, const Run &run,
+                 const char *body, bool chart, double day0, long long count, int kinds)
+{
+    const CliColumn ecolumns[] = {
+        {"Time", timewidth, E_TIME, false},
+        {"Event", 17, E_EVENT, false},
+        {"Value", 12, E_VALUE, true},
+    };
+    writer_begin(format, EFIELDS, NEFIELDS, ecolumns, 3, heading, 4);
+    EventsOut out;
+    out.run = &run;
+    out.body = body;
+    out.marks = chart;
+    zone_run = &run;
+    bool ut_days = !run.tt && run.zone.kind == ZONE_UT;
+    events(run.body.reduction, day0, static_cast<std::int32_t>(count), 0.0,
+           ut_days ? nullptr : days_offset, kinds, event_row, &out);
+    writer_end();
+    if (chart) {
+        // The chart's span: the listed days on the run's clock.
+        double a = run.tt ? day0 : day0 - cli_offset_days(day0, run.zone, false);
+        double b = a + static_cast<double>(count);
+        sample_chart(a, b, run);
+        if (out.daily.size() <= static_cast<std::size_t>(MAXMARKS))
+            for (const auto &m : out.daily)
+                chart_mark(m.first, m.second.c_str());
+        for (const auto &m : out.others)
+            chart_mark(m.first, m.second.c_str());
+    }
+}
+
+// The table of count rows from first at the given step (days; last the
+// instant of the last row), in the format with the heading's four lines;
+// with chart set, the chart's samples over the rows and, for up to
+// MAXMARKS of them, the marks of the rows' rise, transit and set.
+void list_rows(int format, const char *const heading[4], int timewidth, const Run &run,
+               bool chart, double first, double last, double step, long long count)
+{
+    const bool star = run.body.code == 88;
+    const CliColumn columns[] = {
+        {"Time", timewidth, F_TIME, false},
+        {"RA", 15, F_RA, true},
+        {"Dec", 15, F_DEC, true},
+        star ? CliColumn{"Mag", 6, F_MAGNITUDE, true} : CliColumn{"Dist au", 10, F_DISTANCE, true},
+        {"Con", 3, F_CONSTELLATION, false},
+        {"Alt", 5, F_ALTITUDE, true},
+        {"Az", 5, F_AZIMUTH, true},
+        {"Rise", 5, F_RISE, false},
+        {"Trans", 5, F_TRANSIT, false},
+        {"Set", 5, F_SET, false},
+        {"", 0, F_EVENTS, false},
+    };
+    writer_begin(format, FIELDS, NFIELDS, columns, sizeof columns / sizeof columns[0], heading,
+                 4);
+    CliCell cells[NFIELDS];
+    bool marks = chart && count * 3 <= MAXMARKS;
+    std::vector<std::pair<double, const char *>> pending;
+    for (long long i = 0; i < count; i++) {
+        double jd = first + static_cast<double>(i) * step;
+        make_row(jd, run, cells);
+        writer_row(cells);
+        if (marks && run.riseset) {
+            if (ok_trnsit)
+                pending.push_back({run.tt ? tt_of_ut(t_trnsit) : t_trnsit, "transit"});
+            if (f_riseset && ok_rise)
+                pending.push_back({run.tt ? tt_of_ut(t_rise) : t_rise, "rise"});
+            if (f_riseset && ok_set)
+                pending.push_back({run.tt ? tt_of_ut(t_set) : t_set, "set"});
+        }
+    }
+    writer_end();
+    if (chart) {
+        sample_chart(step > 0 ? first : last, step > 0 ? last : first, run);
+        for (const auto &m : pending)
+            chart_mark(m.first, m.second);
+    }
+}
+
+// Writes the chart, when there is one, to plot (the file named name) and
+// closes it, then checks that standard output took everything. Returns 0,
+// or EXIT_RUN after its message.
+int finish_output(std::FILE *plot, const char *name, const char *title, const char *axis,
+                  const Run &run)
+{
+    if (plot != nullptr) {
+        bool written = chart_write(plot, title, axis, run.zone, run.tt);
+        if (std::fclose(plot) != 0 || !written) {
+            complain("cannot write the chart %s", name);
+            return EXIT_RUN;
+        }
+    }
+    if (std::ferror(stdout)) {
+        complain("cannot write the output");
+        return EXIT_RUN;
+    }
+    return 0;
+}
+
 }  // namespace
 
 // cli: the command-line mode with the arguments of main. Prints the rows on
@@ -844,13 +960,8 @@ int cli(int argc, char **argv)
         day0 = local_day(first);
         if (o.end != nullptr) {
             double last;
-            if (std::strcmp(o.end, "now") == 0)
-                last = run.tt ? tt_of_ut(cli_now()) : cli_now();
-            else if (!cli_parse_date(o.end, run.zone, run.tt, &last)) {
-                complain("end date '%s' is not an ISO 8601 date%s", o.end,
-                         run.tt ? " without an offset" : "");
+            if (end_date(o.end, run, &last) != 0)
                 return EXIT_USAGE;
-            }
             double span_days = local_day(last) - day0;
             if (span_days < 0.0) {
                 complain("the end lies before the start");
@@ -864,13 +975,8 @@ int cli(int argc, char **argv)
         }
     } else if (o.end != nullptr) {
         double last;
-        if (std::strcmp(o.end, "now") == 0)
-            last = run.tt ? tt_of_ut(cli_now()) : cli_now();
-        else if (!cli_parse_date(o.end, run.zone, run.tt, &last)) {
-            complain("end date '%s' is not an ISO 8601 date%s", o.end,
-                     run.tt ? " without an offset" : "");
+        if (end_date(o.end, run, &last) != 0)
             return EXIT_USAGE;
-        }
         double steps = std::floor((last - first) / step + END_SLACK);
         if (steps < 0.0) {
             complain("the end lies %s the start", step > 0.0 ? "before" : "after");
@@ -939,8 +1045,7 @@ int cli(int argc, char **argv)
         }
     }
 
-    // The heading of the table and its columns.
-    const bool star = run.body.code == 88;
+    // The heading of the listing.
     char h0[160], h1[160], h2[CLIZONE + 64], h3[160];
     std::snprintf(h0, sizeof h0, "%s", run.body.name);
     std::snprintf(h1, sizeof h1, "Site: east longitude %.4f deg, latitude %.4f deg, height %.0f m",
@@ -966,92 +1071,11 @@ int cli(int argc, char **argv)
     std::snprintf(axis, sizeof axis, "%s", run.tt ? "TT" : run.zone.kind == ZONE_UT
                                                              ? "UT"
                                                              : run.zone.name);
-    if (o.events) {
-        const CliColumn ecolumns[] = {
-            {"Time", timewidth, E_TIME, false},
-            {"Event", 17, E_EVENT, false},
-            {"Value", 12, E_VALUE, true},
-        };
-        writer_begin(format, EFIELDS, NEFIELDS, ecolumns, 3, heading, 4);
-        EventsOut out;
-        out.run = &run;
-        out.body = o.body;
-        out.marks = plot != nullptr;
-        zone_run = &run;
-        bool ut_days = !run.tt && run.zone.kind == ZONE_UT;
-        events(run.body.reduction, day0, static_cast<std::int32_t>(count), 0.0,
-               ut_days ? nullptr : days_offset, kinds, event_row, &out);
-        writer_end();
-        if (plot != nullptr) {
-            // The chart's span: the listed days on the run's clock.
-            double a = run.tt ? day0 : day0 - cli_offset_days(day0, run.zone, false);
-            double b = a + static_cast<double>(count);
-            sample_chart(a, b, run);
-            if (out.daily.size() <= static_cast<std::size_t>(MAXMARKS))
-                for (const auto &m : out.daily)
-                    chart_mark(m.first, m.second.c_str());
-            for (const auto &m : out.others)
-                chart_mark(m.first, m.second.c_str());
-            bool written = chart_write(plot, title, axis, run.zone, run.tt);
-            if (std::fclose(plot) != 0 || !written) {
-                complain("cannot write the chart %s", o.plot);
-                return EXIT_RUN;
-            }
-        }
-        if (std::ferror(stdout)) {
-            complain("cannot write the output");
-            return EXIT_RUN;
-        }
-        return 0;
-    }
-    const CliColumn columns[] = {
-        {"Time", timewidth, F_TIME, false},
-        {"RA", 15, F_RA, true},
-        {"Dec", 15, F_DEC, true},
-        star ? CliColumn{"Mag", 6, F_MAGNITUDE, true} : CliColumn{"Dist au", 10, F_DISTANCE, true},
-        {"Con", 3, F_CONSTELLATION, false},
-        {"Alt", 5, F_ALTITUDE, true},
-        {"Az", 5, F_AZIMUTH, true},
-        {"Rise", 5, F_RISE, false},
-        {"Trans", 5, F_TRANSIT, false},
-        {"Set", 5, F_SET, false},
-        {"", 0, F_EVENTS, false},
-    };
-    writer_begin(format, FIELDS, NFIELDS, columns, sizeof columns / sizeof columns[0], heading,
-                 4);
-    CliCell cells[NFIELDS];
-    bool marks = plot != nullptr && count * 3 <= MAXMARKS;
-    std::vector<std::pair<double, const char *>> pending;
-    for (long long i = 0; i < count; i++) {
-        double jd = first + static_cast<double>(i) * step;
-        make_row(jd, run, cells);
-        writer_row(cells);
-        if (marks && run.riseset) {
-            if (ok_trnsit)
-                pending.push_back({run.tt ? tt_of_ut(t_trnsit) : t_trnsit, "transit"});
-            if (f_riseset && ok_rise)
-                pending.push_back({run.tt ? tt_of_ut(t_rise) : t_rise, "rise"});
-            if (f_riseset && ok_set)
-                pending.push_back({run.tt ? tt_of_ut(t_set) : t_set, "set"});
-        }
-    }
-    writer_end();
-
-    if (plot != nullptr) {
-        sample_chart(step > 0 ? first : last, step > 0 ? last : first, run);
-        for (const auto &m : pending)
-            chart_mark(m.first, m.second);
-        bool written = chart_write(plot, title, axis, run.zone, run.tt);
-        if (std::fclose(plot) != 0 || !written) {
-            complain("cannot write the chart %s", o.plot);
-            return EXIT_RUN;
-        }
-    }
-    if (std::ferror(stdout)) {
-        complain("cannot write the output");
-        return EXIT_RUN;
-    }
-    return 0;
+    if (o.events)
+        list_events(format, heading, timewidth, run, o.body, plot != nullptr, day0, count, kinds);
+    else
+        list_rows(format, heading, timewidth, run, plot != nullptr, first, last, step, count);
+    return finish_output(plot, o.plot, title, axis, run);
 }
 
 }  // namespace orvik
