@@ -550,6 +550,122 @@ void event_row(const skyevent *e, void *ctx)
         v.push_back({t, e->name});
 }
 
+// The site of --site, "LONGITUDE,LATITUDE[,HEIGHT]" (degrees east,
+// degrees, metres), into site, each within the range of its orvik.ini
+// line. Returns 0, or EXIT_USAGE after its message.
+int parse_site(const char *text, double site[3])
+{
+    char buf[256];
+    int fields = 0;
+    bool good = std::strlen(text) < sizeof buf;
+    if (good) {
+        std::strcpy(buf, text);
+        for (char *tok = std::strtok(buf, ","); tok != nullptr && good;
+             tok = std::strtok(nullptr, ","))
+            good = fields < 3 && whole_number(tok, &site[fields++]);
+    }
+    if (!good || fields < 2) {
+        complain("site '%s' is not LONGITUDE,LATITUDE[,HEIGHT]", text);
+        return EXIT_USAGE;
+    }
+    // The ranges of orvik.ini's lines 1 to 3.
+    for (int k = 0; k < 3; k++) {
+        char msg[160];
+        if (range_message(ini_range(k + 1), site[k], msg, sizeof msg) != 0) {
+            complain("site '%s': %s", text, msg);
+            return EXIT_USAGE;
+        }
+    }
+    return 0;
+}
+
+// The Delta T of --delta-t (seconds) into *dt, within the range of its
+// orvik.ini line. Returns 0, or EXIT_USAGE after its message.
+int parse_deltat(const char *text, double *dt)
+{
+    char msg[160];
+    if (!whole_number(text, dt)) {
+        complain("Delta T '%s' is not a number of seconds", text);
+        return EXIT_USAGE;
+    }
+    if (range_message(ini_range(7), *dt, msg, sizeof msg) != 0) {
+        complain("Delta T '%s': %s", text, msg);
+        return EXIT_USAGE;
+    }
+    return 0;
+}
+
+// The settings file of the run (--ini, else the one cli_findini finds),
+// read into *ini, and the files of the run: the catalogues as named, else
+// beside the settings file, else the installed ones; the ephemeris file as
+// named, else the settings file's line 8, else an installed DE200 or DE405
+// file. Returns 0, or EXIT_RUN after its message.
+int find_files(const Options &o, IniValues *ini, std::string *starcat, std::string *orbitcat,
+               std::string *ephem)
+{
+    char inipath[PATHSIZE] = "";
+    if (o.ini != nullptr) {
+        if (std::strlen(o.ini) >= sizeof inipath || !readable_file(o.ini)) {
+            complain("cannot read the settings file %s", o.ini);
+            return EXIT_RUN;
+        }
+        std::strcpy(inipath, o.ini);
+    } else {
+        cli_findini(inipath, sizeof inipath);
+    }
+    char inidir[PATHSIZE] = ".";
+    if (inipath[0] != '\0') {
+        char msg[160];
+        int refused = readini_values(inipath, ini, msg, sizeof msg);
+        if (refused < 0) {
+            complain("cannot read the settings file %s", inipath);
+            return EXIT_RUN;
+        }
+        if (refused > 0) {
+            complain("the settings file %s, line %d: %s", inipath, refused, msg);
+            return EXIT_RUN;
+        }
+        directory_of(inipath, inidir, sizeof inidir);
+    }
+    char data[PATHSIZE];
+    bool installed = datadir(data, sizeof data);
+    auto installed_file = [&](const char *name) {
+        return installed ? std::string(data) + "/" + name : std::string();
+    };
+    auto catalogue = [&](const char *given, const char *name) {
+        if (given != nullptr)
+            return std::string(given);
+        std::string beside = relative_to(inidir, name);
+        if (inipath[0] != '\0' && readable_file(beside.c_str()))
+            return beside;
+        std::string inst = installed_file(name);
+        return inst.empty() ? std::string(name) : inst;
+    };
+    *starcat = catalogue(o.starcat, "star.cat");
+    *orbitcat = catalogue(o.orbitcat, "orbit.cat");
+    ephem->clear();
+    if (o.ephemeris != nullptr) {
+        *ephem = o.ephemeris;
+    } else {
+        if (ini->dename[0] != '\0')
+            *ephem = relative_to(inidir, ini->dename);
+        if (ephem->empty() || !readable_file(ephem->c_str())) {
+            for (const char *name : {"de200.bin", "de405.bin"}) {
+                std::string inst = installed_file(name);
+                if (!inst.empty() && readable_file(inst.c_str())) {
+                    *ephem = inst;
+                    break;
+                }
+            }
+        }
+    }
+    if (ephem->empty()) {
+        complain("no ephemeris file: name one with --ephemeris or on line 8 of orvik.ini");
+        return EXIT_RUN;
+    }
+    return 0;
+}
+
 // The end date text (an ISO 8601 date, or "now") into *last, in the run's
 // time scale. Returns 0, or EXIT_USAGE after its message.
 int end_date(const char *text, const Run &run, double *last)
@@ -803,105 +919,18 @@ int cli(int argc, char **argv)
         }
     }
     double site[3] = {0.0, 0.0, 0.0};
-    if (o.site != nullptr) {
-        char buf[256];
-        int fields = 0;
-        bool good = std::strlen(o.site) < sizeof buf;
-        if (good) {
-            std::strcpy(buf, o.site);
-            for (char *tok = std::strtok(buf, ","); tok != nullptr && good;
-                 tok = std::strtok(nullptr, ","))
-                good = fields < 3 && whole_number(tok, &site[fields++]);
-        }
-        if (!good || fields < 2) {
-            complain("site '%s' is not LONGITUDE,LATITUDE[,HEIGHT]", o.site);
-            return EXIT_USAGE;
-        }
-        // The ranges of orvik.ini's lines 1 to 3.
-        for (int k = 0; k < 3; k++) {
-            char msg[160];
-            if (range_message(ini_range(k + 1), site[k], msg, sizeof msg) != 0) {
-                complain("site '%s': %s", o.site, msg);
-                return EXIT_USAGE;
-            }
-        }
-    }
+    if (o.site != nullptr && parse_site(o.site, site) != 0)
+        return EXIT_USAGE;
     double deltat_given = 0.0;
-    if (o.deltat != nullptr) {
-        char msg[160];
-        if (!whole_number(o.deltat, &deltat_given)) {
-            complain("Delta T '%s' is not a number of seconds", o.deltat);
-            return EXIT_USAGE;
-        }
-        if (range_message(ini_range(7), deltat_given, msg, sizeof msg) != 0) {
-            complain("Delta T '%s': %s", o.deltat, msg);
-            return EXIT_USAGE;
-        }
-    }
+    if (o.deltat != nullptr && parse_deltat(o.deltat, &deltat_given) != 0)
+        return EXIT_USAGE;
 
     // The settings file and the files it names.
-    char inipath[PATHSIZE] = "";
-    if (o.ini != nullptr) {
-        if (std::strlen(o.ini) >= sizeof inipath || !readable_file(o.ini)) {
-            complain("cannot read the settings file %s", o.ini);
-            return EXIT_RUN;
-        }
-        std::strcpy(inipath, o.ini);
-    } else {
-        cli_findini(inipath, sizeof inipath);
-    }
     IniValues ini = {tlong, glat, 0.0, attemp, atpress, 0, false, 0.0, ""};
-    char inidir[PATHSIZE] = ".";
-    if (inipath[0] != '\0') {
-        char msg[160];
-        int refused = readini_values(inipath, &ini, msg, sizeof msg);
-        if (refused < 0) {
-            complain("cannot read the settings file %s", inipath);
-            return EXIT_RUN;
-        }
-        if (refused > 0) {
-            complain("the settings file %s, line %d: %s", inipath, refused, msg);
-            return EXIT_RUN;
-        }
-        directory_of(inipath, inidir, sizeof inidir);
-    }
-    char data[PATHSIZE];
-    bool installed = datadir(data, sizeof data);
-    auto installed_file = [&](const char *name) {
-        return installed ? std::string(data) + "/" + name : std::string();
-    };
-    // Catalogues: as named, else beside the settings file, else the installed ones.
-    auto catalogue = [&](const char *given, const char *name) {
-        if (given != nullptr)
-            return std::string(given);
-        std::string beside = relative_to(inidir, name);
-        if (inipath[0] != '\0' && readable_file(beside.c_str()))
-            return beside;
-        std::string inst = installed_file(name);
-        return inst.empty() ? std::string(name) : inst;
-    };
-    std::string starcat = catalogue(o.starcat, "star.cat");
-    std::string orbitcat = catalogue(o.orbitcat, "orbit.cat");
-    std::string ephem;
-    if (o.ephemeris != nullptr) {
-        ephem = o.ephemeris;
-    } else {
-        if (ini.dename[0] != '\0')
-            ephem = relative_to(inidir, ini.dename);
-        if (ephem.empty() || !readable_file(ephem.c_str())) {
-            for (const char *name : {"de200.bin", "de405.bin"}) {
-                std::string inst = installed_file(name);
-                if (!inst.empty() && readable_file(inst.c_str())) {
-                    ephem = inst;
-                    break;
-                }
-            }
-        }
-    }
-    if (ephem.empty()) {
-        complain("no ephemeris file: name one with --ephemeris or on line 8 of orvik.ini");
-        return EXIT_RUN;
-    }
+    std::string starcat, orbitcat, ephem;
+    int found = find_files(o, &ini, &starcat, &orbitcat, &ephem);
+    if (found != 0)
+        return found;
 
     Run run;
     run.riseset = o.riseset;
