@@ -550,6 +550,85 @@ void event_row(const skyevent *e, void *ctx)
         v.push_back({t, e->name});
 }
 
+// The options of the command line into *o. Returns -1 when the run goes
+// on; otherwise the exit status: 0 after --help or --version, EXIT_USAGE
+// after the message on an unknown option, a missing value, an argument
+// that is no option, or no body.
+int parse_options(int argc, char **argv, Options *o)
+{
+    enum { O_NORISESET = 256, O_SCALE, O_TZ, O_SITE, O_INI, O_EPHEMERIS, O_DELTAT, O_STARCAT,
+           O_ORBITCAT, O_PLOT, O_VERSION, O_EVENTS };
+    static const struct option longopts[] = {
+        {"body", required_argument, nullptr, 'b'},
+        {"start", required_argument, nullptr, 's'},
+        {"step", required_argument, nullptr, 't'},
+        {"count", required_argument, nullptr, 'n'},
+        {"end", required_argument, nullptr, 'e'},
+        {"no-riseset", no_argument, nullptr, O_NORISESET},
+        {"scale", required_argument, nullptr, O_SCALE},
+        {"tz", required_argument, nullptr, O_TZ},
+        {"site", required_argument, nullptr, O_SITE},
+        {"ini", required_argument, nullptr, O_INI},
+        {"ephemeris", required_argument, nullptr, O_EPHEMERIS},
+        {"delta-t", required_argument, nullptr, O_DELTAT},
+        {"star-catalogue", required_argument, nullptr, O_STARCAT},
+        {"orbit-catalogue", required_argument, nullptr, O_ORBITCAT},
+        {"format", required_argument, nullptr, 'f'},
+        {"plot", required_argument, nullptr, O_PLOT},
+        {"events", optional_argument, nullptr, O_EVENTS},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, O_VERSION},
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, ":b:s:t:n:e:f:h", longopts, nullptr)) != -1) {
+        switch (c) {
+        case 'b': o->body = optarg; break;
+        case 's': o->start = optarg; break;
+        case 't': o->step = optarg; o->step_given = true; break;
+        case 'n': o->count = optarg; break;
+        case 'e': o->end = optarg; break;
+        case 'f': o->format = optarg; break;
+        case O_NORISESET: o->riseset = false; o->riseset_given = true; break;
+        case O_SCALE: o->scale = optarg; break;
+        case O_TZ: o->tz = optarg; break;
+        case O_SITE: o->site = optarg; break;
+        case O_INI: o->ini = optarg; break;
+        case O_EPHEMERIS: o->ephemeris = optarg; break;
+        case O_DELTAT: o->deltat = optarg; break;
+        case O_STARCAT: o->starcat = optarg; break;
+        case O_ORBITCAT: o->orbitcat = optarg; break;
+        case O_PLOT: o->plot = optarg; break;
+        case O_EVENTS: o->events = true; o->kinds = optarg; break;
+        case 'h':
+            usage();
+            return 0;
+        case O_VERSION:
+            std::printf("orvik %s\n", ORVIK_VERSION);
+            return 0;
+        case ':':
+            complain("option '%s' needs a value", argv[optind - 1]);
+            return EXIT_USAGE;
+        default:
+            if (optopt != 0)
+                complain("unknown option '-%c'", optopt);
+            else
+                complain("unknown option '%s'", argv[optind - 1]);
+            return EXIT_USAGE;
+        }
+    }
+    if (optind < argc) {
+        complain("unexpected argument '%s'", argv[optind]);
+        return EXIT_USAGE;
+    }
+    if (o->body == nullptr) {
+        complain("no body given (-b sun, moon, mercury ... pluto, star:NAME, orbit:NAME)");
+        return EXIT_USAGE;
+    }
+    return -1;
+}
+
 // The site of --site, "LONGITUDE,LATITUDE[,HEIGHT]" (degrees east,
 // degrees, metres), into site, each within the range of its orvik.ini
 // line. Returns 0, or EXIT_USAGE after its message.
@@ -790,77 +869,10 @@ int finish_output(std::FILE *plot, const char *name, const char *title, const ch
 // arguments are wrong, 1 when the run cannot be done.
 int cli(int argc, char **argv)
 {
-    enum { O_NORISESET = 256, O_SCALE, O_TZ, O_SITE, O_INI, O_EPHEMERIS, O_DELTAT, O_STARCAT,
-           O_ORBITCAT, O_PLOT, O_VERSION, O_EVENTS };
-    static const struct option longopts[] = {
-        {"body", required_argument, nullptr, 'b'},
-        {"start", required_argument, nullptr, 's'},
-        {"step", required_argument, nullptr, 't'},
-        {"count", required_argument, nullptr, 'n'},
-        {"end", required_argument, nullptr, 'e'},
-        {"no-riseset", no_argument, nullptr, O_NORISESET},
-        {"scale", required_argument, nullptr, O_SCALE},
-        {"tz", required_argument, nullptr, O_TZ},
-        {"site", required_argument, nullptr, O_SITE},
-        {"ini", required_argument, nullptr, O_INI},
-        {"ephemeris", required_argument, nullptr, O_EPHEMERIS},
-        {"delta-t", required_argument, nullptr, O_DELTAT},
-        {"star-catalogue", required_argument, nullptr, O_STARCAT},
-        {"orbit-catalogue", required_argument, nullptr, O_ORBITCAT},
-        {"format", required_argument, nullptr, 'f'},
-        {"plot", required_argument, nullptr, O_PLOT},
-        {"events", optional_argument, nullptr, O_EVENTS},
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, O_VERSION},
-        {nullptr, 0, nullptr, 0},
-    };
     Options o;
-    opterr = 0;
-    int c;
-    while ((c = getopt_long(argc, argv, ":b:s:t:n:e:f:h", longopts, nullptr)) != -1) {
-        switch (c) {
-        case 'b': o.body = optarg; break;
-        case 's': o.start = optarg; break;
-        case 't': o.step = optarg; o.step_given = true; break;
-        case 'n': o.count = optarg; break;
-        case 'e': o.end = optarg; break;
-        case 'f': o.format = optarg; break;
-        case O_NORISESET: o.riseset = false; o.riseset_given = true; break;
-        case O_SCALE: o.scale = optarg; break;
-        case O_TZ: o.tz = optarg; break;
-        case O_SITE: o.site = optarg; break;
-        case O_INI: o.ini = optarg; break;
-        case O_EPHEMERIS: o.ephemeris = optarg; break;
-        case O_DELTAT: o.deltat = optarg; break;
-        case O_STARCAT: o.starcat = optarg; break;
-        case O_ORBITCAT: o.orbitcat = optarg; break;
-        case O_PLOT: o.plot = optarg; break;
-        case O_EVENTS: o.events = true; o.kinds = optarg; break;
-        case 'h':
-            usage();
-            return 0;
-        case O_VERSION:
-            std::printf("orvik %s\n", ORVIK_VERSION);
-            return 0;
-        case ':':
-            complain("option '%s' needs a value", argv[optind - 1]);
-            return EXIT_USAGE;
-        default:
-            if (optopt != 0)
-                complain("unknown option '-%c'", optopt);
-            else
-                complain("unknown option '%s'", argv[optind - 1]);
-            return EXIT_USAGE;
-        }
-    }
-    if (optind < argc) {
-        complain("unexpected argument '%s'", argv[optind]);
-        return EXIT_USAGE;
-    }
-    if (o.body == nullptr) {
-        complain("no body given (-b sun, moon, mercury ... pluto, star:NAME, orbit:NAME)");
-        return EXIT_USAGE;
-    }
+    int parsed = parse_options(argc, argv, &o);
+    if (parsed >= 0)
+        return parsed;
 
     // The arguments that need no file.
     int format;
