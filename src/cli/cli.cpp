@@ -629,6 +629,68 @@ int parse_options(int argc, char **argv, Options *o)
     return -1;
 }
 
+// The arguments that need no file: the output format (FORMAT_...), the
+// step (days, not zero), the kinds of an events listing (EV_... flags, -1
+// for all that apply) and the count of rows or days (1 unless given).
+// Returns 0, or EXIT_USAGE after its message.
+int parse_values(const Options &o, int *format, double *step, int *kinds, long long *count)
+{
+    if (std::strcmp(o.format, "table") == 0)
+        *format = FORMAT_TABLE;
+    else if (std::strcmp(o.format, "csv") == 0)
+        *format = FORMAT_CSV;
+    else if (std::strcmp(o.format, "json") == 0)
+        *format = FORMAT_JSON;
+    else {
+        complain("unknown format '%s' (table, csv or json)", o.format);
+        return EXIT_USAGE;
+    }
+    if (o.scale != nullptr && strcasecmp(o.scale, "ut") != 0 && strcasecmp(o.scale, "tt") != 0) {
+        complain("unknown time scale '%s' (ut or tt)", o.scale);
+        return EXIT_USAGE;
+    }
+    if (!parse_step(o.step, step)) {
+        complain("step '%s' is not a number of days or a number with d, h, m or s", o.step);
+        return EXIT_USAGE;
+    }
+    if (*step == 0.0) {
+        complain("the step is zero");
+        return EXIT_USAGE;
+    }
+    *kinds = -1;   // of an events listing: -1 all that apply
+    if (o.events) {
+        if (o.step_given) {
+            complain("--step has no meaning with --events: the events of each day are listed");
+            return EXIT_USAGE;
+        }
+        if (o.riseset_given) {
+            complain("--no-riseset does not go with --events: choose the kinds, as in "
+                     "--events=twilight,seasons");
+            return EXIT_USAGE;
+        }
+        if (o.kinds != nullptr && (*kinds = evkinds(o.kinds)) < 0) {
+            complain("unknown kind of event in '%s' (riseset, twilight, seasons, phases, "
+                     "apsides, separated by commas)", o.kinds);
+            return EXIT_USAGE;
+        }
+    }
+    *count = 1;
+    if (o.count != nullptr && o.end != nullptr) {
+        complain("--count and --end exclude each other");
+        return EXIT_USAGE;
+    }
+    if (o.count != nullptr) {
+        char *end;
+        errno = 0;
+        *count = std::strtoll(o.count, &end, 10);
+        if (end == o.count || *end != '\0' || errno != 0 || *count < 1) {
+            complain("count '%s' is not a whole number from 1", o.count);
+            return EXIT_USAGE;
+        }
+    }
+    return 0;
+}
+
 // The site of --site, "LONGITUDE,LATITUDE[,HEIGHT]" (degrees east,
 // degrees, metres), into site, each within the range of its orvik.ini
 // line. Returns 0, or EXIT_USAGE after its message.
@@ -874,62 +936,11 @@ int cli(int argc, char **argv)
     if (parsed >= 0)
         return parsed;
 
-    // The arguments that need no file.
-    int format;
-    if (std::strcmp(o.format, "table") == 0)
-        format = FORMAT_TABLE;
-    else if (std::strcmp(o.format, "csv") == 0)
-        format = FORMAT_CSV;
-    else if (std::strcmp(o.format, "json") == 0)
-        format = FORMAT_JSON;
-    else {
-        complain("unknown format '%s' (table, csv or json)", o.format);
-        return EXIT_USAGE;
-    }
-    if (o.scale != nullptr && strcasecmp(o.scale, "ut") != 0 && strcasecmp(o.scale, "tt") != 0) {
-        complain("unknown time scale '%s' (ut or tt)", o.scale);
-        return EXIT_USAGE;
-    }
+    int format, kinds;
     double step;
-    if (!parse_step(o.step, &step)) {
-        complain("step '%s' is not a number of days or a number with d, h, m or s", o.step);
+    long long count;
+    if (parse_values(o, &format, &step, &kinds, &count) != 0)
         return EXIT_USAGE;
-    }
-    if (step == 0.0) {
-        complain("the step is zero");
-        return EXIT_USAGE;
-    }
-    int kinds = -1;   // of an events listing: -1 all that apply
-    if (o.events) {
-        if (o.step_given) {
-            complain("--step has no meaning with --events: the events of each day are listed");
-            return EXIT_USAGE;
-        }
-        if (o.riseset_given) {
-            complain("--no-riseset does not go with --events: choose the kinds, as in "
-                     "--events=twilight,seasons");
-            return EXIT_USAGE;
-        }
-        if (o.kinds != nullptr && (kinds = evkinds(o.kinds)) < 0) {
-            complain("unknown kind of event in '%s' (riseset, twilight, seasons, phases, "
-                     "apsides, separated by commas)", o.kinds);
-            return EXIT_USAGE;
-        }
-    }
-    long long count = 1;
-    if (o.count != nullptr && o.end != nullptr) {
-        complain("--count and --end exclude each other");
-        return EXIT_USAGE;
-    }
-    if (o.count != nullptr) {
-        char *end;
-        errno = 0;
-        count = std::strtoll(o.count, &end, 10);
-        if (end == o.count || *end != '\0' || errno != 0 || count < 1) {
-            complain("count '%s' is not a whole number from 1", o.count);
-            return EXIT_USAGE;
-        }
-    }
     double site[3] = {0.0, 0.0, 0.0};
     if (o.site != nullptr && parse_site(o.site, site) != 0)
         return EXIT_USAGE;
