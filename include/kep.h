@@ -1,6 +1,6 @@
-// Shared state of orvik: the constants (constants.h), the orbit and star records, and every
-// global through which the modules communicate. Each global is defined once,
-// in the module that writes it.
+// Shared state of orvik: the constants (constants.h), the orbit and star
+// records, and every global through which the modules communicate. Each
+// global is defined once, in the module that writes it.
 #ifndef ORVIK_KEP_H
 #define ORVIK_KEP_H
 
@@ -111,11 +111,12 @@ extern double ss[5][8], cc[5][8];           // sines, cosines of argument multip
 
 // Reduction.
 extern double dradt, ddecdt;   // rates of right ascension, declination, radians/day
-// dp: the change made by the last correction step, in the unit of the
-// vector it corrected: au for light time (the geocentric position), a
-// change of the unit direction for deflection, annual aberration and
-// nutation; after menu code 11 the rates of the libration angles in
-// robject, radians/day.
+// dp: the change made by the last correction step that keeps one (light
+// time, deflection, annual aberration), in the unit of the vector it
+// corrected: au for light time (the geocentric position), a change of the
+// unit direction (dimensionless) for deflection and annual aberration;
+// after menu code 11 the rates of the libration angles in robject,
+// radians/day.
 extern double dp[3];
 extern double SE, SO, EO;      // Sun-Earth, Sun-object, Earth-object distances, au
 extern double pq, ep, qe;      // cosines of the triangle's angles

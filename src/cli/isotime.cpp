@@ -232,7 +232,8 @@ bool cli_parse_date(const char *text, const CliZone &zone, bool tt, double *jd)
         return false;
 
     long long day_number = days_from_civil(year, static_cast<int>(month), static_cast<int>(day));
-    long long clock = day_number * DAYSECS + hour * 3600 + minute * 60;   // seconds of the civil clock
+    // Seconds of the civil clock.
+    long long clock = day_number * DAYSECS + hour * 3600 + minute * 60;
     long long t;   // Unix seconds of the instant, or of the TT clock
     if (has_offset || tt) {
         t = clock - offset;

@@ -32,7 +32,8 @@ static double moon_light_time;   // light time, days
 // pp receives that vector (au). Sets obpolar (geometric ecliptic longitude
 // and latitude of date, radians, and distance, au, at TDT), the light time,
 // dradt and ddecdt (radians per day), the triangle globals of angles, the
-// module's l, B, Rem, p, ra and dec, and applon (l, the apparent longitude). Prints the light time and the nutation
+// module's l, B, Rem, p, ra and dec, and applon (l, the apparent
+// longitude). Prints the light time and the nutation
 // line when prtflg is set. Returns 0.
 int moonll(double J, double pp[3])
 {

@@ -29,7 +29,8 @@ int diurab(double last, double *ra, double *dec)
     double ddec = k * std::sin(H) * std::sin(*dec);
     *dec += ddec;
     if (prtflg)
-        std::printf("diurnal aberration dRA %.3fs dDec %.2f\"\n", RTS * dra / ARCSEC_PER_TIMESEC, RTS * ddec);
+        std::printf("diurnal aberration dRA %.3fs dDec %.2f\"\n", RTS * dra / ARCSEC_PER_TIMESEC,
+                    RTS * ddec);
     return 0;
 }
 

@@ -5,7 +5,8 @@
 
 namespace orvik {
 
-// Earth equatorial radii in one au of the ephemeris file; recomputed at every call that applies parallax.
+// Earth equatorial radii in one au of the ephemeris file; recomputed at
+// every call that applies parallax.
 static double DISFAC;
 // Geocentric distances beyond this (au) get no parallax correction.
 constexpr double parallax_limit = 1758.8;
