@@ -97,31 +97,6 @@ std::vector<EventLine> event_lines(const std::string &text)
     return events;
 }
 
-constexpr double C_AUDAY = 299792.458 * 86400.0 / 149597870.66;   // speed of light, au/day
-
-RaDec apparent_star(double tt, double ra2000, double dec2000)
-{
-    double eb[6], sb[6];
-    ref_state(tt, 3, 12, eb);
-    ref_state(tt, 11, 12, sb);
-    double eh[3] = {eb[0] - sb[0], eb[1] - sb[1], eb[2] - sb[2]};
-    double em = std::sqrt(eh[0] * eh[0] + eh[1] * eh[1] + eh[2] * eh[2]);
-    double e[3] = {eh[0] / em, eh[1] / em, eh[2] / em};
-    double u[3], defl[3], ppr[3], pd[3], rnpb[3][3];
-    eraS2c(ra2000, dec2000, u);
-    eraLdsun(u, e, em, defl);
-    double v[3] = {eb[3] / C_AUDAY, eb[4] / C_AUDAY, eb[5] / C_AUDAY};
-    double bm1 = std::sqrt(1.0 - (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
-    eraAb(defl, v, em, bm1, ppr);
-    eraPnm80(tt, 0.0, rnpb);
-    eraRxp(rnpb, ppr, pd);
-    RaDec out;
-    eraC2s(pd, &out.ra, &out.dec);
-    out.ra = eraAnp(out.ra);
-    out.dist = 1.0e38;
-    return out;
-}
-
 double last_of(double ut, double tt, double tlong)
 {
     return eraAnp(eraGmst82(ut, 0.0) + eraEqeq94(tt, 0.0) + tlong * ERFA_DD2R);

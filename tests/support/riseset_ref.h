@@ -34,17 +34,11 @@ struct EventLine {
 std::vector<EventLine> event_lines(const std::string &text);
 
 // An apparent place, true equator and equinox of date: right ascension and
-// declination (radians) and geocentric distance (au).
+// declination (radians) and geocentric distance (au), as the searches need
+// it from the reference of apparent.h.
 struct RaDec {
     double ra, dec, dist;
 };
-
-// Apparent place of a fixed star given by its J2000 right ascension and
-// declination (radians), from the independent JPL reader (the Earth's
-// barycentric state) and ERFA: the Sun's deflection, annual aberration, IAU
-// 1976 precession and IAU 1980 nutation; proper motion and parallax are
-// ignored. tt is the TT (taken as TDB) Julian date.
-RaDec apparent_star(double tt, double ra2000, double dec2000);
 
 // Local apparent sidereal time (radians) at UT ut and TT tt for the east
 // longitude tlong (degrees): IAU 1982 mean sidereal time and the 1994
