@@ -15,7 +15,11 @@ using namespace orvik;
 
 namespace {
 
-constexpr double tidal = -0.00019159139999999996;   // s per year squared, before 1955
+// Correction of the table before 1955 for the lunar tidal acceleration of
+// the ephemeris, -0.000091 (ndot + 26) (Y - 1955)^2 seconds, the table
+// resting on ndot = -26"/cy^2 and DE200 on ndot = -23.8946"/cy^2: seconds
+// per year squared.
+constexpr double tidal = -0.000091 * (-23.8946 + 26.0);
 constexpr int last_year = 2022;                     // last year of the observed series
 
 // Table entry k in seconds, the ends repeated beyond the table: a repeated
