@@ -6,7 +6,6 @@
 #include <limits>
 #include <erfa.h>
 #include <erfam.h>
-#include "testutil.h"
 
 namespace orviktest {
 
