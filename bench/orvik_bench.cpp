@@ -1,7 +1,9 @@
 // Cost of the ephemeris reader and of its bare file reads, of one silent
 // reduction, of one whole tabulation step, of a whole dialogue run of 365
-// daily Moon steps, and of whole command-line runs: a year of daily Moon
-// rows with rise, transit and set as CSV, and 8760 hourly rows without.
+// daily Moon steps, of whole command-line runs (a year of daily Moon rows
+// with rise, transit and set as CSV, 8760 hourly rows without, a year of the
+// Sun's and of the Moon's sky events as CSV), and of a year of the Sun's and
+// of the Moon's sky events in the process.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -273,6 +275,29 @@ void BM_moon_year_process(benchmark::State &state)
 }
 BENCHMARK(BM_moon_year_process)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
+void count_event(const skyevent *, void *ctx)
+{
+    ++*static_cast<long *>(ctx);
+}
+
+// A year of every sky event of the Sun (rising, transits, setting, the three
+// twilights, the seasons) or of the Moon (rising, transits, setting, phases,
+// perigee and apogee) at the benchmark's site, in UT days from 2000 January 1.
+void BM_events_year(benchmark::State &state)
+{
+    setup();
+    int (*reduction)() = select(static_cast<int>(state.range(0)));
+    long n = 0;
+    for (auto _ : state) {
+        n = 0;
+        events(reduction, START - 0.5, 366, 0.0, nullptr, evdefault(objnum), count_event, &n);
+    }
+    if (n < 366 * 4)
+        state.SkipWithError("fewer events than four a day");
+    state.counters["events"] = static_cast<double>(n);
+}
+BENCHMARK(BM_events_year)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // A whole command-line run: orvik with the arguments of the benchmark's
 // case, in a directory holding the benchmark's orvik.ini, output to
 // /dev/null; reports the child's CPU time and peak resident memory.
@@ -319,6 +344,12 @@ void BM_cli_process(benchmark::State &state, std::vector<std::string> args)
 }
 BENCHMARK_CAPTURE(BM_cli_process, moon_year_csv,
                   {"-b", "moon", "-s", "2026-01-01", "-n", "365", "-f", "csv"})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK_CAPTURE(BM_cli_process, sun_events_year_csv,
+                  {"-b", "sun", "--events", "-s", "2026-01-01", "-n", "365", "-f", "csv"})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK_CAPTURE(BM_cli_process, moon_events_year_csv,
+                  {"-b", "moon", "--events", "-s", "2026-01-01", "-n", "365", "-f", "csv"})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK_CAPTURE(BM_cli_process, moon_hourly_norise_csv,
                   {"-b", "moon", "-s", "2026-01-01", "-t", "1h", "-n", "8760", "--no-riseset",

@@ -138,16 +138,21 @@ extern double app_dist;          // distance handed to altaz with them, au
 extern double top_alt, top_az;   // topocentric refracted altitude, azimuth (from north), degrees
 extern double truedist;          // true geocentric distance at TDT, au; NaN for a star
 extern double vismag;            // approximate visual magnitude; NaN when not computed
+extern double applon;            // apparent ecliptic longitude of date, radians (Sun and Moon)
 extern double DeltaT;            // Delta T = TDT - UT of the current instant, seconds
 
 // Transit, rise and set.
 extern double r_trnsit, r_rise, r_set;   // estimates, angle of the UT day (radians)
+extern double r_lower;                   // estimated lower transit, same measure
+extern double r_alt, r_h0;               // geocentric altitude and threshold, radians
 extern std::int16_t f_trnsit;            // 1 when the object rises and sets
 extern double t_trnsit, t_rise, t_set;   // refined times, Julian dates (UT)
 extern std::int16_t f_circumpolar;       // 1 when the last estimate found it above h0 all day
 extern std::int16_t ok_trnsit;           // 1 when the last transit search settled
 extern std::int16_t f_riseset;           // 1 when rising and setting were searched for
 extern std::int16_t ok_rise, ok_set;     // 1 when that search settled
+extern double rstol;                     // convergence of the searches, days
+extern double h0given;                   // threshold altitude, degrees; 0: the object's
 
 // Constellations.
 extern const char *const constel[89];

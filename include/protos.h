@@ -152,6 +152,25 @@ void iter_func(double t, int (*func)());
 int trnsit_search(int (*func)());                  // transit, rise and set, silently
 int iter_trnsit(int (*func)());
 
+// Sky events.
+constexpr int EV_RISESET = 1;    // rise, transit, lower transit, set; circumpolar, never rises
+constexpr int EV_TWILIGHT = 2;   // the Sun's civil, nautical and astronomical dawn and dusk
+constexpr int EV_SEASONS = 4;    // equinoxes and solstices
+constexpr int EV_PHASES = 8;     // the Moon's phases
+constexpr int EV_APSIDES = 16;   // the Moon's perigee and apogee
+constexpr int EVNAME = 24;       // event names: up to 23 characters
+struct skyevent {
+    double ut;               // instant, Julian date (UT); a day's row: the day's start
+    double tt;               // the same instant, Julian date (TT)
+    char name[EVNAME];       // "rise", "civil dawn", "full moon", "circumpolar", ...
+    double value;            // degrees, or km for perigee and apogee; NaN: none
+    std::int16_t converged;  // 0: the search for the event named did not converge
+};
+int evkinds(const char *list);                    // flags of "riseset,phases"; -1 if unknown
+int evdefault(int code);                          // the kinds that apply to an object code
+int events(int (*func)(), double day0, std::int32_t ndays, double zone, double (*zonefn)(double),
+           int kinds, void (*emit)(const skyevent *ev, void *ctx), void *ctx);
+
 // Display.
 int hms(double x);
 int dms(double x);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 #include "protos.h"
+#include "riseset_ref.h"
 #include "testutil.h"
 
 using namespace orviktest;
@@ -595,6 +596,17 @@ TEST(CliErrors, MessageStatusNoOutputNoPrompt)
         {{"-b", "sun", "-s", "1959-12-10T12:00"}, 1, "covers 1959-12-10 to 2060-01-30"},
         {{"-b", "sun", "-s", "2060-01-29T12:00"}, 1, "not the span of the rows"},
         {{"-b", "sun", "--plot", "/nonexistent/dir/x.svg"}, 1, "cannot write the chart"},
+        {{"-b", "sun", "--events", "-t", "1h"}, 2, "--step has no meaning with --events"},
+        {{"-b", "sun", "--events=twilight,tides"}, 2, "unknown kind of event in 'twilight,tides'"},
+        {{"-b", "sun", "--events="}, 2, "unknown kind of event in ''"},
+        {{"-b", "mars", "--events=phases"}, 2, "Mars has no events of phases"},
+        {{"-b", "moon", "--events=riseset,twilight"}, 2, "has no events of riseset,twilight"},
+        {{"-b", "sun", "--events", "--no-riseset"}, 2, "--no-riseset does not go with --events"},
+        {{"-b", "sun", "--events", "-s", "2026-01-02", "-e", "2026-01-01"}, 2, "before the start"},
+        {{"-b", "sun", "--events", "-s", "2026-01-01", "-n", "0"}, 2, "count '0'"},
+        // The searches of a day reach a day or two beyond it.
+        {{"-b", "sun", "--events", "-s", "1959-12-12"}, 1, "not the days of the events"},
+        {{"-b", "sun", "--events", "-s", "2060-01-27"}, 1, "not the days of the events"},
     };
     for (const ErrorCase &c : cases) {
         write_file(dir + "/eph.ans", "kept\n");
@@ -675,6 +687,129 @@ TEST(CliEvents, CircumpolarAndNeverRises)
     remove_tree(dir);
 }
 
+// Independent instants (ERFA and the independent JPL reader) of the passages
+// of the Sun's longitude (moon false) or the Moon's less the Sun's through
+// multiples of 90 degrees in the UT span [a, b), for Delta T dt seconds.
+std::vector<double> quarter_instants(bool moon, double a, double b, double dt)
+{
+    std::vector<double> out;
+    for (const RefQuarter &q : ref_quarters(moon, a + dt / 86400.0, b + dt / 86400.0))
+        out.push_back(q.jd - dt / 86400.0);
+    return out;
+}
+
+// UT Julian day of a time written by the command line with "Z" or an offset.
+double iso_jd(const std::string &t)
+{
+    int y, mo, d, h, mi, oh = 0, om = 0;
+    double sec;
+    char sign = 'Z';
+    int n = std::sscanf(t.c_str(), "%d-%d-%dT%d:%d:%lf%c%d:%d", &y, &mo, &d, &h, &mi, &sec, &sign,
+                        &oh, &om);
+    EXPECT_GE(n, 7) << t;
+    double djm0, djm;
+    EXPECT_EQ(eraCal2jd(y, mo, d, &djm0, &djm), 0) << t;
+    double off = sign == 'Z' ? 0.0 : (sign == '-' ? -1 : 1) * (oh + om / 60.0) / 24.0;
+    return djm0 + djm + (h + mi / 60.0 + sec / 3600.0) / 24.0 - off;
+}
+
+// The events listing end to end: its rows in CSV, JSON and the table, the
+// kinds chosen, --end to the end of its day, the phases and seasons at the
+// instants of an independent search, and an event just after midnight of a
+// zone listed on that day, once.
+TEST(CliEvents, EventListingsInEveryFormat)
+{
+    std::string dir = site_dir();
+    // A year of the Moon's phases alone, Delta T as observed for 2024.
+    CliResult csv = run_cli(dir, {"-b", "Moon", "--events=phases", "-s", "2024-01-01", "-e",
+                                  "2024-12-31", "--delta-t", "69.2", "-f", "csv"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    write_file(dir + "/phases.csv", csv.out);
+    EXPECT_EQ(python(dir,
+                     "import csv, sys\n"
+                     "rows = list(csv.reader(open(sys.argv[1], newline='')))\n"
+                     "assert rows[0] == ['time', 'jd', 'body', 'event', 'value'], rows[0]\n"
+                     "names = ['new moon', 'first quarter', 'full moon', 'last quarter']\n"
+                     "for r in rows[1:]:\n"
+                     "    assert r[2] == 'Moon' and r[3] in names, r\n"
+                     "    assert float(r[4]) == 90 * names.index(r[3]), r\n"
+                     "assert len(rows) - 1 in (49, 50), len(rows)\n",
+                     "phases.csv"),
+              0);
+    std::vector<std::map<std::string, std::string>> rows = csv_rows(csv.out);
+    double a = 2460310.5;   // 2024 January 1, 0h UT
+    std::vector<double> want = quarter_instants(true, a, a + 366.0, 69.2);
+    ASSERT_EQ(rows.size(), want.size());
+    for (std::size_t k = 0; k < rows.size(); k++) {
+        EXPECT_NEAR(iso_jd(rows[k]["time"]), want[k], 2.0 / 86400.0) << rows[k]["time"];
+        EXPECT_NEAR(num(rows[k]["jd"]), want[k], 2.0 / 86400.0) << rows[k]["time"];
+    }
+    // The full moon of 2024 January 25 at 17:54 UT, on the last day of a
+    // span ending that day.
+    CliResult last = run_cli(dir, {"-b", "moon", "--events=phases", "-s", "2024-01-20", "-e",
+                                   "2024-01-25", "--delta-t", "69.2", "-f", "csv"});
+    ASSERT_EQ(last.status, 0) << last.err;
+    ASSERT_FALSE(csv_rows(last.out).empty());
+    EXPECT_EQ(csv_rows(last.out).back()["event"], "full moon");
+    EXPECT_NEAR(iso_jd(csv_rows(last.out).back()["time"]), 2460334.5 + (17 + 54 / 60.0) / 24.0,
+                60.0 / 86400.0);
+
+    // The December solstice of 2026 (20:50 UT) just after midnight of a
+    // zone 3 h 10 m east: on the 22nd of that zone's calendar, once.
+    std::vector<double> solstice = quarter_instants(false, 2461395.5, 2461396.5, 69.2);
+    ASSERT_EQ(solstice.size(), 1u);
+    struct {
+        const char *start, *end;
+        int rows;
+    } days[] = {{"2026-12-21", "2026-12-21", 0}, {"2026-12-22", "2026-12-22", 1},
+                {"2026-12-21", "2026-12-22", 1}};
+    for (const auto &d : days) {
+        CliResult r = run_cli(dir, {"-b", "sun", "--events=seasons", "-s", d.start, "-e", d.end,
+                                    "--tz", "+03:10", "--delta-t", "69.2", "-f", "json"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        write_file(dir + "/days.json", r.out);
+        EXPECT_EQ(python(dir,
+                         "import json, sys\n"
+                         "rows = json.load(open(sys.argv[1]))\n"
+                         "assert len(rows) == " + std::to_string(d.rows) + ", rows\n"
+                         "for r in rows:\n"
+                         "    assert list(r.keys()) == ['time', 'jd', 'body', 'event', 'value']\n"
+                         "    assert r['event'] == 'December solstice' and r['value'] == 270.0\n"
+                         "    assert r['time'].startswith('2026-12-22T00:'), r['time']\n"
+                         "    assert r['time'].endswith('+03:10'), r['time']\n",
+                         "days.json"),
+                  0)
+            << d.start << " " << d.end;
+        if (d.rows == 1) {
+            EXPECT_NEAR(iso_jd(grab(r.out, "\"time\":\"([^\"]+)\"")), solstice[0], 2.0 / 86400.0);
+        }
+    }
+    // In TT the same instant, Delta T later on the clock.
+    CliResult tt = run_cli(dir, {"-b", "sun", "--events=seasons", "-s", "2026-12-21", "--scale",
+                                 "tt", "--delta-t", "69.2", "-f", "csv"});
+    ASSERT_EQ(tt.status, 0) << tt.err;
+    ASSERT_EQ(csv_rows(tt.out).size(), 1u);
+    EXPECT_NEAR(num(csv_rows(tt.out)[0]["jd"]), solstice[0] + 69.2 / 86400.0, 2.0 / 86400.0);
+
+    // The table: the heading, then a line per event within 120 characters;
+    // a month of twilight at Tromso with a "never rises" row each day.
+    CliResult table = run_cli(dir, {"-b", "sun", "--events", "--site", "18.95,69.65", "-s",
+                                    "2026-12-01", "-n", "31"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    std::vector<std::string> lines = split_lines(table.out);
+    ASSERT_GT(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "The Sun");
+    EXPECT_EQ(lines[2], "Times: UT");
+    EXPECT_EQ(lines[5].substr(0, 25), "Time                Event");
+    for (const std::string &l : lines)
+        EXPECT_LE(l.size(), 120u) << l;
+    EXPECT_EQ(occurrences(table.out, " never rises\n"), 31u);
+    EXPECT_EQ(occurrences(table.out, " civil dawn "), 31u);
+    EXPECT_EQ(occurrences(table.out, " rise "), 0u);
+    EXPECT_EQ(occurrences(table.out, "December solstice"), 1u);
+    remove_tree(dir);
+}
+
 // The chart: a standalone SVG that a real renderer accepts, a curve for a
 // few days with the rise, transit and set marks, a band for a long span.
 TEST(CliChart, RenderedBySvgRenderer)
@@ -690,6 +825,10 @@ TEST(CliChart, RenderedBySvgRenderer)
         {{"-b", "sun", "-s", "2026-01-01", "-n", "365", "--no-riseset"}, "<polygon", false},
         {{"-b", "star:Vega", "-s", "2026-01-01T20:00", "--star-catalogue", data_path("star.cat")},
          "<polyline", true},
+        {{"-b", "sun", "--events", "-s", "2026-12-20", "-n", "2", "--site", "18.95,69.65",
+          "--tz", "Europe/Oslo"},
+         "<polyline", true},
+        {{"-b", "moon", "--events", "-s", "2026-01-01", "-n", "365"}, "<polygon", false},
     };
     for (const auto &c : cases) {
         std::vector<std::string> args = c.args;
@@ -701,6 +840,22 @@ TEST(CliChart, RenderedBySvgRenderer)
         EXPECT_NE(svg.find(c.shape), std::string::npos) << c.args[1];
         EXPECT_NE(svg.find("Altitude of "), std::string::npos);
         EXPECT_EQ(svg.find("transit</text>") != std::string::npos, c.marks) << c.args[1];
+        if (c.args[2] == "--events") {
+            // Every event of the Sun's two days marked, twilight included;
+            // the year of the Moon is too dense for its daily marks, but not
+            // for its phases, perigees and apogees.
+            bool sun = c.args[1] == "sun";
+            std::size_t want = 0;
+            for (auto &row : csv_rows(r.out)) {
+                const std::string &e = row["event"];
+                bool daily = e == "rise" || e == "set" || e.find("transit") != std::string::npos;
+                want += e != "never rises" && e != "circumpolar" && (sun || !daily);
+            }
+            EXPECT_EQ(occurrences(svg, "stroke=\"#c33\"/>"), want) << c.args[1];
+            EXPECT_GT(want, sun ? 15u : 70u);
+            std::string mark = sun ? "astronomical dawn</text>" : "full moon</text>";
+            EXPECT_NE(svg.find(mark), std::string::npos) << c.args[1];
+        }
         std::string cmd = "cd " + shell_quote(dir) +
                           " && rsvg-convert chart.svg -o chart.png 2> rsvg.err";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << read_file(dir + "/rsvg.err");

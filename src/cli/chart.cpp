@@ -15,6 +15,7 @@ constexpr double LEFT = 60.0, RIGHT = 20.0, TOP = 50.0, BOTTOM = 70.0;   // marg
 constexpr int MAXTICKS = 10;                          // time labels at most
 constexpr double MARK_SAME = 1.0 / MINDAY;            // marks this close are one, days
 constexpr double LABEL_GAP = 50.0;                    // closest labels of marks, pixels
+constexpr double CHAR_W = 7.0;                        // width of a label's character, pixels
 constexpr double TICK_ROOM = 35.0;                    // half the width of a time label, pixels
 
 struct ChartSample {
@@ -22,7 +23,7 @@ struct ChartSample {
 };
 struct ChartMark {
     double jd;              // time (the table's scale)
-    char label[16];         // text beside the mark
+    char label[EVNAME];     // text beside the mark
 };
 
 static std::vector<ChartSample> samples;
@@ -188,18 +189,23 @@ bool chart_write(std::FILE *f, const char *title, const char *axis_name, const C
                  LEFT, ypix(0.0), CHART_W - RIGHT, ypix(0.0));
     // Each mark is a tick across the horizon; its label is left out where it
     // would run into the label before it.
-    double labelled = -1.0e9;   // x of the last label, pixels
+    double labelled = -1.0e9, right_end = -1.0e9;   // centre, right end of the last label, pixels
     for (const ChartMark &m : marks) {
         if (m.jd < chart_start || m.jd > chart_end)
             continue;
         double x = xpix(m.jd), y = ypix(0.0);
         std::fprintf(f, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#c33\"/>\n",
                      x, y - 8, x, y + 8);
-        if (x - labelled < LABEL_GAP)
+        // A label is centred on its mark, kept inside the picture, and at
+        // least LABEL_GAP from the centre of the one before.
+        double half = 0.5 * CHAR_W * static_cast<double>(std::strlen(m.label));
+        double cx = std::fmin(std::fmax(x, half), CHART_W - half);
+        if (cx - half < right_end || cx - labelled < LABEL_GAP)
             continue;
-        labelled = x;
+        labelled = cx;
+        right_end = cx + half;
         std::fprintf(f, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" fill=\"#c33\">",
-                     x, y - 12);
+                     cx, y - 12);
         xml_text(f, m.label);
         std::fprintf(f, "</text>\n");
     }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,7 @@ constexpr double CURVE_DAYS = 8.0;     // longest span drawn as a curve, days
 constexpr int BAND_BINS = 1500;        // chart bins of a longer span at most
 constexpr int BAND_SAMPLES = 24;       // samples per bin of the band
 constexpr int MAXMARKS = 600;          // rise, transit and set marks on a chart at most
+constexpr double EVENT_SPARE = 3.0;    // ephemeris beyond the days of an events listing, days
 
 // One line on standard error, "orvik: " and the message.
 void complain(const char *format, ...)
@@ -71,6 +73,10 @@ void usage()
         "      --star-catalogue FILE, --orbit-catalogue FILE\n"
         "  -f, --format table|csv|json   output (default table)\n"
         "      --plot FILE.svg    altitude chart of the span\n"
+        "      --events[=KINDS]   the events of each day from --start to --end (or of\n"
+        "                         --count days) instead of rows; KINDS: riseset,\n"
+        "                         twilight, seasons, phases, apsides (default: all that\n"
+        "                         apply to the body)\n"
         "  -h, --help             this text\n"
         "      --version          the version\n");
 }
@@ -93,6 +99,10 @@ struct Options {
     const char *orbitcat = nullptr;
     const char *format = "table";
     const char *plot = nullptr;
+    bool step_given = false;
+    bool riseset_given = false;
+    bool events = false;
+    const char *kinds = nullptr;   // of --events=KINDS; null: all that apply
 };
 
 // The whole of text as a finite number.
@@ -485,6 +495,64 @@ void sample_chart(double first, double last, const Run &run)
     }
 }
 
+// The fields of an events row, in their order.
+enum { E_TIME, E_JD, E_BODY, E_EVENT, E_VALUE, NEFIELDS };
+const CliField EFIELDS[NEFIELDS] = {
+    {"time", false}, {"jd", true}, {"body", false}, {"event", false}, {"value", true},
+};
+
+// What the rows of an events listing are written with.
+struct EventsOut {
+    const Run *run;
+    const char *body;                                       // as --body spelt it
+    bool marks;                                             // collect marks for the chart
+    std::vector<std::pair<double, std::string>> daily;     // rise, transit, twilight marks
+    std::vector<std::pair<double, std::string>> others;    // phases, seasons, apsides
+};
+
+const Run *zone_run = nullptr;   // the run whose days an events listing counts
+
+// Offset (days) from UT of the clock whose days an events listing counts at
+// the UT instant ut: the zone's, or Delta T for days of Terrestrial Time.
+double days_offset(double ut)
+{
+    return zone_run->tt ? tt_of_ut(ut) - ut : cli_offset_days(ut, zone_run->zone, false);
+}
+
+// Writes one event as a row: its time in the run's scale and zone, the body,
+// its name ("... did not converge" for a search that did not), its value
+// (degrees, or km for perigee and apogee); keeps it for the chart's marks.
+void event_row(const skyevent *e, void *ctx)
+{
+    EventsOut *out = static_cast<EventsOut *>(ctx);
+    const Run &run = *out->run;
+    CliCell cells[NEFIELDS];
+    double t = run.tt ? e->tt : e->ut;
+    cli_format_time(t, run.zone, run.tt, false, cells[E_TIME].text, CLITEXT);
+    cli_format_time(t, run.zone, run.tt, true, cells[E_TIME].brief, CLITEXT);
+    cell(&cells[E_JD], "%.8f", t);
+    std::snprintf(cells[E_BODY].text, CLITEXT, "%s", out->body);
+    cells[E_BODY].brief[0] = '\0';
+    std::snprintf(cells[E_EVENT].text, CLITEXT, "%s%s", e->name,
+                  e->converged ? "" : " did not converge");
+    cells[E_EVENT].brief[0] = '\0';
+    bool km = std::strcmp(e->name, "perigee") == 0 || std::strcmp(e->name, "apogee") == 0;
+    cell(&cells[E_VALUE], km ? "%.3f" : "%.4f", e->value);
+    writer_row(cells);
+
+    bool day_row = std::strcmp(e->name, "circumpolar") == 0 ||
+                   std::strcmp(e->name, "never rises") == 0;
+    if (!out->marks || !e->converged || day_row)
+        return;
+    bool daily = std::strcmp(e->name, "rise") == 0 || std::strcmp(e->name, "set") == 0 ||
+                 std::strstr(e->name, "transit") != nullptr ||
+                 std::strstr(e->name, "dawn") != nullptr || std::strstr(e->name, "dusk") != nullptr;
+    std::vector<std::pair<double, std::string>> &v = daily ? out->daily : out->others;
+    // Past MAXMARKS the daily marks are dropped (too dense to read).
+    if (!daily || v.size() <= static_cast<std::size_t>(MAXMARKS))
+        v.push_back({t, e->name});
+}
+
 }  // namespace
 
 // cli: the command-line mode with the arguments of main. Prints the rows on
@@ -494,7 +562,7 @@ void sample_chart(double first, double last, const Run &run)
 int cli(int argc, char **argv)
 {
     enum { O_NORISESET = 256, O_SCALE, O_TZ, O_SITE, O_INI, O_EPHEMERIS, O_DELTAT, O_STARCAT,
-           O_ORBITCAT, O_PLOT, O_VERSION };
+           O_ORBITCAT, O_PLOT, O_VERSION, O_EVENTS };
     static const struct option longopts[] = {
         {"body", required_argument, nullptr, 'b'},
         {"start", required_argument, nullptr, 's'},
@@ -512,6 +580,7 @@ int cli(int argc, char **argv)
         {"orbit-catalogue", required_argument, nullptr, O_ORBITCAT},
         {"format", required_argument, nullptr, 'f'},
         {"plot", required_argument, nullptr, O_PLOT},
+        {"events", optional_argument, nullptr, O_EVENTS},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, O_VERSION},
         {nullptr, 0, nullptr, 0},
@@ -523,11 +592,11 @@ int cli(int argc, char **argv)
         switch (c) {
         case 'b': o.body = optarg; break;
         case 's': o.start = optarg; break;
-        case 't': o.step = optarg; break;
+        case 't': o.step = optarg; o.step_given = true; break;
         case 'n': o.count = optarg; break;
         case 'e': o.end = optarg; break;
         case 'f': o.format = optarg; break;
-        case O_NORISESET: o.riseset = false; break;
+        case O_NORISESET: o.riseset = false; o.riseset_given = true; break;
         case O_SCALE: o.scale = optarg; break;
         case O_TZ: o.tz = optarg; break;
         case O_SITE: o.site = optarg; break;
@@ -537,6 +606,7 @@ int cli(int argc, char **argv)
         case O_STARCAT: o.starcat = optarg; break;
         case O_ORBITCAT: o.orbitcat = optarg; break;
         case O_PLOT: o.plot = optarg; break;
+        case O_EVENTS: o.events = true; o.kinds = optarg; break;
         case 'h':
             usage();
             return 0;
@@ -587,6 +657,23 @@ int cli(int argc, char **argv)
     if (step == 0.0) {
         complain("the step is zero");
         return EXIT_USAGE;
+    }
+    int kinds = -1;   // of an events listing: -1 all that apply
+    if (o.events) {
+        if (o.step_given) {
+            complain("--step has no meaning with --events: the events of each day are listed");
+            return EXIT_USAGE;
+        }
+        if (o.riseset_given) {
+            complain("--no-riseset does not go with --events: choose the kinds, as in "
+                     "--events=twilight,seasons");
+            return EXIT_USAGE;
+        }
+        if (o.kinds != nullptr && (kinds = evkinds(o.kinds)) < 0) {
+            complain("unknown kind of event in '%s' (riseset, twilight, seasons, phases, "
+                     "apsides, separated by commas)", o.kinds);
+            return EXIT_USAGE;
+        }
     }
     long long count = 1;
     if (o.count != nullptr && o.end != nullptr) {
@@ -749,7 +836,36 @@ int cli(int argc, char **argv)
     if (run.tt && std::strcmp(o.start, "now") == 0)
         first = tt_of_ut(first);
 
-    if (o.end != nullptr) {
+    // An events listing: the days of the zone (or of TT) from the start's to
+    // the end's, or --count days.
+    double day0 = 0.0;
+    if (o.events) {
+        auto local_day = [&](double jd) {
+            double local = run.tt ? jd : jd + cli_offset_days(jd, run.zone, false);
+            return std::floor(local - 0.5) + 0.5;
+        };
+        day0 = local_day(first);
+        if (o.end != nullptr) {
+            double last;
+            if (std::strcmp(o.end, "now") == 0)
+                last = run.tt ? tt_of_ut(cli_now()) : cli_now();
+            else if (!cli_parse_date(o.end, run.zone, run.tt, &last)) {
+                complain("end date '%s' is not an ISO 8601 date%s", o.end,
+                         run.tt ? " without an offset" : "");
+                return EXIT_USAGE;
+            }
+            double days = local_day(last) - day0;
+            if (days < 0.0) {
+                complain("the end lies before the start");
+                return EXIT_USAGE;
+            }
+            count = static_cast<long long>(days) + 1;
+        }
+        if (count > INT32_MAX) {
+            complain("too many days");
+            return EXIT_USAGE;
+        }
+    } else if (o.end != nullptr) {
         double last;
         if (std::strcmp(o.end, "now") == 0)
             last = run.tt ? tt_of_ut(cli_now()) : cli_now();
@@ -775,6 +891,17 @@ int cli(int argc, char **argv)
     if (status != 0)
         return status;
     objnum = run.body.code;
+    if (o.events) {
+        int apply = evdefault(objnum);
+        if (kinds < 0)
+            kinds = apply;
+        if (kinds & ~apply) {
+            complain("%s has no events of %s (%s)", run.body.name, o.kinds,
+                     objnum == 0 ? "riseset, twilight, seasons"
+                                 : objnum == 3 ? "riseset, phases, apsides" : "riseset");
+            return EXIT_USAGE;
+        }
+    }
 
     // The ephemeris file, and its span against the rows with a day to spare.
     char why[160];
@@ -785,12 +912,24 @@ int cli(int argc, char **argv)
     // The reader's report of a damaged record names defile.
     std::snprintf(defile, sizeof defile, "%s", ephem.c_str());
     double lo = tdt_of(step > 0 ? first : last), hi = tdt_of(step > 0 ? last : first);
-    if (!(lo - SPARE_DAYS >= JDb && hi + SPARE_DAYS <= JDe)) {
+    double spare = SPARE_DAYS;
+    if (o.events) {
+        // A zone's day starts up to a day from its date's 0h UT, and the
+        // searches of a day reach a day or two beyond it.
+        lo = tdt_of(day0) - 1.0;
+        hi = tdt_of(day0 + static_cast<double>(count)) + 1.0;
+        spare = EVENT_SPARE;
+    }
+    if (!(lo - spare >= JDb && hi + spare <= JDe)) {
         char a[CLITIME], b[CLITIME];
         cli_format_time(JDb, run.zone, true, false, a, sizeof a);
         cli_format_time(JDe, run.zone, true, false, b, sizeof b);
-        complain("the ephemeris file %s covers %.10s to %.10s (TT), not the span of the rows "
-                 "with a day to spare on each side", ephem.c_str(), a, b);
+        if (o.events)
+            complain("the ephemeris file %s covers %.10s to %.10s (TT), not the days of the "
+                     "events with %.0f days to spare on each side", ephem.c_str(), a, b, spare);
+        else
+            complain("the ephemeris file %s covers %.10s to %.10s (TT), not the span of the rows "
+                     "with a day to spare on each side", ephem.c_str(), a, b);
         return EXIT_RUN;
     }
 
@@ -824,6 +963,50 @@ int cli(int argc, char **argv)
                       dtgiven != 0.0 ? "as given" : "from the table");
     const char *const heading[] = {h0, h1, h2, h3};
     int timewidth = run.tt || run.zone.kind == ZONE_UT ? 19 : 25;
+    char title[256], axis[CLIZONE + 32];
+    std::snprintf(title, sizeof title, "Altitude of %s, site %.4f E %.4f N", run.body.name,
+                  tlong, glat);
+    std::snprintf(axis, sizeof axis, "%s", run.tt ? "TT" : run.zone.kind == ZONE_UT
+                                                             ? "UT"
+                                                             : run.zone.name);
+    if (o.events) {
+        const CliColumn ecolumns[] = {
+            {"Time", timewidth, E_TIME, false},
+            {"Event", 17, E_EVENT, false},
+            {"Value", 12, E_VALUE, true},
+        };
+        writer_begin(format, EFIELDS, NEFIELDS, ecolumns, 3, heading, 4);
+        EventsOut out;
+        out.run = &run;
+        out.body = o.body;
+        out.marks = plot != nullptr;
+        zone_run = &run;
+        bool ut_days = !run.tt && run.zone.kind == ZONE_UT;
+        events(run.body.reduction, day0, static_cast<std::int32_t>(count), 0.0,
+               ut_days ? nullptr : days_offset, kinds, event_row, &out);
+        writer_end();
+        if (plot != nullptr) {
+            // The chart's span: the listed days on the run's clock.
+            double a = run.tt ? day0 : day0 - cli_offset_days(day0, run.zone, false);
+            double b = a + static_cast<double>(count);
+            sample_chart(a, b, run);
+            if (out.daily.size() <= static_cast<std::size_t>(MAXMARKS))
+                for (const auto &m : out.daily)
+                    chart_mark(m.first, m.second.c_str());
+            for (const auto &m : out.others)
+                chart_mark(m.first, m.second.c_str());
+            bool written = chart_write(plot, title, axis, run.zone, run.tt);
+            if (std::fclose(plot) != 0 || !written) {
+                complain("cannot write the chart %s", o.plot);
+                return EXIT_RUN;
+            }
+        }
+        if (std::ferror(stdout)) {
+            complain("cannot write the output");
+            return EXIT_RUN;
+        }
+        return 0;
+    }
     const CliColumn columns[] = {
         {"Time", timewidth, F_TIME, false},
         {"RA", 15, F_RA, true},
@@ -861,12 +1044,6 @@ int cli(int argc, char **argv)
         sample_chart(step > 0 ? first : last, step > 0 ? last : first, run);
         for (const auto &m : pending)
             chart_mark(m.first, m.second);
-        char title[256], axis[CLIZONE + 32];
-        std::snprintf(title, sizeof title, "Altitude of %s, site %.4f E %.4f N", run.body.name,
-                      tlong, glat);
-        std::snprintf(axis, sizeof axis, "%s", run.tt ? "TT" : run.zone.kind == ZONE_UT
-                                                                 ? "UT"
-                                                                 : run.zone.name);
         bool written = chart_write(plot, title, axis, run.zone, run.tt);
         if (std::fclose(plot) != 0 || !written) {
             complain("cannot write the chart %s", o.plot);

@@ -27,8 +27,8 @@ static double moon_light_time;   // light time, days
 // equator and equinox of date, without deflection or annual aberration.
 // pp receives that vector (au). Sets obpolar (geometric ecliptic longitude
 // and latitude of date, radians, and distance, au, at TDT), the light time,
-// dradt and ddecdt (radians per day), the triangle globals of angles, and the
-// module's l, B, Rem, p, ra and dec. Prints the light time and the nutation
+// dradt and ddecdt (radians per day), the triangle globals of angles, the
+// module's l, B, Rem, p, ra and dec, and applon (l, the apparent longitude). Prints the light time and the nutation
 // line when prtflg is set. Returns 0.
 int moonll(double J, double pp[3])
 {
@@ -74,6 +74,7 @@ int moonll(double J, double pp[3])
     l = zatan2(pp[0], y);
     B = std::asin(z / EO);
 
+    applon = l;
     Rem = pol[2];
     p = std::asin(Rearthau / Rem);
     ra = zatan2(pp[0], pp[1]);

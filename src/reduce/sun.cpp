@@ -6,6 +6,8 @@
 
 namespace orvik {
 
+double applon = 0.0;   // apparent ecliptic longitude of the last Sun or Moon, radians
+
 constexpr int SUN_LIGHT_PASSES = 2;        // light-time passes, each from an Earth-Sun distance
 
 // dosun: apparent place of the Sun for the step at TDT (object code 0).
@@ -16,7 +18,8 @@ constexpr int SUN_LIGHT_PASSES = 2;        // light-time passes, each from an Ea
 // date (no light deflection). With prtflg set it prints the ecliptic
 // coordinates of date, the light time and each correction, the apparent
 // R.A. and Dec. and the apparent ecliptic longitude (mean ecliptic of date
-// plus the nutation in longitude), and adds the light-path distance (au) and
+// plus the nutation in longitude, also kept in applon, radians, 0 to 2 pi
+// whatever prtflg), and adds the light-path distance (au) and
 // the apparent R.A. and Dec. (radians) to the eph.ans record. Sets dradt,
 // ddecdt (radians per day) and ends in altaz with the distance of the
 // retarded Earth-Sun pair. Sets truedist to the Earth-Sun distance at TDT;
@@ -76,11 +79,11 @@ int dosun()
     showrd("    Apparent:", ecr, pol);
     ephprint = 0;
 
-    if (prtflg) {
-        double y = coseps * rec[1] + sineps * rec[2];
-        double lambda = zatan2(rec[0], y) + nutl;
+    double y = coseps * rec[1] + sineps * rec[2];
+    double lambda = zatan2(rec[0], y) + nutl;
+    applon = modtp(lambda);
+    if (prtflg)
         std::printf("Apparent longitude %.6f deg\n", RTD * lambda);
-    }
 
     pol[2] = r;
     altaz(pol, UT);

@@ -7,11 +7,14 @@
 
 namespace orvik {
 
-double r_trnsit = 0.0, r_rise = 0.0, r_set = 0.0;
+double r_trnsit = 0.0, r_rise = 0.0, r_set = 0.0, r_lower = 0.0;
+double r_alt = 0.0, r_h0 = 0.0;
 std::int16_t f_trnsit = 0;
 double t_trnsit = 0.0, t_rise = 0.0, t_set = 0.0;
 std::int16_t f_circumpolar = 0;
 std::int16_t ok_trnsit = 0, f_riseset = 0, ok_rise = 0, ok_set = 0;
+double rstol = 0.0001;
+double h0given = 0.0;
 
 constexpr double TPI = 2.0 * PI;                        // radians in a full turn
 constexpr double SIDEREAL_RATE = 1.00273790934;         // sidereal revolutions per UT day
@@ -23,8 +26,6 @@ constexpr double MOON_PX_FACTOR = 0.7274924;            // share of the Moon's p
 constexpr double MOON_H0_OFFSET = 3.874e-07;            // radians, subtracted from the Moon's h0
 constexpr double EARTH_RADII_PER_AU = 23454.78;         // Earth equatorial radii in one au
 constexpr double LHA_REDUCE_LIMIT = 64.0 * PI;          // radians; beyond it reduce by fmod
-constexpr double TOLERANCE = 0.0001;                    // convergence of the searches, days
-constexpr double GAP_LIMIT = 2.0 * TOLERANCE;           // days; see settled()
 constexpr int MAX_PASSES = 20;                          // passes allowed to each search
 
 // Time angles (radians) from the instant of the last estimate to its rising
@@ -32,11 +33,13 @@ constexpr int MAX_PASSES = 20;                          // passes allowed to eac
 static double rise_gap = 0.0, set_gap = 0.0;
 
 // Sine of the threshold altitude h0 of the current object's centre at rising
-// and setting: -50' for the Sun, -34' for planets, orbits and stars, and for
-// the Moon 0.7274924 of its horizontal parallax (from its geocentric distance
-// obpolar[2], au) less 34'.
+// and setting: h0given degrees when it is nonzero; otherwise -50' for the
+// Sun, -34' for planets, orbits and stars, and for the Moon 0.7274924 of its
+// horizontal parallax (from its geocentric distance obpolar[2], au) less 34'.
 static double sin_threshold()
 {
+    if (h0given != 0.0)
+        return std::sin(h0given * DTR);
     if (objnum == 0)
         return SIN_H0_SUN;
     if (objnum == 3) {
@@ -51,17 +54,22 @@ static double sin_threshold()
 // times of the transit nearest to J and of the rising and setting around it,
 // taking the object to move uniformly at the rates dradt and ddecdt
 // (radians/day). The times are stored in r_trnsit, r_rise and r_set as angles
-// of the UT day of J (0 is 0h, 2 pi is 24h; they may lie outside that range).
+// of the UT day of J (0 is 0h, 2 pi is 24h; they may lie outside that range),
+// with r_lower, the lower transit nearest to J, in the same measure.
 // f_trnsit is 1 when the object crosses the threshold altitude; otherwise it
 // is 0 and r_rise, r_set are -10, and f_circumpolar is 1 when the object
-// stays above the threshold all day (0 when it stays below). Uses the
-// geodetic latitude glat. Returns 0.
+// stays above the threshold all day (0 when it stays below). r_alt receives
+// the altitude of the place at J and r_h0 the threshold altitude (radians,
+// both geocentric and without refraction). Uses the geodetic latitude glat.
+// Returns 0.
 int trnsit(double J, double lha, double dec)
 {
     f_trnsit = 0;
     f_circumpolar = 0;
     r_rise = NO_EVENT;
     r_set = NO_EVENT;
+    double sin_h0 = sin_threshold();
+    r_h0 = std::asin(sin_h0);
     double phi = glat * DTR;
     double x = (J - 0.5 - std::floor(J - 0.5)) * TPI;
 
@@ -74,17 +82,20 @@ int trnsit(double J, double lha, double dec)
 
     double n = SIDEREAL_RATE - dradt / TPI;
     r_trnsit = x - lha / n;
+    r_lower = x - (lha > 0.0 ? lha - PI : lha + PI) / n;
 
     double cosphi = std::cos(phi);
     double cosdec = std::cos(dec);
     double sinphi = std::sin(phi);
     double sindec = std::sin(dec);
+    r_alt = std::asin(std::fmax(-1.0, std::fmin(1.0, sinphi * sindec + cosphi * cosdec *
+                                                                          std::cos(lha))));
     if (cosphi == 0.0 || cosdec == 0.0) {
         // At a pole, or for an object at one: the altitude does not change.
-        f_circumpolar = sinphi * sindec > sin_threshold();
+        f_circumpolar = sinphi * sindec > sin_h0;
         return 0;
     }
-    double cosH0 = (sin_threshold() - sinphi * sindec) / (cosphi * cosdec);
+    double cosH0 = (sin_h0 - sinphi * sindec) / (cosphi * cosdec);
     // Below h0 all day (cos H0 >= 1), above it all day (cos H0 <= -1), or no
     // usable threshold at all (NaN): no rising and setting.
     if (!(cosH0 < 1.0 && cosH0 > -1.0)) {
@@ -140,7 +151,7 @@ static void into_range(double *v, double *date)
 // agree within the tolerance and the trial lies close to the event: the
 // event as trnsit found it from the trial's own UT, before the correction
 // for the motion in declination (gap, radians of the day, from that UT to
-// the event), must fall within GAP_LIMIT of t0. The second test keeps a
+// the event), must fall within twice the tolerance rstol of t0. The second test keeps a
 // search from stopping where the declination-rate factor of the estimate
 // nears zero, as it does when the object barely reaches the threshold:
 // there successive trials agree while both are far from the event. It is
@@ -148,7 +159,7 @@ static void into_range(double *v, double *date)
 static bool settled(double t0, double t1, double gap)
 {
     double event = UT - gap / TPI;
-    return std::fabs(t1 - t0) <= TOLERANCE && std::fabs(event - t0) <= GAP_LIMIT;
+    return std::fabs(t1 - t0) <= rstol && std::fabs(event - t0) <= 2.0 * rstol;
 }
 
 // Prints the heading text and the date line of the UT Julian date t.
@@ -161,7 +172,8 @@ static void print_time(const char *heading, double t)
 
 // trnsit_search: refines the estimates left by the reduction just made at
 // the step's time by rerunning func silently at each estimated event until
-// two successive trials agree within 0.0001 day: first the transit, then,
+// two successive trials agree within rstol days (0.0001 as the dialogue
+// has it unless set otherwise): first the transit, then,
 // when the object rises and sets, the rising before it and the setting after
 // it. Sets t_trnsit, t_rise, t_set (UT Julian dates), and ok_trnsit,
 // f_riseset, ok_rise, ok_set: which searches were made and settled. A
@@ -186,7 +198,7 @@ int trnsit_search(int (*func)())
         iter_func(t0, func);
         into_range(&r_trnsit, &date);
         t1 = date + r_trnsit / TPI;
-        transit_ok = std::fabs(t1 - t0) <= TOLERANCE;
+        transit_ok = std::fabs(t1 - t0) <= rstol;
     }
     t_trnsit = t1;
     // The rising and setting estimates left by the last trial are angles of

@@ -1,6 +1,8 @@
-// Independent reference for transit, rising and setting: root finding on an
-// altitude (or hour-angle) function of time, and reading back the date lines
-// orvik prints for those events.
+// Independent searches for the events of the sky: transit, rising and
+// setting by root finding on an altitude (or hour-angle) function of time,
+// the quarters of the Sun and the Moon and the Moon's apsides, all on the
+// reference places of apparent.h; and reading back the date lines orvik
+// prints for those events.
 #ifndef ORVIK_RISESET_REF_H
 #define ORVIK_RISESET_REF_H
 
@@ -11,8 +13,8 @@
 namespace orviktest {
 
 // Root of f in [a, b] by bisection, f(a) and f(b) of opposite signs (or one
-// of them zero); to 1e-10 in t.
-double bisect(const std::function<double(double)> &f, double a, double b);
+// of them zero); to tol in t (1e-10 unless given).
+double bisect(const std::function<double(double)> &f, double a, double b, double tol = 1e-10);
 
 // Crossings of zero by f in [a, b], found by scanning at the given step and
 // refining each sign change by bisection. upward selects crossings from
@@ -48,6 +50,50 @@ double last_of(double ut, double tt, double tlong);
 // Geometric altitude (radians) of place p at the site (east longitude and
 // geodetic latitude in degrees) at UT ut and TT tt.
 double altitude_at(const RaDec &p, double ut, double tt, double tlong, double glat);
+
+// A threshold of the daily events: the altitude of the centre (radians) for
+// a place, and the names of its upward and downward crossings.
+struct Threshold {
+    std::function<double(const RaDec &)> h0;
+    std::string up, down;
+};
+
+// One daily event: its name and UT Julian date.
+struct RefEvent {
+    std::string name;
+    double ut;
+};
+
+// Transits ("transit", hour angle 0), lower transits ("lower transit", hour
+// angle 12h) and the crossings of each threshold by the geometric altitude
+// of place(tt) at the site (east longitude and geodetic latitude, degrees)
+// in the UT span [a, b), with TT = UT + dt days: the place sampled every
+// step days, each event bisected to 1e-10 day. Sorted by time.
+std::vector<RefEvent> ref_daily_events(const std::function<RaDec(double)> &place, double dt,
+                                       double a, double b, double step, double tlong,
+                                       double glat, const std::vector<Threshold> &thresholds);
+
+// Geometric distance (km) of the Moon's centre from the Earth's at the TDB
+// Julian date jd, and its rate of change (km/day), from the reader's
+// geocentric position and velocity. Returns false outside the file.
+bool ref_moon_distance(double jd, double *km, double *rate);
+
+// A passage of a quarter: the TDB Julian date and which multiple of 90
+// degrees (0 to 3) was passed.
+struct RefQuarter {
+    double jd;
+    int quarter;
+};
+
+// Passages through multiples of 90 degrees in the TDB span [a, b) of the
+// Sun's apparent longitude (moon false), or of the Moon's apparent longitude
+// less the Sun's (moon true), on the true ecliptic and equinox of date:
+// daily samples, each passage bisected to 1e-9 day.
+std::vector<RefQuarter> ref_quarters(bool moon, double a, double b);
+
+// Perigees (+1) and apogees (-1) of the Moon's geometric distance in the TDB
+// span [a, b): the zeros of its rate, from daily samples by bisection.
+std::vector<RefQuarter> ref_apsides(double a, double b);
 
 }  // namespace orviktest
 

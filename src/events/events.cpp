@@ -1,0 +1,559 @@
+// Sky events of one object at the site over a span of days of a zone: rising,
+// transit, lower transit and setting; for the Sun the twilights, equinoxes
+// and solstices; for the Moon its phases, perigee and apogee. Every instant
+// comes from the program's own reductions, run silently at trial instants,
+// and is refined until it changes by less than a second.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include "de200cd.h"
+#include "protos.h"
+
+namespace orvik {
+
+constexpr double TPI = 2.0 * PI;                    // radians in a full turn
+constexpr double QUARTER = 0.5 * PI;                // radians between phases, between seasons
+constexpr double EVENT_TOLERANCE = 1.0 / SECDAY;    // refinement of every instant, days
+constexpr int ROOT_PASSES = 60;                     // passes allowed to a bracketed refinement
+constexpr int LOWER_PASSES = 20;                    // passes allowed to a lower-transit search
+constexpr int WINDOW_DAYS = 32;                     // days gathered, sorted and emitted at once
+constexpr int WINDOW_EVENTS = 1024;                 // room for the events of those days
+constexpr double SEARCH_MARGIN = 0.75;              // days: transits searched beyond the window
+constexpr double SAME_EVENT = 60.0 / SECDAY;        // days: two finds of one event this close are one
+constexpr double NEXT_TRANSIT = 1.0;                // days from a transit to the next one's search
+
+static const double twilight_h0[3] = {-6.0, -12.0, -18.0};   // the Sun's centre, degrees
+static const char *const dawn_names[3] = {"civil dawn", "nautical dawn", "astronomical dawn"};
+static const char *const dusk_names[3] = {"civil dusk", "nautical dusk", "astronomical dusk"};
+static const char *const phase_names[4] = {"new moon", "first quarter", "full moon",
+                                           "last quarter"};
+static const char *const season_names[4] = {"March equinox", "June solstice",
+                                            "September equinox", "December solstice"};
+
+static int (*reduction)();                // the object's reduction routine
+static double zone_days;                  // the zone's offset from UT, days, without zone_fn
+static double (*zone_fn)(double);         // the zone's offset (days) at a UT instant, or null
+static skyevent window[WINDOW_EVENTS];    // the events of the current window
+static int nwindow;                       // events held in window
+static double daystart[WINDOW_DAYS + 1];  // UT of the start of each day of the window
+static int ndaywin;                       // days in the window
+
+// The quantity whose zero a bracketed refinement seeks.
+enum rootkind { ROOT_SEASON, ROOT_PHASE, ROOT_APSIS, ROOT_ALTITUDE };
+static rootkind root_kind;
+static double root_target;                // radians, for seasons and phases
+
+// UT Julian date of 0h of the zone's date whose own Julian date of 0h is
+// local: local less the zone's offset at that instant, found by iteration
+// so that an offset that changes with the date is taken at the right UT.
+static double day_start(double local)
+{
+    if (zone_fn == nullptr)
+        return local - zone_days;
+    double ut = local - zone_fn(local);
+    for (int pass = 0; pass < 3; pass++)
+        ut = local - zone_fn(ut);
+    return ut;
+}
+
+// Terrestrial Time of the UT Julian date ut, as update derives it.
+static double tt_of(double ut)
+{
+    JD = ut;
+    update();
+    return TDT;
+}
+
+// Julian date of 0h UT of the day of the UT Julian date ut.
+static double day_of(double ut)
+{
+    return std::floor(ut - 0.5) + 0.5;
+}
+
+// Index of the window's day holding the UT instant ut, or -1.
+static int window_day(double ut)
+{
+    for (int k = 0; k < ndaywin; k++)
+        if (ut >= daystart[k] && ut < daystart[k + 1])
+            return k;
+    return -1;
+}
+
+// Adds the event name at the UT instant ut with value (NaN: none) to the
+// window, when ut falls in it. An event whose search did not converge is
+// placed at the start of its day, as ut cannot be trusted.
+static void add(double ut, const char *name, double value, int converged)
+{
+    int k = window_day(ut);
+    if (k < 0 || nwindow >= WINDOW_EVENTS)
+        return;
+    skyevent *e = &window[nwindow++];
+    e->ut = converged ? ut : daystart[k];
+    e->tt = tt_of(e->ut);
+    std::snprintf(e->name, sizeof e->name, "%s", name);
+    e->value = converged ? value : NAN;
+    e->converged = static_cast<std::int16_t>(converged ? 1 : 0);
+}
+
+// The object's reduction at the UT instant ut, printing off; leaves the
+// shared results (applon, top_alt, the trnsit estimates) for ut.
+static void reduce_at(double ut)
+{
+    iter_func(ut, reduction);
+}
+
+// Apparent longitudes of date (radians) of the Sun and, for phases, the
+// Moon, at the UT instant ut, from their reductions.
+static void longitudes(double ut, bool moon, double *sun_lon, double *moon_lon)
+{
+    iter_func(ut, dosun);
+    *sun_lon = applon;
+    if (moon) {
+        domoon();
+        *moon_lon = applon;
+    }
+}
+
+// Rate of change of the Moon's geometric distance from the Earth's centre
+// (au/day) at the UT instant ut, from its position and velocity; its
+// distance (au) goes to *dist.
+static double moon_radial_speed(double ut, double *dist)
+{
+    double p[3], pol[3];
+    JD = ut;
+    update();
+    kepler(TDT, nullptr, p, pol);
+    *dist = pol[2];
+    return (pobjh[0] * vobjh[0] + pobjh[1] * vobjh[1] + pobjh[2] * vobjh[2]) / pol[2];
+}
+
+// The quantity of the current refinement at the UT instant ut: the Sun's
+// longitude, or the Moon's less the Sun's, less the target (radians, -pi to
+// pi), the Moon's radial speed, or the object's geocentric altitude less its
+// threshold (radians).
+static double root_function(double ut)
+{
+    double ls, lm, dist;
+    switch (root_kind) {
+    case ROOT_SEASON:
+        longitudes(ut, false, &ls, &lm);
+        return std::remainder(ls - root_target, TPI);
+    case ROOT_PHASE:
+        longitudes(ut, true, &ls, &lm);
+        return std::remainder(modtp(lm - ls) - root_target, TPI);
+    case ROOT_APSIS:
+        return moon_radial_speed(ut, &dist);
+    case ROOT_ALTITUDE:
+        reduce_at(ut);
+        return r_alt - r_h0;
+    }
+    return 0.0;
+}
+
+// Zero of root_function between the UT instants a and b, where it has the
+// values fa and fb of opposite signs: regula falsi with the Illinois
+// halving, until two successive estimates differ by at most rstol. Returns
+// false when that has not happened within ROOT_PASSES passes.
+static bool refine(double a, double b, double fa, double fb, double *root)
+{
+    int side = 0;
+    double c = a;
+    for (int pass = 0; pass < ROOT_PASSES; pass++) {
+        double prev = c;
+        c = b - fb * (b - a) / (fb - fa);
+        double fc = root_function(c);
+        if (fc == 0.0 || (pass > 0 && std::fabs(c - prev) <= rstol) || b - a <= rstol) {
+            *root = c;
+            return true;
+        }
+        if ((fc < 0.0) == (fb < 0.0)) {
+            b = c;
+            fb = fc;
+            if (side == -1)
+                fa *= 0.5;
+            side = -1;
+        } else {
+            a = c;
+            fa = fc;
+            if (side == 1)
+                fb *= 0.5;
+            side = 1;
+        }
+    }
+    *root = c;
+    return false;
+}
+
+// The lower transit nearest to the UT instant start: repeated reductions at
+// the lower transit estimated by each, until two agree within rstol. *when
+// receives it and *alt the refracted topocentric altitude of its last trial
+// (degrees; the altitude is stationary there). Returns false when the
+// search did not settle.
+static bool lower_transit(double start, double *when, double *alt)
+{
+    reduce_at(start);
+    double t1 = day_of(UT) + r_lower / TPI;
+    double t0 = t1;
+    bool ok = false;
+    for (int pass = 0; pass < LOWER_PASSES && !ok; pass++) {
+        t0 = t1;
+        reduce_at(t0);
+        t1 = day_of(UT) + r_lower / TPI;
+        ok = std::fabs(t1 - t0) <= rstol;
+    }
+    *when = t1;
+    *alt = top_alt;
+    return ok;
+}
+
+// The quantity whose lowest point between two transits is sought: the
+// object's geocentric altitude less its threshold, radians.
+static double above_threshold(double ut)
+{
+    reduce_at(ut);
+    return r_alt - r_h0;
+}
+
+// The time between two upper transits: from the transit a to about the next
+// one, b, and the instant of its lowest altitude above the object's own
+// threshold (NaN until it is needed).
+struct night {
+    double a, b, low;
+};
+
+// The lowest point of the night n, found by golden-section search to within
+// rstol (bounded by ROOT_PASSES) the first time it is asked for. It lies
+// near the lower transit, but away from it when the declination changes
+// fast, and the object's only dip below a threshold of that night, if any,
+// encloses it.
+static double night_low(night *n)
+{
+    constexpr double INVPHI = 0.6180339887498949;   // golden section, (sqrt 5 - 1) / 2
+    if (!std::isnan(n->low))
+        return n->low;
+    double saved = h0given;
+    h0given = 0.0;
+    double a = n->a, b = n->b;
+    double x1 = b - INVPHI * (b - a), x2 = a + INVPHI * (b - a);
+    double f1 = above_threshold(x1), f2 = above_threshold(x2);
+    for (int pass = 0; pass < ROOT_PASSES && b - a > rstol; pass++) {
+        if (f1 < f2) {
+            b = x2;
+            x2 = x1;
+            f2 = f1;
+            x1 = b - INVPHI * (b - a);
+            f1 = above_threshold(x1);
+        } else {
+            a = x1;
+            x1 = x2;
+            f1 = f2;
+            x2 = a + INVPHI * (b - a);
+            f2 = above_threshold(x2);
+        }
+    }
+    h0given = saved;
+    n->low = 0.5 * (a + b);
+    return n->low;
+}
+
+// The state of a rising or setting search of trnsit_search, whose success
+// is ok: 1 settled, 0 not, -1 none searched for (the object stayed above or
+// below its threshold at the transit).
+static int search_state(int ok)
+{
+    return f_riseset ? (ok ? 1 : 0) : -1;
+}
+
+// A rising or setting between the UT instants a and b (a transit and the
+// lowest point of a night next to it) where the search found none or did not
+// settle: the object's geocentric altitude less its threshold (r_alt -
+// r_h0, for the current h0given) changes sign between them once when there
+// is one, and that crossing is refined. Returns 1 with the crossing in *t,
+// -1 when there is none, 0 when it did not settle.
+static int bracketed_crossing(double a, double b, double *t)
+{
+    root_kind = ROOT_ALTITUDE;
+    double fa = root_function(a), fb = root_function(b);
+    if ((fa < 0.0) == (fb < 0.0))
+        return -1;
+    return refine(a, b, fa, fb, t) ? 1 : 0;
+}
+
+// Adds a rising (before the transit T, in the night before, n) or a setting
+// (after it, in the night n after) that trnsit_search found at t with state (1
+// settled, 0 not, -1 none), when it falls in the window. A state other than
+// 1 is checked between the transit and the night's lowest point. Its value is
+// the threshold h0 (degrees) for the Sun, planets, orbits and stars and for
+// twilight; the Moon's follows its distance and is taken at the event.
+static void add_crossing(double t, int state, bool rising, double T, night *n, const char *name,
+                         double h0)
+{
+    if (state != 1 && n->b > daystart[0] && n->a < daystart[ndaywin]) {
+        double low = night_low(n);
+        state = rising ? bracketed_crossing(low, T, &t) : bracketed_crossing(T, low, &t);
+    }
+    if (state < 0 || window_day(t) < 0)
+        return;
+    if (state == 1 && h0given == 0.0 && objnum == 3) {
+        reduce_at(t);
+        h0 = r_h0 * RTD;
+    }
+    add(t, name, h0, state);
+}
+
+// Transits, lower transits, risings and settings (and for the Sun the
+// twilights) whose instants fall in the window: the program's own search,
+// started a day after each transit found, from before the window to after
+// it; a rising or setting it does not settle, or finds none of, is looked
+// for between the transit and the lowest point of the night next to it.
+static void riseset_window(int kinds)
+{
+    bool rs = (kinds & EV_RISESET) != 0;
+    bool tw = objnum == 0 && (kinds & EV_TWILIGHT) != 0;
+    double ws = daystart[0], we = daystart[ndaywin];
+    double last = ws - 10.0;
+    night before = {0.0, 0.0, NAN}, after = {0.0, 0.0, NAN};
+    double t = ws - SEARCH_MARGIN;
+    for (int guard = 0; t < we + SEARCH_MARGIN && guard < 4 * (WINDOW_DAYS + 4); guard++) {
+        reduce_at(t);
+        trnsit_search(reduction);
+        if (!ok_trnsit) {
+            if (rs)
+                add(t, "transit", NAN, 0);
+            t += NEXT_TRANSIT;
+            continue;
+        }
+        double T = t_trnsit;
+        if (T < last + 0.5) {   // the search came back to a transit already found
+            t += 0.5 * NEXT_TRANSIT;
+            continue;
+        }
+        double rise = t_rise, set = t_set, h0 = r_h0 * RTD;
+        int rise_state = search_state(ok_rise), set_state = search_state(ok_set);
+
+        // The nights on either side: the one before is the last one's
+        // after, unless a transit was missed in between; each reaches to
+        // twice the lower transit's distance from the transit.
+        double lower, alt;
+        bool lower_ok = lower_transit(T + 0.5, &lower, &alt);
+        if (T - after.a < 1.5 && after.b > T - 0.25) {
+            before = after;
+            before.b = T;
+        } else {
+            before = {T - (lower_ok ? 2.0 * (lower - T) : NEXT_TRANSIT), T, NAN};
+        }
+        after = {T, T + (lower_ok ? 2.0 * (lower - T) : NEXT_TRANSIT), NAN};
+        last = T;
+
+        if (rs) {
+            if (window_day(T) >= 0) {
+                reduce_at(T);
+                add(T, "transit", top_alt, 1);
+            }
+            add_crossing(rise, rise_state, true, T, &before, "rise", h0);
+            add_crossing(set, set_state, false, T, &after, "set", h0);
+            add(lower, "lower transit", alt, lower_ok);
+        }
+        for (int i = 0; tw && i < 3; i++) {
+            h0given = twilight_h0[i];
+            reduce_at(T);
+            trnsit_search(reduction);
+            double dawn = t_rise, dusk = t_set;
+            int dawn_state = search_state(ok_rise), dusk_state = search_state(ok_set);
+            add_crossing(dawn, dawn_state, true, T, &before, dawn_names[i], twilight_h0[i]);
+            add_crossing(dusk, dusk_state, false, T, &after, dusk_names[i], twilight_h0[i]);
+            h0given = 0.0;
+        }
+        t = T + NEXT_TRANSIT;
+    }
+}
+
+// The days of the window with no rising and no setting: one row at the
+// day's start, "circumpolar" when the object is above its threshold then
+// (and so all day), else "never rises".
+static void day_rows()
+{
+    int count = nwindow;
+    for (int k = 0; k < ndaywin; k++) {
+        bool crossing = false;
+        for (int i = 0; i < count && !crossing; i++)
+            crossing = (std::strcmp(window[i].name, "rise") == 0 ||
+                        std::strcmp(window[i].name, "set") == 0) &&
+                       window[i].ut >= daystart[k] && window[i].ut < daystart[k + 1];
+        if (crossing)
+            continue;
+        reduce_at(daystart[k]);
+        add(daystart[k], r_alt > r_h0 ? "circumpolar" : "never rises", NAN, 1);
+    }
+}
+
+// Looks between the UT instants a and b, where the angle (radians, 0 to
+// 2 pi, always increasing) is x0 and x1, for its passage through a multiple
+// of 90 degrees, and adds it under names[quarter] with the multiple
+// (degrees) as its value.
+static void quarter_crossing(rootkind kind, double a, double b, double x0, double x1,
+                             const char *const names[4])
+{
+    if (x1 < x0)
+        x1 += TPI;
+    int q = static_cast<int>(std::floor(x0 / QUARTER)) + 1;
+    double target = q * QUARTER;
+    if (target > x1)
+        return;
+    root_kind = kind;
+    root_target = modtp(target);
+    double root;
+    bool ok = refine(a, b, std::remainder(x0 - root_target, TPI),
+                     std::remainder(x1 - root_target, TPI), &root);
+    add(root, names[q % 4], 90.0 * (q % 4), ok);
+}
+
+// Equinoxes and solstices, the Moon's phases, perigees and apogees in the
+// window: the quantities sampled at the start of each day, each passage
+// found in its day refined.
+static void longperiod_window(int kinds)
+{
+    bool seasons = (kinds & EV_SEASONS) != 0, phases = (kinds & EV_PHASES) != 0;
+    bool apsides = (kinds & EV_APSIDES) != 0;
+    double ls0 = 0.0, lm0 = 0.0, v0 = 0.0, dist;
+    for (int k = 0; k <= ndaywin; k++) {
+        double t = daystart[k], ls1 = 0.0, lm1 = 0.0, v1 = 0.0;
+        if (seasons || phases)
+            longitudes(t, phases, &ls1, &lm1);
+        if (apsides)
+            v1 = moon_radial_speed(t, &dist);
+        if (k > 0) {
+            double a = daystart[k - 1];
+            if (seasons)
+                quarter_crossing(ROOT_SEASON, a, t, ls0, ls1, season_names);
+            if (phases)
+                quarter_crossing(ROOT_PHASE, a, t, modtp(lm0 - ls0), modtp(lm1 - ls1),
+                                 phase_names);
+            if (apsides && (v0 < 0.0) != (v1 < 0.0)) {
+                root_kind = ROOT_APSIS;
+                double root;
+                bool ok = refine(a, t, v0, v1, &root);
+                moon_radial_speed(root, &dist);
+                add(root, v0 < 0.0 ? "perigee" : "apogee", dist * au, ok);
+            }
+        }
+        ls0 = ls1;
+        lm0 = lm1;
+        v0 = v1;
+    }
+}
+
+// Time order of two events.
+static bool earlier(const skyevent &x, const skyevent &y)
+{
+    return x.ut < y.ut;
+}
+
+// Sorts the window's events by time, drops a second find of the same event,
+// and hands each to emit.
+static void emit_window(void (*emit)(const skyevent *, void *), void *ctx)
+{
+    std::stable_sort(window, window + nwindow, earlier);
+    for (int i = 0; i < nwindow; i++) {
+        bool again = false;
+        for (int j = i - 1; j >= 0 && window[i].ut - window[j].ut < SAME_EVENT && !again; j--)
+            again = std::strcmp(window[i].name, window[j].name) == 0 &&
+                    window[i].converged == window[j].converged;
+        if (!again)
+            emit(&window[i], ctx);
+    }
+}
+
+// evdefault: the kinds of event that apply to the object of menu code code:
+// for the Sun rising and setting, twilight and the seasons; for the Moon
+// rising and setting, phases and apsides; for any other object rising and
+// setting.
+int evdefault(int code)
+{
+    if (code == 0)
+        return EV_RISESET | EV_TWILIGHT | EV_SEASONS;
+    if (code == 3)
+        return EV_RISESET | EV_PHASES | EV_APSIDES;
+    return EV_RISESET;
+}
+
+// evkinds: the flags of a comma-separated list of kinds of event
+// ("riseset", "twilight", "seasons", "phases", "apsides"); -1 when a word is
+// none of these or the list has an empty word.
+int evkinds(const char *list)
+{
+    static const char *const words[5] = {"riseset", "twilight", "seasons", "phases", "apsides"};
+    static const int flags[5] = {EV_RISESET, EV_TWILIGHT, EV_SEASONS, EV_PHASES, EV_APSIDES};
+    int kinds = 0;
+    const char *p = list;
+    for (;;) {
+        std::size_t len = std::strcspn(p, ",");
+        int found = -1;
+        for (int i = 0; i < 5 && found < 0; i++)
+            if (len == std::strlen(words[i]) && std::strncmp(p, words[i], len) == 0)
+                found = i;
+        if (found < 0)
+            return -1;
+        kinds |= flags[found];
+        if (p[len] == '\0')
+            return kinds;
+        p += len + 1;
+    }
+}
+
+// events: the events of the current object (objnum, elobject; func its
+// reduction routine) at the site, of the kinds given (flags EV_...; those
+// that do not apply to the object are left out), over ndays days of a zone
+// from the day whose 0h local time is the Julian date day0 (x.5). The zone's
+// offset from UT (days, east positive) is zonefn(ut) at the UT instant ut,
+// or zone when zonefn is null. Each event is handed to emit(ev, ctx) once,
+// in time order; a day on which the object neither rises nor sets gets a
+// "circumpolar" or "never rises" row at its start, and a search that does
+// not converge a row with converged 0 at the start of its day. Instants are
+// refined to under a second. The ephemeris must cover the span with two days
+// to spare on each side. JD, TDT, UT, prtflg, jdflag, rstol and h0given are
+// left as they were found; the body vectors hold those of the last trial.
+// Returns 0.
+int events(int (*func)(), double day0, std::int32_t ndays, double zone, double (*zonefn)(double),
+           int kinds, void (*emit)(const skyevent *ev, void *ctx), void *ctx)
+{
+    std::int16_t prtsave = prtflg, jdsave = jdflag;
+    double JDsave = JD, TDTsave = TDT, UTsave = UT, tolsave = rstol, h0save = h0given;
+    prtflg = 0;
+    // Trial instants are UT; with dates entered in TDT the same Delta T applies.
+    if (jdflag == 1)
+        jdflag = 2;
+    rstol = EVENT_TOLERANCE;
+    h0given = 0.0;
+    reduction = func;
+    zone_days = zone;
+    zone_fn = zonefn;
+    kinds &= evdefault(objnum);
+
+    for (std::int32_t first = 0; first < ndays; first += WINDOW_DAYS) {
+        ndaywin = static_cast<int>(std::min<std::int32_t>(WINDOW_DAYS, ndays - first));
+        for (int k = 0; k <= ndaywin; k++)
+            daystart[k] = day_start(day0 + first + k);
+        nwindow = 0;
+        if (kinds & (EV_RISESET | EV_TWILIGHT))
+            riseset_window(kinds);
+        if (kinds & EV_RISESET)
+            day_rows();
+        if (kinds & (EV_SEASONS | EV_PHASES | EV_APSIDES))
+            longperiod_window(kinds);
+        emit_window(emit, ctx);
+    }
+
+    jdflag = jdsave;
+    rstol = tolsave;
+    h0given = h0save;
+    JD = JDsave;
+    TDT = TDTsave;
+    UT = UTsave;
+    update();
+    prtflg = prtsave;
+    return 0;
+}
+
+}  // namespace orvik

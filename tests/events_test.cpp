@@ -1,0 +1,619 @@
+// Sky events (rising, transits, setting, twilight, seasons, the Moon's
+// phases and apsides) against an independent search on the apparent places
+// of ERFA and the independent JPL reader with the same Delta T and the same
+// definitions, against published instants, and at polar sites.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+#include <erfa.h>
+#include <erfam.h>
+#include "apparent.h"
+#include "protos.h"
+#include "riseset_ref.h"
+#include "testutil.h"
+
+using namespace orviktest;
+
+namespace {
+
+constexpr double SEC = 1.0 / 86400.0;           // days per second
+constexpr double ARCMIN = ERFA_DD2R / 60.0;     // radians per arc minute
+constexpr double DELTA_T = 69.2;                // seconds, fixed on line 7 of orvik.ini
+constexpr double EARTH_KM = 6378.14;            // Earth's equatorial radius, km
+
+// Julian date of 0h of a calendar date.
+double jd0(int y, int m, int d)
+{
+    double djm0, djm;
+    EXPECT_EQ(eraCal2jd(y, m, d, &djm0, &djm), 0);
+    return djm0 + djm;
+}
+
+// Start-up at a site (east longitude, geodetic latitude, degrees), dates in
+// UT, Delta T fixed at dt seconds, so that the table of Delta T does not move
+// the figures.
+void start_site(double tlong, double glat, double dt = DELTA_T, int jdflag = 2)
+{
+    std::string dir = make_tempdir();
+    write_file(dir + "/orvik.ini", make_ini(tlong, glat, 0.0, 20.0, 1013.0, jdflag, dt));
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    // The ephemeris file is opened here, so that its opening report does not
+    // come in the middle of a listing.
+    capture_stdout([] {
+        orvik::kinit();
+        double p[3], v[3];
+        orvik::jpl(orvik::J2000, 11, p, v);
+    });
+    if (orvik::ephfile != nullptr)
+        std::fclose(orvik::ephfile);
+    orvik::ephfile = nullptr;
+    ASSERT_EQ(chdir(cwd), 0);
+    remove_tree(dir);
+    orvik::prtflg = 0;
+}
+
+void collect(const orvik::skyevent *e, void *ctx)
+{
+    static_cast<std::vector<orvik::skyevent> *>(ctx)->push_back(*e);
+}
+
+// The events of the Sun (code 0), the Moon (3) or Mars (4) over ndays days
+// of the zone from the local date whose 0h is day0.
+std::vector<orvik::skyevent> list_events(int code, double day0, int ndays, int kinds,
+                                         double zone = 0.0, double (*fn)(double) = nullptr)
+{
+    orvik::objnum = static_cast<std::int16_t>(code);
+    orvik::elobject = code == 4 ? &orvik::mars : nullptr;
+    int (*func)() = code == 0 ? orvik::dosun : code == 3 ? orvik::domoon : orvik::doplanet;
+    std::vector<orvik::skyevent> out;
+    orvik::events(func, day0, ndays, zone, fn, kinds, collect, &out);
+    return out;
+}
+
+// Apparent place of the Sun (11) or the Moon (10) at TT tt.
+RaDec ref_place(int body, double tt)
+{
+    Place p;
+    EXPECT_TRUE(apparent_de_body(tt, body, &p, Gravity::none));
+    return {p.ra, p.dec, p.retarded_dist};
+}
+
+double moon_h0(const RaDec &p)
+{
+    return 0.7275 * std::asin(EARTH_KM / (p.dist * REF_AU_KM)) - 34.0 * ARCMIN;
+}
+
+// The independent list of events of the Sun (0) or the Moon (3) at the site
+// over the UT span [a, b) split into days of length one from a, Delta T dt
+// seconds: daily events, the day rows, and the seasons or phases and apsides.
+std::vector<RefEvent> reference(int code, double tlong, double glat, double a, int ndays,
+                                double dt = DELTA_T)
+{
+    double b = a + ndays, d = dt * SEC;
+    int body = code == 0 ? 11 : 10;
+    std::vector<Threshold> th;
+    if (code == 0) {
+        auto h = [](double deg) { return [deg](const RaDec &) { return deg * ERFA_DD2R; }; };
+        th = {{h(-50.0 / 60.0), "rise", "set"},
+              {h(-6.0), "civil dawn", "civil dusk"},
+              {h(-12.0), "nautical dawn", "nautical dusk"},
+              {h(-18.0), "astronomical dawn", "astronomical dusk"}};
+    } else {
+        th = {{moon_h0, "rise", "set"}};
+    }
+    auto place = [body](double tt) { return ref_place(body, tt); };
+    std::vector<RefEvent> out =
+        ref_daily_events(place, d, a, b, code == 0 ? 0.02 : 0.01, tlong, glat, th);
+    for (int k = 0; k < ndays; k++) {
+        bool crossing = false;
+        for (const RefEvent &e : out)
+            crossing |= (e.name == "rise" || e.name == "set") && e.ut >= a + k && e.ut < a + k + 1;
+        if (crossing)
+            continue;
+        RaDec p = place(a + k + d);
+        bool up = altitude_at(p, a + k, a + k + d, tlong, glat) > th[0].h0(p);
+        out.push_back({up ? "circumpolar" : "never rises", a + k});
+    }
+    static const char *const seasons[4] = {"March equinox", "June solstice",
+                                           "September equinox", "December solstice"};
+    static const char *const phases[4] = {"new moon", "first quarter", "full moon",
+                                          "last quarter"};
+    for (const RefQuarter &q : ref_quarters(code == 3, a + d, b + d))
+        out.push_back({code == 0 ? seasons[q.quarter] : phases[q.quarter], q.jd - d});
+    if (code == 3)
+        for (const RefQuarter &q : ref_apsides(a + d, b + d))
+            out.push_back({q.quarter > 0 ? "perigee" : "apogee", q.jd - d});
+    return out;
+}
+
+// Every event of got matches one of want of the same name within tol days
+// and none is left over on either side; got is in time order, each event
+// once, and every search converged.
+void expect_same_events(const std::vector<orvik::skyevent> &got,
+                        const std::vector<RefEvent> &want, double tol, const std::string &what)
+{
+    std::map<std::string, std::vector<double>> g, w;
+    for (std::size_t i = 0; i < got.size(); i++) {
+        EXPECT_EQ(got[i].converged, 1) << what << " " << got[i].name << " " << got[i].ut;
+        if (i > 0) {
+            EXPECT_LE(got[i - 1].ut, got[i].ut) << what << " order at " << got[i].name;
+        }
+        g[got[i].name].push_back(got[i].ut);
+    }
+    for (const RefEvent &e : want)
+        w[e.name].push_back(e.ut);
+    for (auto &kv : w)
+        std::sort(kv.second.begin(), kv.second.end());
+    for (const auto &kv : w) {
+        const std::vector<double> &gv = g[kv.first];
+        if (gv.size() != kv.second.size()) {
+            std::string lists = "\n orvik:";
+            for (double t : gv)
+                lists += " " + std::to_string(t);
+            lists += "\n reference:";
+            for (double t : kv.second)
+                lists += " " + std::to_string(t);
+            ADD_FAILURE() << what << " number of " << kv.first << lists;
+            continue;
+        }
+        for (std::size_t i = 0; i < gv.size(); i++)
+            EXPECT_VVD(gv[i], kv.second[i], tol, what + " " + kv.first + " " +
+                                                     std::to_string(kv.second[i]));
+    }
+    for (const auto &kv : g)
+        EXPECT_TRUE(w.count(kv.first)) << what << " unexpected " << kv.first;
+}
+
+struct YearCase {
+    const char *site;
+    double tlong, glat;
+    int code;
+};
+
+TEST(Events, AYearOfEveryEventAtEachSiteAgreesWithAnIndependentSearch)
+{
+    // Mid-latitude sites north and south, and two where the Sun stays up or
+    // down for weeks and the Moon grazes its threshold for days.
+    const YearCase cases[] = {
+        {"Cambridge MA", -71.13, 42.17, 0},
+        {"Cambridge MA", -71.13, 42.17, 3},
+        {"Sydney", 151.21, -33.87, 0},
+        {"Sydney", 151.21, -33.87, 3},
+        {"Tromso", 18.95, 69.65, 0},
+        {"Tromso", 18.95, 69.65, 3},
+        {"Longyearbyen", 15.63, 78.22, 3},
+    };
+    const double a = jd0(2024, 1, 1);
+    for (const YearCase &c : cases) {
+        start_site(c.tlong, c.glat);
+        std::vector<orvik::skyevent> got = list_events(c.code, a, 366, 31);
+        std::string what = std::string(c.site) + (c.code == 0 ? " Sun" : " Moon");
+        expect_same_events(got, reference(c.code, c.tlong, c.glat, a, 366), 2.0 * SEC, what);
+    }
+}
+
+// Vega at J2000 without proper motion, parallax or radial velocity, so that
+// the reference's fixed star is the same star.
+constexpr double VEGA_RA = (18.0 + 36.0 / 60.0 + 56.336 / 3600.0) * 15.0 * ERFA_DD2R;
+constexpr double VEGA_DEC = (38.0 + 47.0 / 60.0 + 1.28 / 3600.0) * ERFA_DD2R;
+
+TEST(Events, PlanetsAndStarsAgreeWithAnIndependentSearch)
+{
+    // Mars and a fixed star: rising, transits and setting at the threshold
+    // of -34', a month at a mid-latitude site and at Tromso, where Vega
+    // (declination +38.8) is circumpolar.
+    struct Case {
+        const char *what;
+        int code;
+        double tlong, glat;
+    } cases[] = {
+        {"Mars Cambridge", 4, -71.13, 42.17},
+        {"Vega Cambridge", 88, -71.13, 42.17},
+        {"Vega Tromso", 88, 18.95, 69.65},
+    };
+    const double a = jd0(2024, 9, 1);
+    for (const Case &c : cases) {
+        start_site(c.tlong, c.glat);
+        orvik::objnum = static_cast<std::int16_t>(c.code);
+        int (*func)() = orvik::doplanet;
+        if (c.code == 88) {
+            orvik::fstar = orvik::star{};
+            std::snprintf(orvik::fstar.obname, sizeof orvik::fstar.obname, "alpLyr_Vega");
+            orvik::fstar.epoch = orvik::J2000;
+            orvik::fstar.ra = VEGA_RA;
+            orvik::fstar.dec = VEGA_DEC;
+            orvik::elobject = &orvik::fstar;
+            func = orvik::dostar;
+        } else {
+            orvik::elobject = &orvik::mars;
+        }
+        std::vector<orvik::skyevent> got;
+        orvik::events(func, a, 30, 0.0, nullptr, 31, collect, &got);
+        std::function<RaDec(double)> place = [](double tt) {
+            Place p;
+            EXPECT_TRUE(apparent_de_body(tt, 4, &p));
+            return RaDec{p.ra, p.dec, p.dist};
+        };
+        if (c.code == 88)
+            place = [](double tt) {
+                StarPlace p;
+                EXPECT_TRUE(apparent_star(tt, Star{VEGA_RA, VEGA_DEC, 0.0, 0.0, 0.0, 0.0}, &p));
+                return RaDec{p.ra, p.dec, 1.0e38};
+            };
+        std::vector<Threshold> th = {{[](const RaDec &) { return -34.0 * ARCMIN; }, "rise", "set"}};
+        std::vector<RefEvent> want =
+            ref_daily_events(place, DELTA_T * SEC, a, a + 30, 0.01, c.tlong, c.glat, th);
+        if (c.glat > 60.0)
+            for (int k = 0; k < 30; k++)
+                want.push_back({"circumpolar", a + k});
+        expect_same_events(got, want, 2.0 * SEC, c.what);
+        for (const orvik::skyevent &e : got) {
+            if (std::string(e.name) == "rise" || std::string(e.name) == "set") {
+                EXPECT_VVD(e.value, -34.0 / 60.0, 1e-12, c.what);
+            }
+        }
+    }
+}
+
+// Topocentric altitude (degrees) of the Sun (11) or the Moon (10) at UT ut
+// from the reference: the geocentric vector less the site's (WGS84), then
+// ERFA's refraction constants for 20 C and 1013 hPa above 15 degrees.
+double ref_topocentric_altitude(int body, double ut, double tlong, double glat)
+{
+    double tt = ut + DELTA_T * SEC;
+    Place p;
+    apparent_de_body(tt, body, &p, Gravity::none);
+    double last = last_of(ut, tt, tlong);
+    double site[3], v[3];
+    eraGd2gc(1, tlong * ERFA_DD2R, glat * ERFA_DD2R, 0.0, site);
+    // The site in the true equator of date, its right ascension the sidereal time.
+    double rs = std::hypot(site[0], site[1]) / (REF_AU_KM * 1000.0);
+    double zs = site[2] / (REF_AU_KM * 1000.0);
+    eraS2c(p.ra, p.dec, v);
+    double t[3] = {p.retarded_dist * v[0] - rs * std::cos(last),
+                   p.retarded_dist * v[1] - rs * std::sin(last), p.retarded_dist * v[2] - zs};
+    double ra, dec, az, el;
+    eraC2s(t, &ra, &dec);
+    eraHd2ae(last - ra, dec, glat * ERFA_DD2R, &az, &el);
+    double refa, refb;
+    eraRefco(1013.0, 20.0, 0.0, 0.55, &refa, &refb);
+    double tz = std::tan(ERFA_DPI / 2 - el);
+    if (el > 15.0 * ERFA_DD2R)
+        el += refa * tz + refb * tz * tz * tz;
+    return el * ERFA_DR2D;
+}
+
+TEST(Events, ValuesAreThoseThatDefineTheEvents)
+{
+    // Thresholds at rising and setting, the multiples of 90 degrees of the
+    // phases and seasons, the Moon's distance at perigee and apogee, and the
+    // refracted topocentric altitude at transits (above 15 degrees, where the
+    // refraction formulas agree to a few arc seconds, or below -2, where
+    // there is none).
+    const double tlong = -71.13, glat = 42.17, a = jd0(2024, 3, 1);
+    start_site(tlong, glat);
+    for (int code : {0, 3}) {
+        int body = code == 0 ? 11 : 10;
+        int checked = 0;
+        for (const orvik::skyevent &e : list_events(code, a, 40, 31)) {
+            std::string n = e.name, what = n + " " + std::to_string(e.ut);
+            double tt = e.ut + DELTA_T * SEC;
+            EXPECT_VVD(e.tt, tt, 1e-9, what + " TT");
+            if (n == "rise" || n == "set") {
+                double h0 = code == 0 ? -50.0 / 60.0 : moon_h0(ref_place(10, tt)) * ERFA_DR2D;
+                EXPECT_VVD(e.value, h0, 1e-4, what);
+            } else if (n == "transit" || n == "lower transit") {
+                double h = ref_topocentric_altitude(body, e.ut, tlong, glat);
+                if (h > 15.0 || h < -2.0) {
+                    EXPECT_VVD(e.value, h, 1e-3, what);
+                    checked++;
+                }
+            } else if (n == "perigee" || n == "apogee") {
+                double km, rate;
+                ref_moon_distance(tt, &km, &rate);
+                EXPECT_VVD(e.value, km, 1e-3, what);
+            } else if (n.find("dawn") != std::string::npos || n.find("dusk") != std::string::npos) {
+                double h = n.find("civil") == 0 ? -6.0 : n.find("nautical") == 0 ? -12.0 : -18.0;
+                EXPECT_EQ(e.value, h) << what;
+            } else {
+                static const std::map<std::string, double> quarters = {
+                    {"new moon", 0.0},       {"first quarter", 90.0},
+                    {"full moon", 180.0},    {"last quarter", 270.0},
+                    {"March equinox", 0.0},  {"June solstice", 90.0},
+                    {"September equinox", 180.0}, {"December solstice", 270.0}};
+                ASSERT_TRUE(quarters.count(n)) << what;
+                EXPECT_EQ(e.value, quarters.at(n)) << what;
+            }
+        }
+        EXPECT_GE(checked, 40) << code;
+    }
+}
+
+struct Published {
+    const char *name;
+    int code;
+    int y, m, d, h, min;
+};
+
+TEST(Events, PublishedInstantsWithinAMinute)
+{
+    // Published instants (UT, to the minute) of 2024's equinox and solstices
+    // and two phases; with Delta T 69.2 s as observed, the program's own
+    // theory must land within a minute of them, and the independent search
+    // within two seconds.
+    const Published cases[] = {
+        {"March equinox", 0, 2024, 3, 20, 3, 6},
+        {"June solstice", 0, 2024, 6, 20, 20, 51},
+        {"December solstice", 0, 2024, 12, 21, 9, 20},
+        {"full moon", 3, 2024, 1, 25, 17, 54},
+        {"new moon", 3, 2024, 4, 8, 18, 21},
+    };
+    start_site(0.0, 51.48);
+    for (const Published &c : cases) {
+        double day = jd0(c.y, c.m, c.d);
+        double when = day + (c.h + c.min / 60.0) / 24.0;
+        int kinds = c.code == 0 ? orvik::EV_SEASONS : orvik::EV_PHASES;
+        std::vector<orvik::skyevent> got = list_events(c.code, day, 1, kinds);
+        ASSERT_EQ(got.size(), 1u) << c.name;
+        EXPECT_EQ(std::string(got[0].name), c.name);
+        EXPECT_VVD(got[0].ut, when, 60.0 * SEC, c.name);
+        double d = DELTA_T * SEC;
+        std::vector<RefQuarter> ref = ref_quarters(c.code == 3, day + d, day + 1.0 + d);
+        ASSERT_EQ(ref.size(), 1u) << c.name;
+        EXPECT_VVD(got[0].ut, ref[0].jd - d, 2.0 * SEC, c.name);
+    }
+}
+
+struct PolarCase {
+    const char *site;
+    double tlong, glat;
+    int y, m, d, ndays;
+    // Expected number of rows of each kind; names not listed have none.
+    std::map<std::string, int> rows;
+};
+
+TEST(Events, PolarDayAndNight)
+{
+    const PolarCase cases[] = {
+        // Midnight sun: the Sun stays up, and the nights are white.
+        {"Tromso June", 18.95, 69.65, 2024, 6, 1, 30,
+         {{"circumpolar", 30}, {"transit", 30}, {"lower transit", 30}, {"June solstice", 1}}},
+        // Polar night: the Sun stays down, with twilight about noon.
+        {"Tromso December", 18.95, 69.65, 2024, 12, 1, 31,
+         {{"never rises", 31}, {"transit", 31}, {"lower transit", 31},
+          {"civil dawn", 31}, {"civil dusk", 31}, {"nautical dawn", 31},
+          {"nautical dusk", 31}, {"astronomical dawn", 31}, {"astronomical dusk", 31},
+          {"December solstice", 1}}},
+        // Midnight sun through the southern summer.
+        {"McMurdo December", 166.67, -77.85, 2024, 12, 1, 31,
+         {{"circumpolar", 31}, {"transit", 31}, {"lower transit", 31},
+          {"December solstice", 1}}},
+    };
+    for (const PolarCase &c : cases) {
+        start_site(c.tlong, c.glat);
+        double a = jd0(c.y, c.m, c.d);
+        std::vector<orvik::skyevent> got = list_events(0, a, c.ndays, 31);
+        std::map<std::string, int> n;
+        for (const orvik::skyevent &e : got)
+            n[e.name]++;
+        EXPECT_EQ(n, c.rows) << c.site;
+        // The day rows stand at the start of each day, with no value.
+        for (const orvik::skyevent &e : got)
+            if (std::string(e.name) == "circumpolar" || std::string(e.name) == "never rises") {
+                EXPECT_EQ(e.ut, std::floor(e.ut - 0.5) + 0.5) << c.site;
+                EXPECT_TRUE(std::isnan(e.value)) << c.site;
+            }
+        expect_same_events(got, reference(0, c.tlong, c.glat, a, c.ndays), 2.0 * SEC, c.site);
+    }
+}
+
+TEST(Events, LongyearbyenInAprilWhenTheNightsStopBeingDark)
+{
+    // At 78.22 N the Sun's lowest altitude climbs through April from about
+    // -7 to +3 degrees: no astronomical or nautical twilight at all, civil
+    // dusk and dawn only in the first days, rising and setting until about
+    // the 19th, then the midnight sun.
+    const double tlong = 15.63, glat = 78.22, a = jd0(2024, 4, 1);
+    start_site(tlong, glat);
+    std::vector<orvik::skyevent> got = list_events(0, a, 30, 31);
+    expect_same_events(got, reference(0, tlong, glat, a, 30), 2.0 * SEC, "Longyearbyen");
+    double last_dusk = 0.0, last_set = 0.0, first_circumpolar = 1e99;
+    for (const orvik::skyevent &e : got) {
+        std::string n = e.name;
+        EXPECT_EQ(n.find("nautical"), std::string::npos);
+        EXPECT_EQ(n.find("astronomical"), std::string::npos);
+        EXPECT_NE(n, "never rises");
+        if (n == "civil dusk")
+            last_dusk = e.ut;
+        if (n == "set")
+            last_set = e.ut;
+        if (n == "circumpolar")
+            first_circumpolar = std::fmin(first_circumpolar, e.ut);
+    }
+    EXPECT_GT(last_dusk, a + 1.0);
+    EXPECT_LT(last_dusk, a + 10.0);
+    EXPECT_GT(last_set, a + 14.0);
+    EXPECT_LT(last_set, a + 24.0);
+    EXPECT_GT(first_circumpolar, last_set);
+    EXPECT_LT(first_circumpolar, a + 30.0);
+}
+
+TEST(Events, TheTimeScaleOfTheDialogueDoesNotMoveTheInstants)
+{
+    // Dates entered in TT (jdflag 1) or UT (2) name the same instants, with
+    // the same Delta T; with TT = UT (jdflag 0) the UT instants are those
+    // of Delta T 0, and TT equals UT.
+    const double a = jd0(2024, 6, 1);
+    start_site(-71.13, 42.17, DELTA_T, 2);
+    std::vector<orvik::skyevent> ut = list_events(3, a, 3, 31);
+    start_site(-71.13, 42.17, DELTA_T, 1);
+    std::vector<orvik::skyevent> tt = list_events(3, a, 3, 31);
+    EXPECT_EQ(orvik::jdflag, 1);
+    ASSERT_EQ(tt.size(), ut.size());
+    for (std::size_t i = 0; i < ut.size(); i++) {
+        EXPECT_EQ(std::string(tt[i].name), ut[i].name);
+        EXPECT_VVD(tt[i].ut, ut[i].ut, 0.01 * SEC, ut[i].name);
+        EXPECT_VVD(tt[i].tt, ut[i].tt, 0.01 * SEC, ut[i].name);
+    }
+    start_site(-71.13, 42.17, 0.0, 0);
+    std::vector<orvik::skyevent> same = list_events(3, a, 3, 31);
+    expect_same_events(same, reference(3, -71.13, 42.17, a, 3, 0.0), 2.0 * SEC, "jdflag 0");
+    for (const orvik::skyevent &e : same)
+        EXPECT_EQ(e.tt, e.ut) << e.name;
+}
+
+// Offset of a zone one hour east of Greenwich until 2024 June 10 01:00 UT,
+// two hours after, as a clock change makes it.
+double clock_change(double ut)
+{
+    return ut < jd0(2024, 6, 10) + 1.0 / 24.0 ? 1.0 / 24.0 : 2.0 / 24.0;
+}
+
+double fixed_zone;
+double fixed_zone_fn(double) { return fixed_zone; }
+
+TEST(Events, EventsNearMidnightOfTheZoneAreListedOnTheirLocalDayOnce)
+{
+    // The March equinox placed 30 s before and 30 s after local midnight by
+    // the zone's offset, given as a number and as a function: it belongs to
+    // the day whose clock shows it, and a span of both days lists it once.
+    start_site(0.0, 51.48);
+    const double d = DELTA_T * SEC, day = jd0(2024, 3, 19);
+    std::vector<RefQuarter> ref = ref_quarters(false, day + d, day + 3.0 + d);
+    ASSERT_EQ(ref.size(), 1u);
+    const double equinox = ref[0].jd - d;
+    struct ZoneCase {
+        double before_midnight;   // seconds of local time from the event to 0h of day + 1
+        bool function;
+    };
+    const ZoneCase cases[] = {{30.0, false}, {-30.0, false}, {30.0, true}, {-30.0, true}};
+    for (const ZoneCase &c : cases) {
+        double zone = day + 1.0 - c.before_midnight * SEC - equinox;
+        fixed_zone = zone;
+        double (*fn)(double) = c.function ? fixed_zone_fn : nullptr;
+        std::string what = std::to_string(c.before_midnight) + (c.function ? " fn" : "");
+        auto first = list_events(0, day, 1, orvik::EV_SEASONS, zone, fn);
+        auto second = list_events(0, day + 1.0, 1, orvik::EV_SEASONS, zone, fn);
+        auto both = list_events(0, day, 2, orvik::EV_SEASONS, zone, fn);
+        EXPECT_EQ(first.size(), c.before_midnight > 0 ? 1u : 0u) << what;
+        EXPECT_EQ(second.size(), c.before_midnight > 0 ? 0u : 1u) << what;
+        ASSERT_EQ(both.size(), 1u) << what;
+        EXPECT_VVD(both[0].ut, equinox, 2.0 * SEC, what);
+    }
+
+    // Days follow the zone's clock across a change of its offset: at
+    // Tromso in June every day's row stands at its local midnight.
+    start_site(18.95, 69.65);
+    const double a = jd0(2024, 6, 8);
+    std::vector<orvik::skyevent> got = list_events(0, a, 4, orvik::EV_RISESET, 0.0, clock_change);
+    std::vector<double> starts;
+    for (const orvik::skyevent &e : got)
+        if (std::string(e.name) == "circumpolar")
+            starts.push_back(e.ut);
+    const std::vector<double> expected = {a - 1.0 / 24, a + 1.0 - 1.0 / 24, a + 2.0 - 1.0 / 24,
+                                          a + 3.0 - 2.0 / 24};
+    ASSERT_EQ(starts.size(), expected.size());
+    for (std::size_t i = 0; i < starts.size(); i++)
+        EXPECT_VVD(starts[i], expected[i], 1e-9, "day " + std::to_string(i));
+}
+
+// A reduction whose hour angle jumps about from one instant to the next: no
+// search of it can settle.
+int reductions = 0;
+int restless_reduction()
+{
+    reductions++;
+    orvik::dradt = orvik::ddecdt = 0.0;
+    orvik::trnsit(orvik::UT, 3.0 * std::sin(1.0e7 * orvik::UT), 0.3);
+    return 0;
+}
+
+TEST(Events, SearchesThatCannotSettleAreBoundedAndSaySo)
+{
+    start_site(-71.13, 42.17);
+    orvik::objnum = 88;
+    orvik::elobject = &orvik::fstar;
+    orvik::JD = orvik::TDT = orvik::UT = 2451545.25;
+    orvik::prtflg = 1;
+    std::vector<orvik::skyevent> got;
+    reductions = 0;
+    const int ndays = 40;
+    std::string out = capture_stdout([&] {
+        orvik::events(restless_reduction, jd0(2024, 1, 1), ndays, 0.0, nullptr, 31, collect, &got);
+    });
+    EXPECT_EQ(out, "");
+    EXPECT_LT(reductions, 100 * ndays);
+    // Each day: its transit did not converge, and the object neither rose
+    // nor set as far as anything could tell.
+    int failed = 0;
+    for (const orvik::skyevent &e : got) {
+        std::string n = e.name;
+        if (n == "transit") {
+            EXPECT_EQ(e.converged, 0);
+            EXPECT_TRUE(std::isnan(e.value));
+            EXPECT_EQ(e.ut, std::floor(e.ut - 0.5) + 0.5);
+            failed++;
+        } else {
+            EXPECT_TRUE(n == "circumpolar" || n == "never rises") << n;
+        }
+    }
+    EXPECT_EQ(failed, ndays);
+    // The shared time, the switches and the settings are as they were.
+    EXPECT_EQ(orvik::JD, 2451545.25);
+    EXPECT_EQ(orvik::UT, 2451545.25);
+    EXPECT_EQ(orvik::prtflg, 1);
+    EXPECT_EQ(orvik::jdflag, 2);
+    EXPECT_EQ(orvik::rstol, 0.0001);
+    EXPECT_EQ(orvik::h0given, 0.0);
+    orvik::prtflg = 0;
+}
+
+TEST(Events, KindsOfEventByName)
+{
+    using namespace orvik;
+    const struct {
+        const char *list;
+        int kinds;
+    } cases[] = {
+        {"riseset", EV_RISESET},
+        {"twilight", EV_TWILIGHT},
+        {"phases,apsides", EV_PHASES | EV_APSIDES},
+        {"seasons,riseset,seasons", EV_SEASONS | EV_RISESET},
+        {"riseset,twilight,seasons,phases,apsides", 31},
+        {"", -1},
+        {"phases,", -1},
+        {",phases", -1},
+        {"phase", -1},
+        {"Phases", -1},
+        {"phasesx", -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(evkinds(c.list), c.kinds) << c.list;
+    EXPECT_EQ(evdefault(0), EV_RISESET | EV_TWILIGHT | EV_SEASONS);
+    EXPECT_EQ(evdefault(3), EV_RISESET | EV_PHASES | EV_APSIDES);
+    EXPECT_EQ(evdefault(4), EV_RISESET);
+    EXPECT_EQ(evdefault(88), EV_RISESET);
+}
+
+TEST(Events, KindsThatDoNotApplyAreLeftOut)
+{
+    // Mars has no phases, seasons or twilight of its own: asking for all
+    // kinds gives its rising, transits and setting alone.
+    start_site(-71.13, 42.17);
+    std::vector<orvik::skyevent> got = list_events(4, jd0(2024, 5, 1), 3, 31);
+    std::map<std::string, int> n;
+    for (const orvik::skyevent &e : got)
+        n[e.name]++;
+    const std::map<std::string, int> expected = {
+        {"rise", 3}, {"transit", 3}, {"lower transit", 3}, {"set", 3}};
+    EXPECT_EQ(n, expected);
+}
+
+}  // namespace
