@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 #include "protos.h"
-#include "sunmoon_ref.h"
+#include "riseset_ref.h"
 #include "testutil.h"
 
 using namespace orviktest;

@@ -9,6 +9,7 @@
 #include <erfam.h>
 #include "de200cd.h"
 #include "protos.h"
+#include "apparent.h"
 #include "testutil.h"
 
 using namespace orvik;
@@ -354,24 +355,6 @@ void bary(double jd, int target, double r[3])
         r[i] = pv[i];
 }
 
-// One pass of the light-time equation for Mars evaluated at t, against the
-// barycentric Earth eb (au) and the heliocentric Earth distance E (au).
-double light_time_pass(double t, const double eb[3], double E)
-{
-    double mb[3], sb[3], d[3], h[3];
-    bary(t, jpl_mars, mb);
-    bary(t, jpl_sun, sb);
-    for (int i = 0; i < 3; i++) {
-        d[i] = mb[i] - eb[i];
-        h[i] = mb[i] - sb[i];
-    }
-    double P = norm(d), Q = norm(h);
-    double path = P;
-    if (E - P + Q > 0.0)
-        path += 1.97e-8 * std::log((E + P + Q) / (E - P + Q));
-    return path / Clightaud;
-}
-
 TEST(Lightt, TwoPassesAgreeWithTheJplReader)
 {
     use_bundled_ephemeris();
@@ -387,14 +370,14 @@ TEST(Lightt, TwoPassesAgreeWithTheJplReader)
         double q0[3] = {q[0], q[1], q[2]};
         double ve[3] = {vearth[0], vearth[1], vearth[2]};
 
-        double eb[3];
-        bary(jd, jpl_earth, eb);
-        double E = norm(e);
-        double tau1 = light_time_pass(jd, eb, E);
-        double tau2 = light_time_pass(jd - tau1, eb, E);
-
         std::string out = capture_stdout([&] { prtflg = 1; lightt(&mars, q, e); });
-        EXPECT_VVD(lighttime, tau2, 1e-12, "light time, days");
+        // The reference solves the light-time equation to convergence; two
+        // passes from tau = 0 leave about tau (dP/dt / c)^2, some 2e-11 days
+        // for Mars.
+        orviktest::Place ref;
+        ASSERT_TRUE(orviktest::apparent_de_body(jd, jpl_mars, &ref));
+        EXPECT_VVD(lighttime, ref.tau, 1e-10, "light time, days");
+        const double tau2 = lighttime;
         double mb[3], sb[3];
         bary(jd - tau2, jpl_mars, mb);
         bary(jd - tau2, jpl_sun, sb);
@@ -436,15 +419,16 @@ TEST(Lightt, DropsTheLogarithmWhenTheTriangleFails)
     kepler(TDT, &mars, q, pol);
     const double far[3] = {-60.0, 0.0, 0.0};
     std::memcpy(pearthb, far, sizeof far);
-    double tau1 = light_time_pass(jd, far, norm(e));
-    double mb[3];
-    bary(jd, jpl_mars, mb);
-    double d[3] = {mb[0] - far[0], mb[1] - far[1], mb[2] - far[2]};
-    EXPECT_VVD(tau1, norm(d) / Clightaud, 0.0, "the independent pass drops the term too");
-    double tau2 = light_time_pass(jd - tau1, far, norm(e));
     lightt(&mars, q, e);
     EXPECT_TRUE(std::isfinite(lighttime));
-    EXPECT_VVD(lighttime, tau2, 1e-12, "light time without the delay term");
+    // The light time solves tau = |Mars(t - tau) - Earth| / c, the plain
+    // equation, to what two passes leave: tau (dP/dt / c)^2, below 1e-11
+    // days here (the logarithm of the left-out term would be of a negative
+    // number).
+    double mb[3];
+    bary(jd - lighttime, jpl_mars, mb);
+    double d[3] = {mb[0] - far[0], mb[1] - far[1], mb[2] - far[2]};
+    EXPECT_VVD(lighttime, norm(d) / Clightaud, 1e-10, "light time without the delay term");
     EXPECT_TRUE(std::isfinite(dradt) && std::isfinite(ddecdt));
 }
 

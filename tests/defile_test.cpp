@@ -15,7 +15,6 @@
 #include "apparent.h"
 #include "de200cd.h"
 #include "protos.h"
-#include "sunmoon_ref.h"
 #include "testutil.h"
 
 using namespace orvik;
@@ -522,11 +521,13 @@ TEST(DeFileDialogue, ReductionsWithDe405AgreeWithTheReference)
                 dec = p.dec;
                 path = p.tau * orviktest::REF_C_AUD;
             } else {
-                orviktest::ApparentPlace p;
-                ASSERT_TRUE(orviktest::ref_apparent(code == 0 ? 11 : 10, jd, &p));
+                orviktest::Place p;
+                ASSERT_TRUE(orviktest::apparent_de_body(
+                    jd, code == 0 ? orviktest::REF_SUN : orviktest::REF_MOON, &p,
+                    orviktest::Gravity::none));
                 ra = p.ra;
                 dec = p.dec;
-                path = p.lightpath;
+                path = p.dist;
             }
             std::size_t k = f.size() - 2;
             EXPECT_VVD(std::remainder(f[k] - ra, 2.0 * M_PI), 0.0, 0.001 * sec_time, rec);

@@ -15,7 +15,6 @@
 #include "apparent.h"
 #include "protos.h"
 #include "riseset_ref.h"
-#include "sunmoon_ref.h"
 #include "testutil.h"
 
 using namespace orviktest;
@@ -81,14 +80,14 @@ std::vector<orvik::skyevent> list_events(int code, double day0, int ndays, int k
 // Apparent place of the Sun (11) or the Moon (10) at TT tt.
 RaDec ref_place(int body, double tt)
 {
-    ApparentPlace p;
-    EXPECT_TRUE(ref_apparent(body, tt, &p));
-    return {p.ra, p.dec, p.distance};
+    Place p;
+    EXPECT_TRUE(apparent_de_body(tt, body, &p, Gravity::none));
+    return {p.ra, p.dec, p.retarded_dist};
 }
 
 double moon_h0(const RaDec &p)
 {
-    return 0.7275 * std::asin(EARTH_KM / (p.dist * ref_au_km)) - 34.0 * ARCMIN;
+    return 0.7275 * std::asin(EARTH_KM / (p.dist * REF_AU_KM)) - 34.0 * ARCMIN;
 }
 
 // The independent list of events of the Sun (0) or the Moon (3) at the site
@@ -243,7 +242,11 @@ TEST(Events, PlanetsAndStarsAgreeWithAnIndependentSearch)
             return RaDec{p.ra, p.dec, p.dist};
         };
         if (c.code == 88)
-            place = [](double tt) { return apparent_star(tt, VEGA_RA, VEGA_DEC); };
+            place = [](double tt) {
+                StarPlace p;
+                EXPECT_TRUE(apparent_star(tt, Star{VEGA_RA, VEGA_DEC, 0.0, 0.0, 0.0, 0.0}, &p));
+                return RaDec{p.ra, p.dec, 1.0e38};
+            };
         std::vector<Threshold> th = {{[](const RaDec &) { return -34.0 * ARCMIN; }, "rise", "set"}};
         std::vector<RefEvent> want =
             ref_daily_events(place, DELTA_T * SEC, a, a + 30, 0.01, c.tlong, c.glat, th);
@@ -265,17 +268,17 @@ TEST(Events, PlanetsAndStarsAgreeWithAnIndependentSearch)
 double ref_topocentric_altitude(int body, double ut, double tlong, double glat)
 {
     double tt = ut + DELTA_T * SEC;
-    ApparentPlace p;
-    ref_apparent(body, tt, &p);
+    Place p;
+    apparent_de_body(tt, body, &p, Gravity::none);
     double last = last_of(ut, tt, tlong);
     double site[3], v[3];
     eraGd2gc(1, tlong * ERFA_DD2R, glat * ERFA_DD2R, 0.0, site);
     // The site in the true equator of date, its right ascension the sidereal time.
-    double rs = std::hypot(site[0], site[1]) / (ref_au_km * 1000.0);
-    double zs = site[2] / (ref_au_km * 1000.0);
+    double rs = std::hypot(site[0], site[1]) / (REF_AU_KM * 1000.0);
+    double zs = site[2] / (REF_AU_KM * 1000.0);
     eraS2c(p.ra, p.dec, v);
-    double t[3] = {p.distance * v[0] - rs * std::cos(last),
-                   p.distance * v[1] - rs * std::sin(last), p.distance * v[2] - zs};
+    double t[3] = {p.retarded_dist * v[0] - rs * std::cos(last),
+                   p.retarded_dist * v[1] - rs * std::sin(last), p.retarded_dist * v[2] - zs};
     double ra, dec, az, el;
     eraC2s(t, &ra, &dec);
     eraHd2ae(last - ra, dec, glat * ERFA_DD2R, &az, &el);

@@ -1,5 +1,5 @@
 // Refraction, diurnal aberration and parallax, and the topocentric place,
-// against ERFA and arithmetic written here.
+// against ERFA, independent solutions written here and the design's values.
 #include <cmath>
 #include <cstdio>
 #include <regex>
@@ -22,56 +22,85 @@ void standard_weather()
     atpress = 1013.0;
 }
 
-// The low-altitude refraction (degrees) at apparent altitude y (degrees),
-// for 20 C and 1013 mb: Bennett's cotangent in arc minutes, scaled.
-double bennett(double y)
+// The low-altitude refraction (degrees) at apparent altitude y (degrees)
+// for the temperature T (degrees Celsius) and pressure P (mb): Bennett's
+// cotangent in arc minutes, scaled.
+double bennett(double y, double T = 20.0, double P = 1013.0)
 {
     double minutes = 1.0 / std::tan((y + 7.31 / (y + 4.4)) * PI / 180.0);
-    double pressure = (1013.0 - 80.0) / 930.0;
-    double temperature = 0.0048 * (20.0 - 10.0);
+    double pressure = (P - 80.0) / 930.0;
+    double temperature = 0.0048 * (T - 10.0);
     return minutes * pressure / (60.0 + temperature * (minutes + 39.0));
 }
 
-// Root of f(y) = alt + R(y) - y by the secant method started from the
-// airless altitude and one fixed-point step; refraction at the third iterate.
-double secant_refraction(double alt)
-{
-    auto f = [alt](double y) { return alt + bennett(y) - y; };
-    double ya = alt, yb = alt + bennett(alt);
-    for (int k = 0; k < 2; k++) {
-        double yc = yb - f(yb) * (yb - ya) / (f(yb) - f(ya));
-        ya = yb;
-        yb = yc;
-    }
-    return bennett(yb);
-}
-
-// Refraction with the apparent altitude solved to convergence (bisection).
-double converged_refraction(double alt)
+// Refraction with the apparent altitude y = alt + R(y) solved to convergence
+// by bisection: an independent solution of the same equation.
+double converged_refraction(double alt, double T = 20.0, double P = 1013.0)
 {
     double lo = alt, hi = alt + 2.0;
     for (int k = 0; k < 200; k++) {
         double m = 0.5 * (lo + hi);
-        if (alt + bennett(m) - m > 0.0)
+        if (alt + bennett(m, T, P) - m > 0.0)
             lo = m;
         else
             hi = m;
     }
-    return bennett(lo);
+    return bennett(lo, T, P);
 }
 
-TEST(Refrac, LowAltitudesFollowTheSecantSolution)
+// From -2 to 15 degrees the refraction solves y = alt + R(y): four secant
+// passes come within 1e-5 degree of the converged solution in mild air and
+// within 1e-4 degree (0.4") in cold dense air, where the equation is
+// steepest near -2 degrees. Beside it, the magnitudes the design gives.
+TEST(Refrac, LowAltitudesSolveTheRefractionEquation)
 {
+    struct Weather { double T, P, tol; };
+    const Weather weathers[] = {{20.0, 1013.0, 1e-5}, {-20.0, 1050.0, 1.1e-4},
+                                {0.0, 1013.0, 2.5e-5}, {40.0, 700.0, 1e-6}, {20.0, 300.0, 1e-8}};
+    for (const Weather &w : weathers) {
+        attemp = w.T;
+        atpress = w.P;
+        for (double alt = -2.0; alt <= 15.0; alt += 0.05)
+            EXPECT_VVD(refrac(alt), converged_refraction(alt, w.T, w.P), w.tol,
+                       "altitude " + std::to_string(alt) + " at " + std::to_string(w.T) +
+                           " C, " + std::to_string(w.P) + " mb");
+    }
     standard_weather();
     struct Case { double alt, rough, rough_tol; };
     const Case cases[] = {{0.0, 0.46, 0.01}, {-2.0, 0.82, 0.01}, {-1.0, 0.625, 0.01},
                           {5.0, 0.155, 0.005}, {10.0, 0.086, 0.005}, {15.0, 0.0586, 0.001}};
     for (const Case &c : cases) {
         double R = refrac(c.alt);
-        EXPECT_VVD(R, secant_refraction(c.alt), 1e-12, "four secant passes");
         EXPECT_VVD(R, converged_refraction(c.alt), 5e-6, "near the exact solution");
         EXPECT_VVD(R, c.rough, c.rough_tol, "published magnitude");
     }
+}
+
+// Above 15 degrees the refraction follows ERFA's model of the atmosphere
+// (eraRefco, A tan z + B tan^3 z for dry air and visible light) with its
+// dependence on temperature and pressure: within 2% just above 15 degrees,
+// 0.2% from 45 degrees up.
+TEST(Refrac, HighAltitudesFollowErfaRefco)
+{
+    struct Case { double alt, rel_tol; };
+    const Case cases[] = {{15.5, 0.02}, {20.0, 0.012}, {30.0, 0.005},
+                          {45.0, 0.002}, {60.0, 0.001}, {85.0, 0.0005}};
+    for (double T : {-20.0, 0.0, 20.0, 35.0}) {
+        for (double P : {600.0, 1013.0, 1050.0}) {
+            attemp = T;
+            atpress = P;
+            double A, B;
+            eraRefco(P, T, 0.0, 0.55, &A, &B);
+            for (const Case &c : cases) {
+                double tz = std::tan((90.0 - c.alt) * PI / 180.0);
+                double erfa_deg = (A * tz + B * tz * tz * tz) * 180.0 / PI;
+                EXPECT_VVD(refrac(c.alt) / erfa_deg, 1.0, c.rel_tol,
+                           "altitude " + std::to_string(c.alt) + " at " + std::to_string(T) +
+                               " C, " + std::to_string(P) + " mb");
+            }
+        }
+    }
+    standard_weather();
 }
 
 TEST(Refrac, HighAltitudesAndLimits)
@@ -295,7 +324,7 @@ AltazFigures expected_altaz(double J, double ra, double dec)
     double phi = glat * DTR, az, el;
     eraHd2ae(f.last - ra1, dec1, phi, &az, &el);
     double h = el / DTR;
-    double R = h >= -2.0 && h <= 15.0 ? secant_refraction(h)
+    double R = h >= -2.0 && h <= 15.0 ? converged_refraction(h)
                : h > 15.0 && h < 90.0 ? 0.00452 * 1013.0 / (293.0 * std::tan(el))
                                       : 0.0;
     double ha2, dec2;

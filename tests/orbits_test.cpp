@@ -173,26 +173,43 @@ TEST(Kepler0, AgreesWithATwoBodyIntegration)
     }
 }
 
-// Wherever plain Newton from E = M settles, the distance is the one of the
-// classical iteration to the last bit: E -= (E - e sin E - M)/(1 - e cos E)
-// until the residual before a step is within 1e-11, v from tan(E/2), and
-// r = a(1 - e^2)/(1 + e cos v).
-TEST(Kepler0, EllipseIsTheClassicalNewtonIterationToTheBit)
+// Kepler's equation E - e sin E = M solved by bisection in extended
+// precision, an independent solution of the same equation: E - e sin E
+// grows monotonically with E on [0, 2 pi].
+long double eccentric_anomaly(long double e, long double M)
 {
+    long double lo = 0.0L, hi = 2.0L * 3.14159265358979323846264338327950288L;
+    for (int it = 0; it < 200; it++) {
+        long double mid = 0.5L * (lo + hi);
+        if (mid - e * std::sin(mid) < M)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return 0.5L * (lo + hi);
+}
+
+// Around the whole orbit and for eccentricities up to 0.9 the distance and
+// the longitude (the true anomaly for an orbit with i = W = w = 0) are those
+// of Kepler's equation solved to the last bit: a solver that stopped a step
+// early (a residual of 1e-11 rad left in E) would be off by some 1e-11 au.
+TEST(Kepler0, EllipseSolvesKeplersEquationToTheLastBit)
+{
+    const double a = 2.5;
     for (double e : {0.0, 0.05, 0.2, 0.3, 0.45, 0.6, 0.8, 0.9}) {
         for (int k = 0; k < 72; k++) {
             double Mdeg = 5.0 * k + 0.37;
-            orbit o = elements(J2000, 0.0, 0.0, 0.0, 2.5, 0.2, e, Mdeg, J2000);
+            orbit o = elements(J2000, 0.0, 0.0, 0.0, a, 0.2, e, Mdeg, J2000);
             double rect[3], polar[3];
             kepler0(J2000, &o, rect, polar);
-            double Ma = modtp(Mdeg * DTR);
-            double E = Ma, delta;
-            do {
-                delta = E - e * std::sin(E) - Ma;
-                E = E - delta / (1.0 - e * std::cos(E));
-            } while (std::fabs(delta) > 1e-11);
-            double v = modtp(2.0 * std::atan(std::sqrt((1.0 + e) / (1.0 - e)) * std::tan(E / 2.0)));
-            EXPECT_EQ(polar[2], 2.5 * (1.0 - e * e) / (1.0 + e * std::cos(v))) << e << " " << Mdeg;
+            long double E = eccentric_anomaly(e, Mdeg * static_cast<long double>(D2R));
+            double r = static_cast<double>(a * (1.0L - e * std::cos(E)));
+            double v = static_cast<double>(std::atan2(std::sqrt(1.0L - e * e) * std::sin(E),
+                                                      std::cos(E) - e));
+            std::string what = "e " + std::to_string(e) + " M " + std::to_string(Mdeg);
+            EXPECT_VVD(polar[2], r, 1e-14 * a, what + " distance");
+            EXPECT_VVD(std::remainder(polar[0] - v, 2.0 * ERFA_DPI), 0.0, 1e-13,
+                       what + " longitude");
         }
     }
 }

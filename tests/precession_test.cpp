@@ -18,18 +18,15 @@ const double dirs[][2] = {{0.3, 0.2}, {2.1, -1.1}, {4.0, 0.9}, {5.5, -0.4}, {1.0
 
 void unitvec(int k, double v[3]) { eraS2c(dirs[k][0], dirs[k][1], v); }
 
-// Mean obliquity after Laskar (1986), in arc seconds, with his coefficients
-// in units U of 10000 Julian years from J2000.
-double laskar_obliquity(double T)
+// Mean obliquity of the date J in arc seconds from ERFA's long-term
+// precession (Vondrak et al. 2011, valid over 400 millennia): the angle
+// between the mean pole of the equator and the pole of the ecliptic.
+double ltp_obliquity(double J)
 {
-    static const double c[11] = {84381.448, -4680.93, -1.55, 1999.25, -51.38, -249.67,
-                                 -39.05,    7.12,     27.87, 5.79,    2.45};
-    double U = T / 100.0, s = 0.0, p = 1.0;
-    for (double ck : c) {
-        s += ck * p;
-        p *= U;
-    }
-    return s;
+    double ecliptic_pole[3], equator_pole[3];
+    eraLtpecl(eraEpj(J, 0.0), ecliptic_pole);
+    eraLtpequ(eraEpj(J, 0.0), equator_pole);
+    return eraSepp(ecliptic_pole, equator_pole) / arcsec;
 }
 
 TEST(Precess, ShortTermMatchesErfaPmat76BothDirections)
@@ -155,9 +152,13 @@ TEST(Precess, LongTermLeavesTheObliquityOfTheFarEnd)
     EXPECT_VVD(eps, 84381.448 * arcsec, 1e-15, "obliquity of J2000");
     precess(v, J, -1);
     EXPECT_EQ(jdeps, J);
-    EXPECT_VVD(eps / arcsec, laskar_obliquity(-12.345), 1e-6, "obliquity of J");
+    const double far = eps;
+    EXPECT_VVD(far / arcsec, ltp_obliquity(J), 0.3, "obliquity of J");
     EXPECT_EQ(coseps, std::cos(eps));
     EXPECT_EQ(sineps, std::sin(eps));
+    epsiln(J2000);
+    epsiln(J);
+    EXPECT_EQ(eps, far) << "the obliquity epsiln gives for J";
 }
 
 TEST(Epsiln, MatchesErfaObl80WithinTwoCenturies)
@@ -178,15 +179,35 @@ TEST(Epsiln, MatchesErfaObl80WithinTwoCenturies)
                "one century");
 }
 
+// Beyond two centuries Laskar's (1986) series against ERFA's long-term
+// obliquity, an independent and newer model. The two differ by 0.042" at
+// J2000 (the obliquities of J2000 of the IAU 1976 and 2006 models) and by
+// their rates; measured, they stay within 0.6" over three millennia on each
+// side, and part beyond Laskar's range of validity (2" at -4000 years, 11"
+// at -6000, 42" and 26" at -10000 and +10000).
 TEST(Epsiln, LaskarBeyondTwoCenturiesIncludingTwoExactly)
 {
-    const double Ts[] = {-100.0, -40.0, -2.0, 2.0, 7.5, 30.0, 100.0};
-    for (double T : Ts) {
-        epsiln(jd_of(T));
-        EXPECT_VVD(eps / arcsec, laskar_obliquity(T), 1e-7, "T=" + std::to_string(T));
+    struct Case { double T, tol_arcsec; };
+    const Case cases[] = {{-100.0, 45.0}, {-60.0, 12.0}, {-40.0, 2.5}, {-20.0, 0.4},
+                          {-10.0, 0.3},   {-2.0, 0.05},  {2.0, 0.12},  {7.5, 0.3},
+                          {10.0, 0.35},   {30.0, 0.6},   {40.0, 0.6},  {60.0, 2.6},
+                          {100.0, 28.0}};
+    for (const Case &c : cases) {
+        epsiln(jd_of(c.T));
+        EXPECT_VVD(eps / arcsec, ltp_obliquity(jd_of(c.T)), c.tol_arcsec,
+                   "T=" + std::to_string(c.T));
     }
-    // At two centuries the cubic and Laskar's series differ by some hundredths of an arc second.
-    EXPECT_NEAR(laskar_obliquity(2.0), eraObl80(jd_of(2.0), 0.0) / arcsec, 0.03);
+    // Across the change of expression at two centuries the obliquity moves by
+    // some hundredths of an arc second.
+    for (double T : {-2.0, 2.0}) {
+        double inside = std::nextafter(jd_of(T), J2000);
+        epsiln(inside);
+        const double cubic = eps;
+        epsiln(jd_of(T));
+        EXPECT_NEAR(cubic, eraObl80(inside, 0.0), 1e-14);
+        EXPECT_NE(eps, cubic) << "T=" << T;
+        EXPECT_NEAR((eps - cubic) / arcsec, 0.0, 0.03) << "T=" << T;
+    }
 }
 
 TEST(Epsiln, CacheOnExactDate)

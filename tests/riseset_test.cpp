@@ -13,7 +13,6 @@
 #include <erfam.h>
 #include "apparent.h"
 #include "riseset_ref.h"
-#include "sunmoon_ref.h"
 #include "testutil.h"
 
 using namespace orviktest;
@@ -52,9 +51,17 @@ constexpr double SIRIUS_DEC = -(16.0 + 42.0 / 60.0 + 58.006 / 3600.0) * ERFA_DD2
 // The Sun (reader body 11) or the Moon (10) at TT t.
 RaDec sun_or_moon(int body, double t)
 {
-    ApparentPlace p;
-    EXPECT_TRUE(ref_apparent(body, t, &p));
-    return {p.ra, p.dec, p.distance};
+    Place p;
+    EXPECT_TRUE(apparent_de_body(t, body, &p, Gravity::none));
+    return {p.ra, p.dec, p.retarded_dist};
+}
+
+// Sirius's J2000 place alone, its proper motion and parallax left out.
+RaDec sirius_place(double t)
+{
+    StarPlace p;
+    EXPECT_TRUE(apparent_star(t, Star{SIRIUS_RA, SIRIUS_DEC, 0.0, 0.0, 0.0, 0.0}, &p));
+    return {p.ra, p.dec, 1.0e38};
 }
 
 RaDec planet(int body, double t)
@@ -253,7 +260,7 @@ TEST(RiseSet, AStarOnSuccessiveDays)
     std::vector<Step> steps = steps_of(r.out);
     ASSERT_EQ(steps.size(), 30u) << r.out;
     Body sirius{"Sirius", "",
-                [](double t) { return apparent_star(t, SIRIUS_RA, SIRIUS_DEC); }, planet_h0};
+                sirius_place, planet_h0};
     Reference ref{boston, 0.0, &sirius};
     EXPECT_EQ(check_events(steps, ref), 30);
 }

@@ -8,6 +8,7 @@
 #include <erfam.h>
 #include <string>
 #include <vector>
+#include "apparent.h"
 #include "protos.h"
 #include "testutil.h"
 
@@ -174,62 +175,32 @@ Reduction reduce_star(star *st)
 }
 
 // Astrometric places (J2000, B1950 and of date, the last two by precession
-// alone) and the apparent place of a J2000 FK5 star at tdt, formed
-// with ERFA (space motion and parallax, deflection by the Sun, aberration,
-// IAU 1976 precession, IAU 1980 nutation) and the Earth from the independent
-// JPL reader. ra, dec in radians, proper motions in radians per Julian
-// century, parallax in arc seconds, radial velocity in km/s.
+// alone) and the apparent place of a J2000 FK5 star at tdt, from the
+// reference of apparent.h. ra, dec in radians, proper motions in radians per
+// Julian century, parallax in arc seconds, radial velocity in km/s.
 struct Places {
     double j2000[2], b1950[2], ofdate[2], apparent[2];
 };
 
-void to_spherical(double p[3], double out[2])
-{
-    double r, d;
-    eraC2s(p, &r, &d);
-    out[0] = eraAnp(r);
-    out[1] = d;
-}
-
 // Mean place of date of the J2000 vector p (IAU 1976 precession).
-void precessed(double p[3], double date, double out[2])
+void precessed(const double p[3], double date, double out[2])
 {
-    double rp[3][3], q[3];
-    eraPmat76(2400000.5, date - 2400000.5, rp);
-    eraRxp(rp, p, q);
-    to_spherical(q, out);
+    double q[3];
+    orviktest::precess_from_j2000(p, date, q);
+    orviktest::ra_dec(q, &out[0], &out[1]);
 }
 
 Places reference(double tdt, double ra, double dec, double mura, double mudec, double px,
                  double rv)
 {
     Places pl{};
-    double eh[6], eb[6];
-    EXPECT_TRUE(orviktest::ref_state(tdt, 3, 11, eh));
-    EXPECT_TRUE(orviktest::ref_state(tdt, 3, 12, eb));
-    double pco[3];
-    eraPmpx(ra, dec, mura / 100.0, mudec / 100.0, px, rv, (tdt - 2451545.0) / 365.25, eh, pco);
-    to_spherical(pco, pl.j2000);
-    precessed(pco, B1950, pl.b1950);
-    precessed(pco, tdt, pl.ofdate);
-
-    const double em = std::sqrt(eh[0] * eh[0] + eh[1] * eh[1] + eh[2] * eh[2]);
-    double e[3] = {eh[0] / em, eh[1] / em, eh[2] / em};
-    double p1[3], p2[3];
-    eraLd(1.0, pco, pco, e, em, 1e-9, p1);
-    const double c = 299792.458 * 86400.0 / 149597870.66;   // au per day
-    double v[3] = {eb[3] / c, eb[4] / c, eb[5] / c};
-    const double bm1 = std::sqrt(1.0 - (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
-    eraAb(p1, v, em, bm1, p2);
-
-    double rp[3][3], rn[3][3], rnp[3][3], pa[3];
-    eraPmat76(2400000.5, tdt - 2400000.5, rp);
-    double dpsi, deps;
-    eraNut80(2400000.5, tdt - 2400000.5, &dpsi, &deps);
-    eraNumat(eraObl80(2400000.5, tdt - 2400000.5), dpsi, deps, rn);
-    eraRxr(rn, rp, rnp);
-    eraRxp(rnp, p2, pa);
-    to_spherical(pa, pl.apparent);
+    orviktest::StarPlace sp;
+    EXPECT_TRUE(orviktest::apparent_star(tdt, {ra, dec, mura, mudec, px, rv}, &sp));
+    orviktest::ra_dec(sp.astrometric, &pl.j2000[0], &pl.j2000[1]);
+    precessed(sp.astrometric, orviktest::REF_B1950, pl.b1950);
+    precessed(sp.astrometric, tdt, pl.ofdate);
+    pl.apparent[0] = sp.ra;
+    pl.apparent[1] = sp.dec;
     return pl;
 }
 

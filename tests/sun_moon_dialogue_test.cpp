@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include "sunmoon_ref.h"
+#include "apparent.h"
 #include "testutil.h"
 
 using namespace orviktest;
@@ -117,13 +117,13 @@ TEST(SunMoonDialogue, RecordsOfThreeSteps)
             char head[32];
             std::snprintf(head, sizeof head, "%.7f ", jd);
             EXPECT_EQ(recs[i].rfind(head, 0), 0u) << recs[i];
-            ApparentPlace ref;
-            ASSERT_TRUE(ref_apparent(code == 0 ? 11 : 10, jd, &ref));
+            Place ref;
+            ASSERT_TRUE(apparent_de_body(jd, code == 0 ? REF_SUN : REF_MOON, &ref, Gravity::none));
             std::size_t k = f.size() - 2;
             EXPECT_VVD(std::remainder(f[k] - ref.ra, 2.0 * M_PI), 0.0, 0.001 * sec_time, recs[i]);
             EXPECT_VVD(f[k + 1], ref.dec, 0.01 * arcsec, recs[i]);
             if (code == 0) {
-                EXPECT_VVD(f[1], ref.lightpath, 3.0e-6, recs[i]);
+                EXPECT_VVD(f[1], ref.dist, 3.0e-6, recs[i]);
             }
         }
     }

@@ -10,7 +10,7 @@
 #include <erfa.h>
 #include <erfam.h>
 #include "protos.h"
-#include "sunmoon_ref.h"
+#include "apparent.h"
 #include "testutil.h"
 
 using namespace orvik;
@@ -20,7 +20,7 @@ namespace {
 
 constexpr double sec_time = 15.0 / 206264.80624709636;   // radians per second of time
 constexpr double arcsec = 1.0 / 206264.80624709636;      // radians per arc second
-constexpr double earth_radius_au = 6378.14 / ref_au_km;  // Earth's equatorial radius, au
+constexpr double earth_radius_au = 6378.14 / REF_AU_KM;  // Earth's equatorial radius, au
 constexpr int ref_sun = 11, ref_moon = 10, ref_earth = 3;
 
 // TDB Julian dates spread over the ephemeris file, at various times of day.
@@ -129,14 +129,14 @@ void ref_rates(int body, double jd, double *dra, double *ddec)
     *ddec = (de1 - de0) / (2.0 * h);
 }
 
-TEST_F(SunMoon, SunApparentPlaceAndLongitude)
+TEST_F(SunMoon, SunPlaceAndLongitude)
 {
     const std::regex apparent("    Apparent:  R\\.A\\. " + HMS + "Dec\\. " + DMS + "\n");
     const std::regex longitude("\nApparent longitude (-?\\d+\\.\\d{6}) deg\n");
     const std::regex light("light time (\\d+\\.\\d{4})m,  aberration dRA ");
     for (double jd : dates) {
-        ApparentPlace ref;
-        ASSERT_TRUE(ref_apparent(ref_sun, jd, &ref));
+        Place ref;
+        ASSERT_TRUE(apparent_de_body(jd, ref_sun, &ref, Gravity::none));
         Step s = run_step(0, jd, 1);
         std::string what = "JD " + std::to_string(jd);
         ASSERT_EQ(s.fields.size(), 3u) << what << s.record;
@@ -153,7 +153,7 @@ TEST_F(SunMoon, SunApparentPlaceAndLongitude)
         EXPECT_VVD(ra_diff(lon, ref.lon), 0.0, 0.01 * arcsec, what + " apparent longitude");
 
         ASSERT_TRUE(std::regex_search(s.out, m, light)) << s.out;
-        EXPECT_VVD(std::stod(m[1]), 1440.0 * ref.lighttime, 1.0e-4, what + " light time, min");
+        EXPECT_VVD(std::stod(m[1]), 1440.0 * ref.tau, 1.0e-4, what + " light time, min");
     }
 }
 
@@ -165,16 +165,16 @@ TEST_F(SunMoon, SunLightPathDistance)
     for (double jd : dates) {
         double now[6], back[6];
         ASSERT_TRUE(ref_state(jd, ref_earth, ref_sun, now));
-        ASSERT_TRUE(ref_state(jd - norm(now) / ref_c_aud, ref_earth, ref_sun, back));
-        ApparentPlace ref;
-        ASSERT_TRUE(ref_apparent(ref_sun, jd, &ref));
+        ASSERT_TRUE(ref_state(jd - norm(now) / REF_C_AUD, ref_earth, ref_sun, back));
+        Place ref;
+        ASSERT_TRUE(apparent_de_body(jd, ref_sun, &ref, Gravity::none));
         Step s = run_step(0, jd, 1);
         ASSERT_EQ(s.fields.size(), 3u) << s.record;
         std::string what = "JD " + std::to_string(jd);
         EXPECT_VVD(s.fields[0], norm(back), 1.0e-10, what + " Earth-Sun distance of the second pass");
-        EXPECT_VVD(s.fields[0], ref.lightpath, 3.0e-6, what + " light path");
-        EXPECT_GT(1440.0 * s.fields[0] / ref_c_aud, 8.1) << what;
-        EXPECT_LT(1440.0 * s.fields[0] / ref_c_aud, 8.5) << what;
+        EXPECT_VVD(s.fields[0], ref.dist, 3.0e-6, what + " light path");
+        EXPECT_GT(1440.0 * s.fields[0] / REF_C_AUD, 8.1) << what;
+        EXPECT_LT(1440.0 * s.fields[0] / REF_C_AUD, 8.5) << what;
     }
 }
 
@@ -187,10 +187,10 @@ TEST_F(SunMoon, RatesAndSilentPass)
     for (int code : {0, 3}) {
         for (double jd : {2444239.5, 2451545.0, 2459000.4}) {
             std::string what = (code ? "Moon JD " : "Sun JD ") + std::to_string(jd);
-            ApparentPlace ref;
-            ASSERT_TRUE(ref_apparent(code ? ref_moon : ref_sun, jd, &ref));
+            Place ref;
+            ASSERT_TRUE(apparent_de_body(jd, code ? ref_moon : ref_sun, &ref, Gravity::none));
             double dra, ddec;
-            ref_rates(code ? ref_moon : ref_sun, jd - 0.5 * ref.lighttime, &dra, &ddec);
+            ref_rates(code ? ref_moon : ref_sun, jd - 0.5 * ref.tau, &dra, &ddec);
             Step loud = run_step(code, jd, 1);
             double r1 = dradt, d1 = ddecdt;
             double ob[3] = {obpolar[0], obpolar[1], obpolar[2]};
@@ -222,13 +222,9 @@ TEST_F(SunMoon, MoonGeometricEclipticOfDate)
     const std::regex line("Geometric lon (\\d+\\.\\d{5}), lat (-?\\d+\\.\\d{5}), rad "
                           "(\\d\\.\\d{7}e-0\\d)\n");
     for (double jd : dates) {
-        double g[6], rp[3][3], v[3];
+        double g[6], lon, lat;
         ASSERT_TRUE(ref_state(jd, ref_moon, ref_earth, g));
-        eraPmat76(ERFA_DJM0, jd - ERFA_DJM0, rp);
-        eraRxp(rp, g, v);
-        double e = eraObl80(ERFA_DJM0, jd - ERFA_DJM0);
-        double lon = eraAnp(std::atan2(std::cos(e) * v[1] + std::sin(e) * v[2], v[0]));
-        double lat = std::asin((-std::sin(e) * v[1] + std::cos(e) * v[2]) / norm(v));
+        ecliptic_of_date(g, jd, &lon, &lat);
         Step s = run_step(3, jd, 1);
         std::string what = "JD " + std::to_string(jd);
         EXPECT_VVD(ra_diff(obpolar[0], lon), 0.0, 1.0e-9, what + " longitude");
@@ -242,11 +238,11 @@ TEST_F(SunMoon, MoonGeometricEclipticOfDate)
     }
 }
 
-TEST_F(SunMoon, MoonApparentPlaceFromMoonll)
+TEST_F(SunMoon, MoonPlaceFromMoonll)
 {
     for (double jd : dates) {
-        ApparentPlace ref;
-        ASSERT_TRUE(ref_apparent(ref_moon, jd, &ref));
+        Place ref;
+        ASSERT_TRUE(apparent_de_body(jd, ref_moon, &ref, Gravity::none));
         objnum = 3;
         TDT = UT = jd;
         kepler(TDT, &earth, rearth, eapolar);
@@ -259,7 +255,7 @@ TEST_F(SunMoon, MoonApparentPlaceFromMoonll)
         std::string what = "JD " + std::to_string(jd);
         EXPECT_VVD(ra_diff(a, ref.ra), 0.0, 0.001 * sec_time, what + " R.A.");
         EXPECT_VVD(d, ref.dec, 0.01 * arcsec, what + " Dec.");
-        EXPECT_VVD(norm(pp), ref.distance, 1.0e-11, what + " distance, au");
+        EXPECT_VVD(norm(pp), ref.retarded_dist, 1.0e-11, what + " distance, au");
     }
 }
 
@@ -274,8 +270,8 @@ TEST_F(SunMoon, MoonPrintedPlaceDistanceParallaxSemidiameter)
                          "\nRA = (\\d+\\.\\d{6}) deg, Dec = (-?\\d+\\.\\d{6}) deg, "
                          "pi = (\\d\\.\\d{7}) deg\n");
     for (double jd : dates) {
-        ApparentPlace ref;
-        ASSERT_TRUE(ref_apparent(ref_moon, jd, &ref));
+        Place ref;
+        ASSERT_TRUE(apparent_de_body(jd, ref_moon, &ref, Gravity::none));
         Step s = run_step(3, jd, 1);
         std::string what = "JD " + std::to_string(jd);
         ASSERT_EQ(s.fields.size(), 2u) << what << s.record;
@@ -285,15 +281,15 @@ TEST_F(SunMoon, MoonPrintedPlaceDistanceParallaxSemidiameter)
         std::smatch m;
         // The Moon's light time is that of its geocentric distance at the retarded time.
         ASSERT_TRUE(std::regex_search(s.out, m, light)) << s.out;
-        EXPECT_VVD(std::stod(m[1]), 86400.0 * ref.distance / ref_c_aud, 1.0e-5, what + " light time");
+        EXPECT_VVD(std::stod(m[1]), 86400.0 * ref.retarded_dist / REF_C_AUD, 1.0e-5, what + " light time");
 
         ASSERT_TRUE(std::regex_search(s.out, m, ecl)) << s.out;
         EXPECT_VVD(ra_diff(std::stod(m[1]) * DTR, ref.lon), 0.0, 0.01 * arcsec, what + " longitude");
         EXPECT_VVD(ra_diff(dms_value(m, 2), ref.lon), 0.0, 0.01 * arcsec, what + " longitude, dms");
         EXPECT_VVD(std::stod(m[6]) * DTR, ref.lat, 0.01 * arcsec, what + " latitude");
         EXPECT_VVD(dms_value(m, 7), ref.lat, 0.01 * arcsec, what + " latitude, dms");
-        EXPECT_VVD(std::stod(m[11]), ref.distance / earth_radius_au, 1.0e-6, what + " Earth radii");
-        double par = std::asin(earth_radius_au / ref.distance);
+        EXPECT_VVD(std::stod(m[11]), ref.retarded_dist / earth_radius_au, 1.0e-6, what + " Earth radii");
+        double par = std::asin(earth_radius_au / ref.retarded_dist);
         EXPECT_VVD(dms_value(m, 12), par, 0.01 * arcsec, what + " horizontal parallax");
         EXPECT_VVD(dms_value(m, 16), 0.272453 * par + 0.0799 * arcsec, 0.01 * arcsec,
                    what + " semidiameter");
@@ -321,16 +317,16 @@ TEST_F(SunMoon, MoonElongationIlluminationPhase)
                           "(\\d\\.\\d\\d)\nPhase (\\d+\\.\\d) days (past|before) ([A-Za-z ]+)\n");
     int checked = 0;
     for (double jd : dates) {
-        ApparentPlace sun, moon;
-        ASSERT_TRUE(ref_apparent(ref_sun, jd, &sun));
-        ASSERT_TRUE(ref_apparent(ref_moon, jd, &moon));
+        Place sun, moon;
+        ASSERT_TRUE(apparent_de_body(jd, ref_sun, &sun, Gravity::none));
+        ASSERT_TRUE(apparent_de_body(jd, ref_moon, &moon, Gravity::none));
         double us[3], um[3];
         eraS2c(sun.lon, sun.lat, us);
         eraS2c(moon.lon, moon.lat, um);
         double elong = std::acos(eraPdp(us, um));
         double sm[3];   // Sun to Moon
         for (int i = 0; i < 3; i++)
-            sm[i] = moon.distance * um[i] - sun.lightpath * us[i];
+            sm[i] = moon.retarded_dist * um[i] - sun.dist * us[i];
         double cphase = eraPdp(um, sm) / norm(sm);   // cosine of the phase angle at the Moon
         double x = eraAnp(moon.lon - sun.lon - ERFA_DPI) * RTD;
         double within = std::fmod(x, 90.0);
@@ -338,7 +334,7 @@ TEST_F(SunMoon, MoonElongationIlluminationPhase)
             continue;
         checked++;
         int n = static_cast<int>(x / 90.0);
-        double days_per_degree = moon.distance / 0.031831200545;
+        double days_per_degree = moon.retarded_dist / 0.031831200545;
         bool before = within > 45.0;
         double days = before ? (90.0 - within) * days_per_degree : within * days_per_degree;
         if (before)

@@ -15,7 +15,11 @@ using namespace orvik;
 
 namespace {
 
-constexpr double tidal = -0.00019159139999999996;   // s per year squared, before 1955
+// Correction of the table before 1955 for the lunar tidal acceleration of
+// the ephemeris, -0.000091 (ndot + 26) (Y - 1955)^2 seconds, the table
+// resting on ndot = -26"/cy^2 and DE200 on ndot = -23.8946"/cy^2: seconds
+// per year squared.
+constexpr double tidal = -0.000091 * (-23.8946 + 26.0);
 constexpr int last_year = 2022;                     // last year of the observed series
 
 // Table entry k in seconds, the ends repeated beyond the table: a repeated
@@ -49,26 +53,35 @@ std::vector<std::vector<double>> observed(const std::string &name)
 // The decimal year that update gives the Julian day J.
 double year_of(double J) { return 2000.0 + (J - 2451545.0) / 365.25; }
 
-// Bessel's interpolation formula through fourth differences, written with
-// central differences taken straight from the entries around year 1620 + i.
-// Which terms apply near the ends is the caller's choice (order).
+// The polynomial through the table's entries at the years 1620 + k, k from
+// first to last, evaluated at the year 1620 + x in Lagrange's form: a
+// construction of the interpolant independent of the difference table.
+double through_entries(int first, int last, double x)
+{
+    double sum = 0.0;
+    for (int j = first; j <= last; j++) {
+        double term = f(j);
+        for (int m = first; m <= last; m++)
+            if (m != j)
+                term *= (x - m) / static_cast<double>(j - m);
+        sum += term;
+    }
+    return sum;
+}
+
+// Bessel's formula at p in the interval from entry i, through the given
+// order of differences: the line through entries i and i + 1 (order 1);
+// with second and third differences the cubic through i - 1 to i + 2; with
+// fourth differences the mean of the quartics through i - 2 to i + 2 and
+// i - 1 to i + 3.
 double bessel(int i, double p, int order)
 {
-    double f0 = f(i), f1 = f(i + 1);
-    double r = 0.5 * (f0 + f1) + (p - 0.5) * (f1 - f0);
-    if (order >= 2) {
-        double d2_0 = f(i + 1) - 2.0 * f(i) + f(i - 1);
-        double d2_1 = f(i + 2) - 2.0 * f(i + 1) + f(i);
-        double d3 = f(i + 2) - 3.0 * f(i + 1) + 3.0 * f(i) - f(i - 1);
-        r += p * (p - 1.0) / 2.0 * (d2_0 + d2_1) / 2.0;
-        r += (p - 0.5) * p * (p - 1.0) / 6.0 * d3;
-    }
-    if (order >= 4) {
-        double d4_0 = f(i + 2) - 4.0 * f(i + 1) + 6.0 * f(i) - 4.0 * f(i - 1) + f(i - 2);
-        double d4_1 = f(i + 3) - 4.0 * f(i + 2) + 6.0 * f(i + 1) - 4.0 * f(i) + f(i - 1);
-        r += (p + 1.0) * p * (p - 1.0) * (p - 2.0) / 24.0 * (d4_0 + d4_1) / 2.0;
-    }
-    return r;
+    double x = i + p;
+    if (order >= 4)
+        return 0.5 * (through_entries(i - 2, i + 2, x) + through_entries(i - 1, i + 3, x));
+    if (order >= 2)
+        return through_entries(i - 1, i + 2, x);
+    return through_entries(i, i + 1, x);
 }
 
 // deltat with printing off, so that no message disturbs the test output.
@@ -81,25 +94,24 @@ double quiet_deltat(double Y)
     return r;
 }
 
-// Through 1998 the classical table as published; the sums are those of its
-// entries 1620 to 1998.
-TEST(DeltaT, ClassicalTableThrough1998)
+// The published values of the classical table; from 1961, when atomic time
+// begins, every entry is TT - UT1 = 32.184 s + (TAI - UTC) - (UT1 - UTC)
+// with TAI - UTC from ERFA's leap-second table: UTC has been kept within
+// 0.9 s of UT1 since 1972 and within about 0.1 s before.
+TEST(DeltaT, TableAgreesWithAtomicTime)
 {
-    long sum = 0, moment = 0, squares = 0;
-    for (int i = 0; i <= 1998 - 1620; i++) {
-        sum += dt[i];
-        moment += static_cast<long>(i) * dt[i];
-        squares += static_cast<long>(dt[i]) * dt[i];
-    }
-    EXPECT_EQ(sum, 845366);
-    EXPECT_EQ(moment, 142746779);
-    EXPECT_EQ(squares, 3828442440L);
     struct Entry { int year; int value; };
     const Entry spots[] = {{1620, 12400}, {1700, 900},  {1800, 1370}, {1860, 788},
                            {1871, 10},    {1902, -2},   {1955, 3107}, {1995, 6078},
                            {1998, 6297}};
     for (const Entry &e : spots)
         EXPECT_EQ(dt[e.year - 1620], e.value) << e.year;
+    for (int year = 1961; year <= last_year; year++) {
+        double tai_utc;
+        ASSERT_EQ(eraDat(year, 1, 1, 0.0, &tai_utc), 0) << year;
+        EXPECT_VVD(0.01 * dt[year - 1620], 32.184 + tai_utc, year >= 1972 ? 0.9 : 0.1,
+                   "Delta T of " + std::to_string(year) + " against TAI - UTC");
+    }
 }
 
 // The table ends with the observed series, and every whole year gives its

@@ -7,6 +7,7 @@
 #include <limits>
 #include <erfa.h>
 #include <erfam.h>
+#include "apparent.h"
 #include "testutil.h"
 
 namespace orviktest {
@@ -96,31 +97,6 @@ std::vector<EventLine> event_lines(const std::string &text)
         start = nl + 1;
     }
     return events;
-}
-
-constexpr double C_AUDAY = 299792.458 * 86400.0 / 149597870.66;   // speed of light, au/day
-
-RaDec apparent_star(double tt, double ra2000, double dec2000)
-{
-    double eb[6], sb[6];
-    ref_state(tt, 3, 12, eb);
-    ref_state(tt, 11, 12, sb);
-    double eh[3] = {eb[0] - sb[0], eb[1] - sb[1], eb[2] - sb[2]};
-    double em = std::sqrt(eh[0] * eh[0] + eh[1] * eh[1] + eh[2] * eh[2]);
-    double e[3] = {eh[0] / em, eh[1] / em, eh[2] / em};
-    double u[3], defl[3], ppr[3], pd[3], rnpb[3][3];
-    eraS2c(ra2000, dec2000, u);
-    eraLdsun(u, e, em, defl);
-    double v[3] = {eb[3] / C_AUDAY, eb[4] / C_AUDAY, eb[5] / C_AUDAY};
-    double bm1 = std::sqrt(1.0 - (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
-    eraAb(defl, v, em, bm1, ppr);
-    eraPnm80(tt, 0.0, rnpb);
-    eraRxp(rnpb, ppr, pd);
-    RaDec out;
-    eraC2s(pd, &out.ra, &out.dec);
-    out.ra = eraAnp(out.ra);
-    out.dist = 1.0e38;
-    return out;
 }
 
 double last_of(double ut, double tt, double tlong)
@@ -214,6 +190,67 @@ std::vector<RefEvent> ref_daily_events(const std::function<RaDec(double)> &place
     }
     std::sort(out.begin(), out.end(),
               [](const RefEvent &x, const RefEvent &y) { return x.ut < y.ut; });
+    return out;
+}
+
+bool ref_moon_distance(double jd, double *km, double *rate)
+{
+    double pv[6];
+    if (!ref_state(jd, REF_MOON, 3, pv))
+        return false;
+    double r = std::sqrt(pv[0] * pv[0] + pv[1] * pv[1] + pv[2] * pv[2]);
+    *km = r * REF_AU_KM;
+    *rate = (pv[0] * pv[3] + pv[1] * pv[4] + pv[2] * pv[5]) / r * REF_AU_KM;
+    return true;
+}
+
+// The apparent longitude of the Sun, or of the Moon less the Sun, at TDB jd
+// (radians, 0 to 2 pi).
+static double quarter_angle(bool moon, double jd)
+{
+    Place sun, body;
+    apparent_de_body(jd, REF_SUN, &sun, Gravity::none);
+    if (!moon)
+        return sun.lon;
+    apparent_de_body(jd, REF_MOON, &body, Gravity::none);
+    return eraAnp(body.lon - sun.lon);
+}
+
+std::vector<RefQuarter> ref_quarters(bool moon, double a, double b)
+{
+    const double quarter = 0.5 * ERFA_DPI;
+    std::vector<RefQuarter> out;
+    double x0 = quarter_angle(moon, a);
+    for (double t0 = a; t0 < b; t0 += 1.0) {
+        double t1 = t0 + 1.0, x1 = quarter_angle(moon, t1);
+        double up = x1 < x0 ? x1 + 2.0 * ERFA_DPI : x1;
+        int q = static_cast<int>(std::floor(x0 / quarter)) + 1;
+        if (q * quarter <= up) {
+            double target = eraAnp(q * quarter);
+            auto f = [moon, target](double t) {
+                return std::remainder(quarter_angle(moon, t) - target, 2.0 * ERFA_DPI);
+            };
+            double r = bisect(f, t0, t1);
+            if (r >= a && r < b)
+                out.push_back({r, q % 4});
+        }
+        x0 = x1;
+    }
+    return out;
+}
+
+std::vector<RefQuarter> ref_apsides(double a, double b)
+{
+    auto rate = [](double t) {
+        double km, v;
+        ref_moon_distance(t, &km, &v);
+        return v;
+    };
+    std::vector<RefQuarter> out;
+    for (double t : crossings(rate, a, b, 1.0, true))
+        out.push_back({t, 1});
+    for (double t : crossings(rate, a, b, 1.0, false))
+        out.push_back({t, -1});
     return out;
 }
 

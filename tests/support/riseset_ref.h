@@ -1,6 +1,8 @@
-// Independent reference for transit, rising and setting: root finding on an
-// altitude (or hour-angle) function of time, and reading back the date lines
-// orvik prints for those events.
+// Independent searches for the events of the sky: transit, rising and
+// setting by root finding on an altitude (or hour-angle) function of time,
+// the quarters of the Sun and the Moon and the Moon's apsides, all on the
+// reference places of apparent.h; and reading back the date lines orvik
+// prints for those events.
 #ifndef ORVIK_RISESET_REF_H
 #define ORVIK_RISESET_REF_H
 
@@ -34,17 +36,11 @@ struct EventLine {
 std::vector<EventLine> event_lines(const std::string &text);
 
 // An apparent place, true equator and equinox of date: right ascension and
-// declination (radians) and geocentric distance (au).
+// declination (radians) and geocentric distance (au), as the searches need
+// it from the reference of apparent.h.
 struct RaDec {
     double ra, dec, dist;
 };
-
-// Apparent place of a fixed star given by its J2000 right ascension and
-// declination (radians), from the independent JPL reader (the Earth's
-// barycentric state) and ERFA: the Sun's deflection, annual aberration, IAU
-// 1976 precession and IAU 1980 nutation; proper motion and parallax are
-// ignored. tt is the TT (taken as TDB) Julian date.
-RaDec apparent_star(double tt, double ra2000, double dec2000);
 
 // Local apparent sidereal time (radians) at UT ut and TT tt for the east
 // longitude tlong (degrees): IAU 1982 mean sidereal time and the 1994
@@ -76,6 +72,28 @@ struct RefEvent {
 std::vector<RefEvent> ref_daily_events(const std::function<RaDec(double)> &place, double dt,
                                        double a, double b, double step, double tlong,
                                        double glat, const std::vector<Threshold> &thresholds);
+
+// Geometric distance (km) of the Moon's centre from the Earth's at the TDB
+// Julian date jd, and its rate of change (km/day), from the reader's
+// geocentric position and velocity. Returns false outside the file.
+bool ref_moon_distance(double jd, double *km, double *rate);
+
+// A passage of a quarter: the TDB Julian date and which multiple of 90
+// degrees (0 to 3) was passed.
+struct RefQuarter {
+    double jd;
+    int quarter;
+};
+
+// Passages through multiples of 90 degrees in the TDB span [a, b) of the
+// Sun's apparent longitude (moon false), or of the Moon's apparent longitude
+// less the Sun's (moon true), on the true ecliptic and equinox of date:
+// daily samples, each passage bisected to 1e-9 day.
+std::vector<RefQuarter> ref_quarters(bool moon, double a, double b);
+
+// Perigees (+1) and apogees (-1) of the Moon's geometric distance in the TDB
+// span [a, b): the zeros of its rate, from daily samples by bisection.
+std::vector<RefQuarter> ref_apsides(double a, double b);
 
 }  // namespace orviktest
 
