@@ -19,6 +19,7 @@
 
 using namespace orvik;
 using orviktest::data_path;
+using orviktest::numbers;
 
 namespace {
 
@@ -485,18 +486,6 @@ TEST(DeFile, TitleLine)
     EXPECT_EQ(detitle(buf, sizeof buf), 0);
     EXPECT_STREQ(buf, "");
     deinfo = saved;
-}
-
-std::vector<double> numbers(const std::string &record)
-{
-    std::vector<double> v;
-    const char *p = record.c_str();
-    char *end;
-    for (double x = std::strtod(p, &end); end != p; x = std::strtod(p, &end)) {
-        v.push_back(x);
-        p = end;
-    }
-    return v;
 }
 
 // The Sun, the Moon and Mars reduced with de405.bin agree with the

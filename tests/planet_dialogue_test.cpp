@@ -262,6 +262,30 @@ TEST(PlanetDialogue, StepsAgreeWithReference)
     EXPECT_EQ(mars.m[9][1].str(), "Aqr Aquarii");
 }
 
+// Checks the n steps of a dialogue run that tabulated an orbit with the
+// given elements from start at the interval (days): the printed figures and
+// the eph.ans records against the independent reference.
+void check_orbit_steps(const RunResult &r, const Elements &el, double start, int n,
+                       double interval, double mag, double sdiam, const std::string &name)
+{
+    std::vector<std::string> blocks = step_blocks(r.out);
+    std::vector<std::vector<double>> recs = records(r.ephans);
+    ASSERT_EQ(blocks.size(), static_cast<std::size_t>(n)) << r.out;
+    ASSERT_EQ(recs.size(), static_cast<std::size_t>(n)) << r.ephans;
+    for (int k = 0; k < n; k++) {
+        double t = start + k * interval;
+        std::string what = name + " JD " + std::to_string(t);
+        ParsedStep p;
+        parse_step(blocks[k], &p);
+        if (::testing::Test::HasFatalFailure() || ::testing::Test::HasNonfatalFailure())
+            return;
+        Place ref;
+        ASSERT_TRUE(apparent_elements(t, el, &ref));
+        check_figures(p, ref, t, mag, sdiam, what);
+        check_record(recs[k], p, ref, t, what);
+    }
+}
+
 // The test orbit (code 10) tabulates step by step from its elements, with
 // the Earth taken heliocentrically in the light-time equation.
 TEST(PlanetDialogue, TestOrbitTabulates)
@@ -275,22 +299,7 @@ TEST(PlanetDialogue, TestOrbitTabulates)
                                cycle(start, 10, n, interval) + quit);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("\n                  Test orbit     \n"), std::string::npos) << r.out;
-    std::vector<std::string> blocks = step_blocks(r.out);
-    std::vector<std::vector<double>> recs = records(r.ephans);
-    ASSERT_EQ(blocks.size(), static_cast<std::size_t>(n)) << r.out;
-    ASSERT_EQ(recs.size(), static_cast<std::size_t>(n)) << r.ephans;
-    for (int k = 0; k < n; k++) {
-        double t = start + k * interval;
-        std::string what = "test orbit JD " + std::to_string(t);
-        ParsedStep p;
-        parse_step(blocks[k], &p);
-        if (::testing::Test::HasFatalFailure() || ::testing::Test::HasNonfatalFailure())
-            return;
-        Place ref;
-        ASSERT_TRUE(apparent_elements(t, test_orbit, &ref));
-        check_figures(p, ref, t, -1.52, 4.68, what);
-        check_record(recs[k], p, ref, t, what);
-    }
+    check_orbit_steps(r, test_orbit, start, n, interval, -1.52, 4.68, "test orbit");
 }
 
 // The two lines of entry n of the bundled orbit catalogue, read here: the
@@ -330,22 +339,7 @@ TEST(PlanetDialogue, CatalogueOrbitOverYears)
                                    quit);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("\n                  Ceres\n"), std::string::npos) << r.out;
-    std::vector<std::string> blocks = step_blocks(r.out);
-    std::vector<std::vector<double>> recs = records(r.ephans);
-    ASSERT_EQ(blocks.size(), static_cast<std::size_t>(n)) << r.out;
-    ASSERT_EQ(recs.size(), static_cast<std::size_t>(n)) << r.ephans;
-    for (int k = 0; k < n; k++) {
-        double t = start + k * interval;
-        std::string what = "Ceres JD " + std::to_string(t);
-        ParsedStep p;
-        parse_step(blocks[k], &p);
-        if (::testing::Test::HasFatalFailure() || ::testing::Test::HasNonfatalFailure())
-            return;
-        Place ref;
-        ASSERT_TRUE(apparent_elements(t, ceres.el, &ref));
-        check_figures(p, ref, t, ceres.mag, ceres.sdiam, what);
-        check_record(recs[k], p, ref, t, what);
-    }
+    check_orbit_steps(r, ceres.el, start, n, interval, ceres.mag, ceres.sdiam, "Ceres");
 }
 
 // Halley's comet of the bundled catalogue passed closest to the Earth on

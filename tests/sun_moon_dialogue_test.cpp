@@ -29,18 +29,6 @@ std::string script(const std::string &day, const std::string &interval, const st
            "\n\n\n\n\n\n\n\n\n-1\n";
 }
 
-std::vector<double> numbers(const std::string &record)
-{
-    std::vector<double> v;
-    const char *p = record.c_str();
-    char *end;
-    for (double x = std::strtod(p, &end); end != p; x = std::strtod(p, &end)) {
-        v.push_back(x);
-        p = end;
-    }
-    return v;
-}
-
 // Checks that the lines of out that start with the first pattern's match are
 // the patterns in order, one line each.
 void expect_block(const std::string &out, const std::vector<std::string> &patterns)

@@ -76,12 +76,7 @@ Step run_step(int code, double jd, int print)
     std::fclose(ephfile);
     ephfile = nullptr;
     s.record = buf;
-    const char *p = buf;
-    char *end;
-    for (double x = std::strtod(p, &end); end != p; x = std::strtod(p, &end)) {
-        s.fields.push_back(x);
-        p = end;
-    }
+    s.fields = numbers(s.record);
     return s;
 }
 

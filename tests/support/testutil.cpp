@@ -15,6 +15,18 @@ extern "C" {
 
 namespace orviktest {
 
+std::vector<double> numbers(const std::string &text)
+{
+    std::vector<double> v;
+    const char *p = text.c_str();
+    char *end;
+    for (double x = std::strtod(p, &end); end != p; x = std::strtod(p, &end)) {
+        v.push_back(x);
+        p = end;
+    }
+    return v;
+}
+
 ::testing::AssertionResult vvd(double actual, double expected, double tol, const std::string &what)
 {
     double difference = actual - expected;

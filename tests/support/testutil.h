@@ -22,6 +22,10 @@ namespace orviktest {
 // The lines of text, without their line ends (a last line without one counts).
 std::vector<std::string> split_lines(const std::string &text);
 
+// The numbers of a line of text, read from its start up to the first thing
+// that is not a number (an eph.ans record, say).
+std::vector<double> numbers(const std::string &text);
+
 // Number of places where what occurs in text (overlapping ones included).
 std::size_t occurrences(const std::string &text, const std::string &what);
 
