@@ -213,23 +213,25 @@ void BM_step(benchmark::State &state)
 }
 BENCHMARK(BM_step)->Arg(0)->Arg(3)->Arg(4)->Arg(88)->Unit(benchmark::kMicrosecond);
 
-// The whole program: 365 daily Moon steps with rise and set, console to
-// /dev/null; reports the child's CPU time and peak resident memory, and
-// checks that eph.ans holds the 365 records.
-void BM_moon_year_process(benchmark::State &state)
+// A directory for child runs into dir (a mkdtemp template), holding the
+// benchmark's orvik.ini with the bundled DE file.
+void make_run_dir(char *dir)
 {
-    char dir[] = "/tmp/orvikbench.XXXXXX";
     if (mkdtemp(dir) == nullptr)
         std::abort();
     std::string ini = std::string(dir) + "/orvik.ini";
     std::FILE *f = std::fopen(ini.c_str(), "w");
     std::fprintf(f, "%s%s/de200.bin\n", SITE, ORVIK_DATA_DIR);
     std::fclose(f);
-    std::string input = std::string(dir) + "/input";
-    f = std::fopen(input.c_str(), "w");
-    std::fprintf(f, "2000\n1\n1.5\n0\n0\n0\n1\n365\n3\n\n\n\n\n\n\n\n\n-1\n");
-    std::fclose(f);
-    std::string ans = std::string(dir) + "/eph.ans";
+}
+
+// Runs orvik once per iteration of state in the directory dir with the
+// arguments argv (null-terminated, argv[0] first), standard input from the
+// file input (null: inherited), output to /dev/null; reports the child's
+// CPU time per run and its peak resident memory.
+void run_children(benchmark::State &state, const char *dir, const char *input,
+                  char *const argv[])
+{
     long peak_kb = 0;
     double cpu = 0.0;
     for (auto _ : state) {
@@ -237,11 +239,13 @@ void BM_moon_year_process(benchmark::State &state)
         if (pid == 0) {
             if (chdir(dir) != 0)
                 _exit(127);
-            int in = open(input.c_str(), O_RDONLY);
+            if (input != nullptr) {
+                int in = open(input, O_RDONLY);
+                dup2(in, STDIN_FILENO);
+            }
             int out = open("/dev/null", O_WRONLY);
-            dup2(in, STDIN_FILENO);
             dup2(out, STDOUT_FILENO);
-            execl(ORVIK_EXE, "orvik", static_cast<char *>(nullptr));
+            execv(ORVIK_EXE, argv);
             _exit(127);
         }
         int status;
@@ -257,6 +261,32 @@ void BM_moon_year_process(benchmark::State &state)
         cpu += ru.ru_utime.tv_sec + ru.ru_stime.tv_sec +
                1e-6 * (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
     }
+    state.counters["peak_rss_kB"] = static_cast<double>(peak_kb);
+    state.counters["child_cpu_ms"] = 1e3 * cpu / static_cast<double>(state.iterations());
+}
+
+// Removes the directory dir of child runs and all it holds.
+void remove_run_dir(const char *dir)
+{
+    std::string rm = std::string("rm -rf ") + dir;
+    if (std::system(rm.c_str()) != 0)
+        std::fprintf(stderr, "could not remove %s\n", dir);
+}
+
+// The whole program: 365 daily Moon steps with rise and set, console to
+// /dev/null; reports the child's CPU time and peak resident memory, and
+// checks that eph.ans holds the 365 records.
+void BM_moon_year_process(benchmark::State &state)
+{
+    char dir[] = "/tmp/orvikbench.XXXXXX";
+    make_run_dir(dir);
+    std::string input = std::string(dir) + "/input";
+    std::FILE *f = std::fopen(input.c_str(), "w");
+    std::fprintf(f, "2000\n1\n1.5\n0\n0\n0\n1\n365\n3\n\n\n\n\n\n\n\n\n-1\n");
+    std::fclose(f);
+    char *const argv[] = {const_cast<char *>("orvik"), nullptr};
+    run_children(state, dir, input.c_str(), argv);
+    std::string ans = std::string(dir) + "/eph.ans";
     f = std::fopen(ans.c_str(), "r");
     int records = 0;
     for (int ch; f != nullptr && (ch = std::getc(f)) != EOF;)
@@ -265,11 +295,7 @@ void BM_moon_year_process(benchmark::State &state)
         std::fclose(f);
     if (records != 365)
         state.SkipWithError("eph.ans does not hold 365 records");
-    state.counters["peak_rss_kB"] = static_cast<double>(peak_kb);
-    state.counters["child_cpu_ms"] = 1e3 * cpu / static_cast<double>(state.iterations());
-    std::string rm = std::string("rm -rf ") + dir;
-    if (std::system(rm.c_str()) != 0)
-        std::fprintf(stderr, "could not remove %s\n", dir);
+    remove_run_dir(dir);
 }
 BENCHMARK(BM_moon_year_process)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
@@ -302,43 +328,13 @@ BENCHMARK(BM_events_year)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->Iterat
 void BM_cli_process(benchmark::State &state, std::vector<std::string> args)
 {
     char dir[] = "/tmp/orvikbench.XXXXXX";
-    if (mkdtemp(dir) == nullptr)
-        std::abort();
-    std::string ini = std::string(dir) + "/orvik.ini";
-    std::FILE *f = std::fopen(ini.c_str(), "w");
-    std::fprintf(f, "%s%s/de200.bin\n", SITE, ORVIK_DATA_DIR);
-    std::fclose(f);
+    make_run_dir(dir);
     std::vector<char *> argv = {const_cast<char *>("orvik")};
     for (std::string &a : args)
         argv.push_back(&a[0]);
     argv.push_back(nullptr);
-    long peak_kb = 0;
-    double cpu = 0.0;
-    for (auto _ : state) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(dir) != 0)
-                _exit(127);
-            int out = open("/dev/null", O_WRONLY);
-            dup2(out, STDOUT_FILENO);
-            execv(ORVIK_EXE, argv.data());
-            _exit(127);
-        }
-        int status;
-        struct rusage ru;
-        wait4(pid, &status, 0, &ru);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            state.SkipWithError("orvik did not end normally");
-        if (ru.ru_maxrss > peak_kb)
-            peak_kb = ru.ru_maxrss;
-        cpu += ru.ru_utime.tv_sec + ru.ru_stime.tv_sec +
-               1e-6 * (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
-    }
-    state.counters["peak_rss_kB"] = static_cast<double>(peak_kb);
-    state.counters["child_cpu_ms"] = 1e3 * cpu / static_cast<double>(state.iterations());
-    std::string rm = std::string("rm -rf ") + dir;
-    if (std::system(rm.c_str()) != 0)
-        std::fprintf(stderr, "could not remove %s\n", dir);
+    run_children(state, dir, nullptr, argv.data());
+    remove_run_dir(dir);
 }
 BENCHMARK_CAPTURE(BM_cli_process, moon_year_csv,
                   {"-b", "moon", "-s", "2026-01-01", "-n", "365", "-f", "csv"})

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include "kep.h"
 
 namespace orvik {
@@ -252,6 +253,66 @@ void chart_sample(double jd, double low, double high);
 void chart_mark(double jd, const char *label);
 bool chart_write(std::FILE *f, const char *title, const char *axis_name, const CliZone &zone,
                  bool tt);
+
+// Command-line mode: what its option, settings, listing and run files share.
+constexpr int EXIT_USAGE = 2;          // the arguments are wrong
+constexpr int EXIT_RUN = 1;            // the arguments are right, the run cannot be done
+
+// The options as given.
+struct Options {
+    const char *body = nullptr;
+    const char *start = "now";
+    const char *step = "1d";
+    const char *count = nullptr;
+    const char *end = nullptr;
+    bool riseset = true;
+    const char *scale = nullptr;
+    const char *tz = nullptr;
+    const char *site = nullptr;
+    const char *ini = nullptr;
+    const char *ephemeris = nullptr;
+    const char *deltat = nullptr;
+    const char *starcat = nullptr;
+    const char *orbitcat = nullptr;
+    const char *format = "table";
+    const char *plot = nullptr;
+    bool step_given = false;
+    bool riseset_given = false;
+    bool events = false;
+    const char *kinds = nullptr;   // of --events=KINDS; null: all that apply
+};
+
+// The object of the run.
+struct Body {
+    std::int16_t code;          // the dialogue's menu code
+    int (*reduction)();
+    char name[64];              // for headings
+};
+
+// The settings of a run.
+struct Run {
+    Body body;
+    CliZone zone;
+    bool tt;
+    bool riseset;
+};
+
+void complain(const char *format, ...);            // "orvik: " and the message, on stderr
+int parse_options(int argc, char **argv, Options *o);   // -1: go on, else the exit status
+int parse_values(const Options &o, int *format, double *step, int *kinds, long long *count);
+int parse_site(const char *text, double site[3]);
+int parse_deltat(const char *text, double *delta_t);
+int end_date(const char *text, const Run &run, double *last);
+int choose_body(const char *text, const char *starcat, const char *orbitcat, Body *b);
+int find_files(const Options &o, IniValues *ini, std::string *starcat, std::string *orbitcat,
+               std::string *ephem);
+double tt_of_ut(double ut);                        // the TT Julian day of a UT one
+void list_events(int format, const char *const heading[4], int timewidth, const Run &run,
+                 const char *body, bool chart, double day0, long long count, int kinds);
+void list_rows(int format, const char *const heading[4], int timewidth, const Run &run,
+               bool chart, double first, double last, double step, long long count);
+int finish_output(std::FILE *plot, const char *name, const char *title, const char *axis,
+                  const Run &run);
 
 }  // namespace orvik
 

@@ -1,0 +1,298 @@
+// The command line's options and values: the options as given, the values
+// that need no file (format, step, count, kinds of events), the site, Delta T
+// and the end date, and the messages on standard error of a wrong one.
+#include <getopt.h>
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "protos.h"
+
+#ifndef ORVIK_VERSION
+#define ORVIK_VERSION "unknown"
+#endif
+
+namespace orvik {
+
+// One line on standard error, "orvik: " and the message.
+void complain(const char *format, ...)
+{
+    std::va_list ap;
+    va_start(ap, format);
+    std::fputs("orvik: ", stderr);
+    std::vfprintf(stderr, format, ap);
+    std::fputc('\n', stderr);
+    va_end(ap);
+}
+
+// Prints the command line's usage on standard output.
+static void usage()
+{
+    std::printf(
+        "usage: orvik                       the dialogue\n"
+        "       orvik -b BODY [options]     a table of the body's places\n"
+        "\n"
+        "  -b, --body NAME        sun, moon, mercury ... pluto, star:NAME, star:#N,\n"
+        "                         orbit:NAME, orbit:#N (entry N of the catalogue)\n"
+        "  -s, --start DATE       ISO 8601 date: 2026-12-22, 2026-12-22T18:30,\n"
+        "                         2026-12-22T18:30:05.25Z, -0500-03-01, or now (default)\n"
+        "  -t, --step INTERVAL    1d, 6h, 30m, 90s or days (default 1d)\n"
+        "  -n, --count N          number of rows (default 1)\n"
+        "  -e, --end DATE         last row at or before DATE (instead of --count)\n"
+        "      --no-riseset       leave out transit, rise and set\n"
+        "      --scale ut|tt      time scale of the dates given and printed\n"
+        "      --tz ZONE          zone of the dates: Australia/Sydney, +10:00 (default UT)\n"
+        "      --site LON,LAT[,HEIGHT]   degrees east, degrees north, metres\n"
+        "      --ini FILE         settings file (default ./orvik.ini, then\n"
+        "                         $XDG_CONFIG_HOME/orvik/orvik.ini, then the installed one)\n"
+        "      --ephemeris FILE   JPL DE file\n"
+        "      --delta-t SECONDS  Delta T to use (default from the table)\n"
+        "      --star-catalogue FILE, --orbit-catalogue FILE\n"
+        "  -f, --format table|csv|json   output (default table)\n"
+        "      --plot FILE.svg    altitude chart of the span\n"
+        "      --events[=KINDS]   the events of each day from --start to --end (or of\n"
+        "                         --count days) instead of rows; KINDS: riseset,\n"
+        "                         twilight, seasons, phases, apsides (default: all that\n"
+        "                         apply to the body)\n"
+        "  -h, --help             this text\n"
+        "      --version          the version\n");
+}
+
+// The whole of text as a finite number.
+static bool whole_number(const char *text, double *x)
+{
+    char *end;
+    errno = 0;
+    double v = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(v) || std::strchr(text, ' ') != nullptr)
+        return false;
+    *x = v;
+    return true;
+}
+
+// The step: a number with d, h, m or s, or a plain number of days.
+static bool parse_step(const char *text, double *step)
+{
+    char number[64];
+    std::size_t n = std::strlen(text);
+    if (n == 0 || n >= sizeof number)
+        return false;
+    std::strcpy(number, text);
+    double unit = 1.0;
+    switch (number[n - 1]) {
+    case 'd': unit = 1.0; number[n - 1] = '\0'; break;
+    case 'h': unit = 1.0 / 24.0; number[n - 1] = '\0'; break;
+    case 'm': unit = 1.0 / MINDAY; number[n - 1] = '\0'; break;
+    case 's': unit = 1.0 / SECDAY; number[n - 1] = '\0'; break;
+    default: break;
+    }
+    double x;
+    if (!whole_number(number, &x))
+        return false;
+    *step = x * unit;
+    return std::isfinite(*step);
+}
+
+// The options of the command line into *o. Returns -1 when the run goes
+// on; otherwise the exit status: 0 after --help or --version, EXIT_USAGE
+// after the message on an unknown option, a missing value, an argument
+// that is no option, or no body.
+int parse_options(int argc, char **argv, Options *o)
+{
+    enum { O_NORISESET = 256, O_SCALE, O_TZ, O_SITE, O_INI, O_EPHEMERIS, O_DELTAT, O_STARCAT,
+           O_ORBITCAT, O_PLOT, O_VERSION, O_EVENTS };
+    static const struct option longopts[] = {
+        {"body", required_argument, nullptr, 'b'},
+        {"start", required_argument, nullptr, 's'},
+        {"step", required_argument, nullptr, 't'},
+        {"count", required_argument, nullptr, 'n'},
+        {"end", required_argument, nullptr, 'e'},
+        {"no-riseset", no_argument, nullptr, O_NORISESET},
+        {"scale", required_argument, nullptr, O_SCALE},
+        {"tz", required_argument, nullptr, O_TZ},
+        {"site", required_argument, nullptr, O_SITE},
+        {"ini", required_argument, nullptr, O_INI},
+        {"ephemeris", required_argument, nullptr, O_EPHEMERIS},
+        {"delta-t", required_argument, nullptr, O_DELTAT},
+        {"star-catalogue", required_argument, nullptr, O_STARCAT},
+        {"orbit-catalogue", required_argument, nullptr, O_ORBITCAT},
+        {"format", required_argument, nullptr, 'f'},
+        {"plot", required_argument, nullptr, O_PLOT},
+        {"events", optional_argument, nullptr, O_EVENTS},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, O_VERSION},
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, ":b:s:t:n:e:f:h", longopts, nullptr)) != -1) {
+        switch (c) {
+        case 'b': o->body = optarg; break;
+        case 's': o->start = optarg; break;
+        case 't': o->step = optarg; o->step_given = true; break;
+        case 'n': o->count = optarg; break;
+        case 'e': o->end = optarg; break;
+        case 'f': o->format = optarg; break;
+        case O_NORISESET: o->riseset = false; o->riseset_given = true; break;
+        case O_SCALE: o->scale = optarg; break;
+        case O_TZ: o->tz = optarg; break;
+        case O_SITE: o->site = optarg; break;
+        case O_INI: o->ini = optarg; break;
+        case O_EPHEMERIS: o->ephemeris = optarg; break;
+        case O_DELTAT: o->deltat = optarg; break;
+        case O_STARCAT: o->starcat = optarg; break;
+        case O_ORBITCAT: o->orbitcat = optarg; break;
+        case O_PLOT: o->plot = optarg; break;
+        case O_EVENTS: o->events = true; o->kinds = optarg; break;
+        case 'h':
+            usage();
+            return 0;
+        case O_VERSION:
+            std::printf("orvik %s\n", ORVIK_VERSION);
+            return 0;
+        case ':':
+            complain("option '%s' needs a value", argv[optind - 1]);
+            return EXIT_USAGE;
+        default:
+            if (optopt != 0)
+                complain("unknown option '-%c'", optopt);
+            else
+                complain("unknown option '%s'", argv[optind - 1]);
+            return EXIT_USAGE;
+        }
+    }
+    if (optind < argc) {
+        complain("unexpected argument '%s'", argv[optind]);
+        return EXIT_USAGE;
+    }
+    if (o->body == nullptr) {
+        complain("no body given (-b sun, moon, mercury ... pluto, star:NAME, orbit:NAME)");
+        return EXIT_USAGE;
+    }
+    return -1;
+}
+
+// The arguments that need no file: the output format (FORMAT_...), the
+// step (days, not zero), the kinds of an events listing (EV_... flags, -1
+// for all that apply) and the count of rows or days (1 unless given).
+// Returns 0, or EXIT_USAGE after its message.
+int parse_values(const Options &o, int *format, double *step, int *kinds, long long *count)
+{
+    if (std::strcmp(o.format, "table") == 0)
+        *format = FORMAT_TABLE;
+    else if (std::strcmp(o.format, "csv") == 0)
+        *format = FORMAT_CSV;
+    else if (std::strcmp(o.format, "json") == 0)
+        *format = FORMAT_JSON;
+    else {
+        complain("unknown format '%s' (table, csv or json)", o.format);
+        return EXIT_USAGE;
+    }
+    if (o.scale != nullptr && strcasecmp(o.scale, "ut") != 0 && strcasecmp(o.scale, "tt") != 0) {
+        complain("unknown time scale '%s' (ut or tt)", o.scale);
+        return EXIT_USAGE;
+    }
+    if (!parse_step(o.step, step)) {
+        complain("step '%s' is not a number of days or a number with d, h, m or s", o.step);
+        return EXIT_USAGE;
+    }
+    if (*step == 0.0) {
+        complain("the step is zero");
+        return EXIT_USAGE;
+    }
+    *kinds = -1;   // of an events listing: -1 all that apply
+    if (o.events) {
+        if (o.step_given) {
+            complain("--step has no meaning with --events: the events of each day are listed");
+            return EXIT_USAGE;
+        }
+        if (o.riseset_given) {
+            complain("--no-riseset does not go with --events: choose the kinds, as in "
+                     "--events=twilight,seasons");
+            return EXIT_USAGE;
+        }
+        if (o.kinds != nullptr && (*kinds = evkinds(o.kinds)) < 0) {
+            complain("unknown kind of event in '%s' (riseset, twilight, seasons, phases, "
+                     "apsides, separated by commas)", o.kinds);
+            return EXIT_USAGE;
+        }
+    }
+    *count = 1;
+    if (o.count != nullptr && o.end != nullptr) {
+        complain("--count and --end exclude each other");
+        return EXIT_USAGE;
+    }
+    if (o.count != nullptr) {
+        char *end;
+        errno = 0;
+        *count = std::strtoll(o.count, &end, 10);
+        if (end == o.count || *end != '\0' || errno != 0 || *count < 1) {
+            complain("count '%s' is not a whole number from 1", o.count);
+            return EXIT_USAGE;
+        }
+    }
+    return 0;
+}
+
+// The site of --site, "LONGITUDE,LATITUDE[,HEIGHT]" (degrees east,
+// degrees, metres), into site, each within the range of its orvik.ini
+// line. Returns 0, or EXIT_USAGE after its message.
+int parse_site(const char *text, double site[3])
+{
+    char buf[256];
+    int fields = 0;
+    bool good = std::strlen(text) < sizeof buf;
+    if (good) {
+        std::strcpy(buf, text);
+        for (char *tok = std::strtok(buf, ","); tok != nullptr && good;
+             tok = std::strtok(nullptr, ","))
+            good = fields < 3 && whole_number(tok, &site[fields++]);
+    }
+    if (!good || fields < 2) {
+        complain("site '%s' is not LONGITUDE,LATITUDE[,HEIGHT]", text);
+        return EXIT_USAGE;
+    }
+    // The ranges of orvik.ini's lines 1 to 3.
+    for (int k = 0; k < 3; k++) {
+        char msg[160];
+        if (range_message(ini_range(k + 1), site[k], msg, sizeof msg) != 0) {
+            complain("site '%s': %s", text, msg);
+            return EXIT_USAGE;
+        }
+    }
+    return 0;
+}
+
+// The Delta T of --delta-t (seconds) into *delta_t, within the range of its
+// orvik.ini line. Returns 0, or EXIT_USAGE after its message.
+int parse_deltat(const char *text, double *delta_t)
+{
+    char msg[160];
+    if (!whole_number(text, delta_t)) {
+        complain("Delta T '%s' is not a number of seconds", text);
+        return EXIT_USAGE;
+    }
+    if (range_message(ini_range(7), *delta_t, msg, sizeof msg) != 0) {
+        complain("Delta T '%s': %s", text, msg);
+        return EXIT_USAGE;
+    }
+    return 0;
+}
+
+// The end date text (an ISO 8601 date, or "now") into *last, in the run's
+// time scale. Returns 0, or EXIT_USAGE after its message.
+int end_date(const char *text, const Run &run, double *last)
+{
+    if (std::strcmp(text, "now") == 0) {
+        *last = run.tt ? tt_of_ut(cli_now()) : cli_now();
+    } else if (!cli_parse_date(text, run.zone, run.tt, last)) {
+        complain("end date '%s' is not an ISO 8601 date%s", text,
+                 run.tt ? " without an offset" : "");
+        return EXIT_USAGE;
+    }
+    return 0;
+}
+
+}  // namespace orvik
