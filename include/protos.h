@@ -259,7 +259,7 @@ constexpr int EXIT_USAGE = 2;          // the arguments are wrong
 constexpr int EXIT_RUN = 1;            // the arguments are right, the run cannot be done
 
 // The options as given.
-struct Options {
+struct CliOptions {
     const char *body = nullptr;
     const char *start = "now";
     const char *step = "1d";
@@ -283,36 +283,36 @@ struct Options {
 };
 
 // The object of the run.
-struct Body {
+struct CliBody {
     std::int16_t code;          // the dialogue's menu code
     int (*reduction)();
     char name[64];              // for headings
 };
 
 // The settings of a run.
-struct Run {
-    Body body;
+struct CliRun {
+    CliBody body;
     CliZone zone;
     bool tt;
     bool riseset;
 };
 
 void complain(const char *format, ...);            // "orvik: " and the message, on stderr
-int parse_options(int argc, char **argv, Options *o);   // -1: go on, else the exit status
-int parse_values(const Options &o, int *format, double *step, int *kinds, long long *count);
+int parse_options(int argc, char **argv, CliOptions *o);   // -1: go on, else the exit status
+int parse_values(const CliOptions &o, int *format, double *step, int *kinds, long long *count);
 int parse_site(const char *text, double site[3]);
 int parse_deltat(const char *text, double *delta_t);
-int end_date(const char *text, const Run &run, double *last);
-int choose_body(const char *text, const char *starcat, const char *orbitcat, Body *b);
-int find_files(const Options &o, IniValues *ini, std::string *starcat, std::string *orbitcat,
+int end_date(const char *text, const CliRun &run, double *last);
+int choose_body(const char *text, const char *starcat, const char *orbitcat, CliBody *b);
+int find_files(const CliOptions &o, IniValues *ini, std::string *starcat, std::string *orbitcat,
                std::string *ephem);
 double tt_of_ut(double ut);                        // the TT Julian day of a UT one
-void list_events(int format, const char *const heading[4], int timewidth, const Run &run,
+void list_events(int format, const char *const heading[4], int timewidth, const CliRun &run,
                  const char *body, bool chart, double day0, long long count, int kinds);
-void list_rows(int format, const char *const heading[4], int timewidth, const Run &run,
+void list_rows(int format, const char *const heading[4], int timewidth, const CliRun &run,
                bool chart, double first, double last, double step, long long count);
 int finish_output(std::FILE *plot, const char *name, const char *title, const char *axis,
-                  const Run &run);
+                  const CliRun &run);
 
 }  // namespace orvik
 

@@ -31,7 +31,7 @@ static double tdt_of(double jd)
 // arguments are wrong, 1 when the run cannot be done.
 int cli(int argc, char **argv)
 {
-    Options o;
+    CliOptions o;
     int parsed = parse_options(argc, argv, &o);
     if (parsed >= 0)
         return parsed;
@@ -55,7 +55,7 @@ int cli(int argc, char **argv)
     if (found != 0)
         return found;
 
-    Run run;
+    CliRun run;
     run.riseset = o.riseset;
     run.tt = o.scale != nullptr ? strcasecmp(o.scale, "tt") == 0
                                 : ini.jdflag_read && ini.jdflag == 1;

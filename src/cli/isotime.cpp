@@ -17,7 +17,6 @@ constexpr double JD_UNIX = 2440587.5;       // Julian day of 1970 January 1, 0h
 constexpr double MSDAY = 1000.0 * SECDAY;   // milliseconds in a day
 constexpr long long DAYSECS = static_cast<long long>(SECDAY);   // seconds in a day, whole
 constexpr long long MAXISOYEAR = 999999;    // largest |year| read or written
-constexpr long MAXOFFSET = 86400;           // largest |offset| of a fixed zone, seconds
 
 // Days from 1970 January 1 to the proleptic Gregorian date y-m-d
 // (astronomical year numbering), by whole 400-year cycles of 146097 days

@@ -72,7 +72,7 @@ static void brief(CliCell *c, const char *format, double x)
 
 // An event time (UT Julian day) in the run's scale and zone into c; the
 // table shows the clock time only.
-static void event_cell(CliCell *c, bool ok, double ut, const Run &run)
+static void event_cell(CliCell *c, bool ok, double ut, const CliRun &run)
 {
     c->text[0] = c->brief[0] = '\0';
     if (!ok)
@@ -87,7 +87,7 @@ static void event_cell(CliCell *c, bool ok, double ut, const Run &run)
 
 // One row at the instant jd of the run's scale: the reduction with printing
 // off, the shared results read before the rise and set search disturbs them.
-static void make_row(double jd, const Run &run, CliCell *cells)
+static void make_row(double jd, const CliRun &run, CliCell *cells)
 {
     JD = jd;
     update();
@@ -141,7 +141,7 @@ static void make_row(double jd, const Run &run, CliCell *cells)
 }
 
 // The altitude of the object at jd (the run's scale), without the search.
-static double altitude_at(double jd, const Run &run)
+static double altitude_at(double jd, const CliRun &run)
 {
     JD = jd;
     update();
@@ -153,7 +153,7 @@ static double altitude_at(double jd, const Run &run)
 // Samples the chart of the span first ... last: a curve for a few days, else
 // each bin's (a day, or more for a very long span) highest and lowest
 // altitude.
-static void sample_chart(double first, double last, const Run &run)
+static void sample_chart(double first, double last, const CliRun &run)
 {
     if (last - first < 1.0 / 24.0) {
         first -= 0.5;
@@ -192,14 +192,14 @@ const CliField EFIELDS[NEFIELDS] = {
 
 // What the rows of an events listing are written with.
 struct EventsOut {
-    const Run *run;
+    const CliRun *run;
     const char *body;                                       // as --body spelt it
     bool marks;                                             // collect marks for the chart
     std::vector<std::pair<double, std::string>> daily;     // rise, transit, twilight marks
     std::vector<std::pair<double, std::string>> others;    // phases, seasons, apsides
 };
 
-static const Run *zone_run = nullptr;   // the run whose days an events listing counts
+static const CliRun *zone_run = nullptr;   // the run whose days an events listing counts
 
 // Offset (days) from UT of the clock whose days an events listing counts at
 // the UT instant ut: the zone's, or Delta T for days of Terrestrial Time.
@@ -214,7 +214,7 @@ static double days_offset(double ut)
 static void event_row(const skyevent *e, void *ctx)
 {
     EventsOut *out = static_cast<EventsOut *>(ctx);
-    const Run &run = *out->run;
+    const CliRun &run = *out->run;
     CliCell cells[NEFIELDS];
     double t = run.tt ? e->tt : e->ut;
     cli_format_time(t, run.zone, run.tt, false, cells[E_TIME].text, CLITEXT);
@@ -246,7 +246,7 @@ static void event_row(const skyevent *e, void *ctx)
 // first, a Julian date of that clock), of the given kinds, in the format
 // with the heading's four lines; with chart set, the chart's samples over
 // those days and the events' marks (the daily ones only up to MAXMARKS).
-void list_events(int format, const char *const heading[4], int timewidth, const Run &run,
+void list_events(int format, const char *const heading[4], int timewidth, const CliRun &run,
                  const char *body, bool chart, double day0, long long count, int kinds)
 {
     const CliColumn ecolumns[] = {
@@ -281,7 +281,7 @@ void list_events(int format, const char *const heading[4], int timewidth, const 
 // instant of the last row), in the format with the heading's four lines;
 // with chart set, the chart's samples over the rows and, for up to
 // MAXMARKS of them, the marks of the rows' rise, transit and set.
-void list_rows(int format, const char *const heading[4], int timewidth, const Run &run,
+void list_rows(int format, const char *const heading[4], int timewidth, const CliRun &run,
                bool chart, double first, double last, double step, long long count)
 {
     const bool star = run.body.code == 88;
@@ -328,7 +328,7 @@ void list_rows(int format, const char *const heading[4], int timewidth, const Ru
 // closes it, then checks that standard output took everything. Returns 0,
 // or EXIT_RUN after its message.
 int finish_output(std::FILE *plot, const char *name, const char *title, const char *axis,
-                  const Run &run)
+                  const CliRun &run)
 {
     if (plot != nullptr) {
         bool written = chart_write(plot, title, axis, run.zone, run.tt);

@@ -99,7 +99,7 @@ static bool parse_step(const char *text, double *step)
 // on; otherwise the exit status: 0 after --help or --version, EXIT_USAGE
 // after the message on an unknown option, a missing value, an argument
 // that is no option, or no body.
-int parse_options(int argc, char **argv, Options *o)
+int parse_options(int argc, char **argv, CliOptions *o)
 {
     enum { O_NORISESET = 256, O_SCALE, O_TZ, O_SITE, O_INI, O_EPHEMERIS, O_DELTAT, O_STARCAT,
            O_ORBITCAT, O_PLOT, O_VERSION, O_EVENTS };
@@ -178,7 +178,7 @@ int parse_options(int argc, char **argv, Options *o)
 // step (days, not zero), the kinds of an events listing (EV_... flags, -1
 // for all that apply) and the count of rows or days (1 unless given).
 // Returns 0, or EXIT_USAGE after its message.
-int parse_values(const Options &o, int *format, double *step, int *kinds, long long *count)
+int parse_values(const CliOptions &o, int *format, double *step, int *kinds, long long *count)
 {
     if (std::strcmp(o.format, "table") == 0)
         *format = FORMAT_TABLE;
@@ -283,7 +283,7 @@ int parse_deltat(const char *text, double *delta_t)
 
 // The end date text (an ISO 8601 date, or "now") into *last, in the run's
 // time scale. Returns 0, or EXIT_USAGE after its message.
-int end_date(const char *text, const Run &run, double *last)
+int end_date(const char *text, const CliRun &run, double *last)
 {
     if (std::strcmp(text, "now") == 0) {
         *last = run.tt ? tt_of_ut(cli_now()) : cli_now();

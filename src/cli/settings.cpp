@@ -109,7 +109,7 @@ static int catalogue_entry(const char *file, int lines, const char *key, const c
 
 // The body named by text, with the catalogues starcat and orbitcat.
 // Returns 0, or the exit status after its message.
-int choose_body(const char *text, const char *starcat, const char *orbitcat, Body *b)
+int choose_body(const char *text, const char *starcat, const char *orbitcat, CliBody *b)
 {
     static const struct {
         const char *name;
@@ -181,7 +181,7 @@ int choose_body(const char *text, const char *starcat, const char *orbitcat, Bod
 // beside the settings file, else the installed ones; the ephemeris file as
 // named, else the settings file's line 8, else an installed DE200 or DE405
 // file. Returns 0, or EXIT_RUN after its message.
-int find_files(const Options &o, IniValues *ini, std::string *starcat, std::string *orbitcat,
+int find_files(const CliOptions &o, IniValues *ini, std::string *starcat, std::string *orbitcat,
                std::string *ephem)
 {
     char inipath[PATHSIZE] = "";
