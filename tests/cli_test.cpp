@@ -627,6 +627,23 @@ TEST(CliErrors, MessageStatusNoOutputNoPrompt)
         EXPECT_EQ(ok.status, 0) << start << ok.err;
         EXPECT_EQ(csv_rows(ok.out).size(), 1u) << start;
     }
+    // Without any settings file or ephemeris to be found (a directory of its
+    // own, no configuration), a wrong argument is still a wrong argument; the
+    // missing ephemeris is said only of a run whose arguments are right.
+    std::string bare = make_tempdir();
+    const std::vector<std::string> noconfig = {"XDG_CONFIG_HOME=" + bare, "HOME=" + bare};
+    CliResult wrong = run_cli(bare, {"-b", "earth"}, noconfig);
+    EXPECT_EQ(wrong.status, 2) << wrong.err;
+    EXPECT_NE(wrong.err.find("unknown body 'earth'"), std::string::npos) << wrong.err;
+    CliResult baddate = run_cli(bare, {"-b", "sun", "-s", "2026-13-01"}, noconfig);
+    EXPECT_EQ(baddate.status, 2) << baddate.err;
+    CliResult none = run_cli(bare, {"-b", "sun", "-s", "2026-01-01"}, noconfig);
+    if (none.status == 1) {   // no installed copy of the program's data on this machine
+        EXPECT_EQ(none.out, "");
+        EXPECT_NE(none.err.find("no ephemeris file"), std::string::npos) << none.err;
+    }
+    remove_tree(bare);
+
     // A damaged settings line: a value out of range is refused, not used.
     write_file(dir + "/far.ini", "10\n95\n0\n10\n1013\n2\n0\n" + data_path("de200.bin") + "\n");
     CliResult r = run_cli(dir, {"-b", "sun", "--ini", "far.ini"});

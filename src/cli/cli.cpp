@@ -159,6 +159,10 @@ int cli(int argc, char **argv)
     }
 
     // The ephemeris file, and its span against the rows with a day to spare.
+    if (ephem.empty()) {
+        complain("no ephemeris file: name one with --ephemeris or on line 8 of orvik.ini");
+        return EXIT_RUN;
+    }
     char why[160];
     if (deopen(ephem.c_str(), why, sizeof why) != 0) {
         complain("cannot use the ephemeris file %s: %s", ephem.c_str(), why);

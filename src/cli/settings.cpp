@@ -180,7 +180,8 @@ int choose_body(const char *text, const char *starcat, const char *orbitcat, Cli
 // read into *ini, and the files of the run: the catalogues as named, else
 // beside the settings file, else the installed ones; the ephemeris file as
 // named, else the settings file's line 8, else an installed DE200 or DE405
-// file. Returns 0, or EXIT_RUN after its message.
+// file, else none (*ephem empty: the caller says so once the arguments have
+// been checked). Returns 0, or EXIT_RUN after its message.
 int find_files(const CliOptions &o, IniValues *ini, std::string *starcat, std::string *orbitcat,
                std::string *ephem)
 {
@@ -239,10 +240,6 @@ int find_files(const CliOptions &o, IniValues *ini, std::string *starcat, std::s
                 }
             }
         }
-    }
-    if (ephem->empty()) {
-        complain("no ephemeris file: name one with --ephemeris or on line 8 of orvik.ini");
-        return EXIT_RUN;
     }
     return 0;
 }
