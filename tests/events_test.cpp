@@ -175,23 +175,30 @@ struct YearCase {
     const char *site;
     double tlong, glat;
     int code;
+    int year;
 };
 
 TEST(Events, AYearOfEveryEventAtEachSiteAgreesWithAnIndependentSearch)
 {
-    // Mid-latitude sites north and south, and two where the Sun stays up or
-    // down for weeks and the Moon grazes its threshold for days.
+    // Mid-latitude sites north and south, two where the Sun stays up or
+    // down for weeks and the Moon grazes its threshold for days, and two on
+    // the equator.
     const YearCase cases[] = {
-        {"Cambridge MA", -71.13, 42.17, 0},
-        {"Cambridge MA", -71.13, 42.17, 3},
-        {"Sydney", 151.21, -33.87, 0},
-        {"Sydney", 151.21, -33.87, 3},
-        {"Tromso", 18.95, 69.65, 0},
-        {"Tromso", 18.95, 69.65, 3},
-        {"Longyearbyen", 15.63, 78.22, 3},
+        {"Cambridge MA", -71.13, 42.17, 0, 2024},
+        {"Cambridge MA", -71.13, 42.17, 3, 2024},
+        {"Sydney", 151.21, -33.87, 0, 2024},
+        {"Sydney", 151.21, -33.87, 3, 2024},
+        {"Tromso", 18.95, 69.65, 0, 2024},
+        {"Tromso", 18.95, 69.65, 3, 2024},
+        {"Longyearbyen", 15.63, 78.22, 3, 2024},
+        // Near the equator at 70 W and 70 E a twilight falls within seconds
+        // of 0h UT on some days, where a day's search can return the next
+        // day's crossing.
+        {"Equator 70 W", -70.0, -0.5, 0, 2026},
+        {"Equator 70 E", 70.0, 0.0, 0, 2026},
     };
-    const double a = jd0(2024, 1, 1);
     for (const YearCase &c : cases) {
+        const double a = jd0(c.year, 1, 1);
         start_site(c.tlong, c.glat);
         std::vector<orvik::skyevent> got = list_events(c.code, a, 366, 31);
         std::string what = std::string(c.site) + (c.code == 0 ? " Sun" : " Moon");

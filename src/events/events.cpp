@@ -282,12 +282,17 @@ static int bracketed_crossing(double a, double b, double *t)
 // Adds a rising (before the transit T, in the night before, n) or a setting
 // (after it, in the night n after) that trnsit_search found at t with state (1
 // settled, 0 not, -1 none), when it falls in the window. A state other than
-// 1 is checked between the transit and the night's lowest point. Its value is
-// the threshold h0 (degrees) for the Sun, planets, orbits and stars and for
-// twilight; the Moon's follows its distance and is taken at the event.
+// 1, or a settled crossing outside that night (the search, started near 0h,
+// can settle on the next day's crossing), is looked for again between the
+// transit and the night's lowest point. Its value is the threshold h0
+// (degrees) for the Sun, planets, orbits and stars and for twilight; the
+// Moon's follows its distance and is taken at the event.
 static void add_crossing(double t, int state, bool rising, double T, night *n, const char *name,
                          double h0)
 {
+    bool beside_transit = rising ? t >= n->a && t <= T : t >= T && t <= n->b;
+    if (state == 1 && !beside_transit)
+        state = 0;
     if (state != 1 && n->b > daystart[0] && n->a < daystart[ndaywin]) {
         double low = night_low(n);
         state = rising ? bracketed_crossing(low, T, &t) : bracketed_crossing(T, low, &t);
