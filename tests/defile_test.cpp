@@ -287,6 +287,15 @@ const std::vector<ForgedHeader> forged_headers = {
     {"CutInsideARecord", "de405-le-2020.bin",
      [](std::string &b) { b.resize(b.size() - 100); },
      "file length disagrees with the header's record size and span"},
+    {"SunRunsIntoTheNutations", "de405.bin",
+     [](std::string &b) { put_i32(b, 2820, 12, BE); },   // Sun: 12 coefficients, not 11
+     "coefficient directory entries overlap"},
+    {"VenusStartsInsideMercury", "de405-le-2020.bin",
+     [](std::string &b) { put_i32(b, 2708, 100, LE); },   // Venus from word 100, not 171
+     "coefficient directory entries overlap"},
+    {"MercuryOverTheDateWords", "de405-le-2020.bin",
+     [](std::string &b) { put_i32(b, 2696, 2, LE); },   // Mercury from word 2, not 3
+     "coefficient directory entries overlap"},
     {"PaddedWithZeros", "de405-le-2020.bin",
      [](std::string &b) { b.append(de405_record, '\0'); },
      "file length disagrees with the header's record size and span"},

@@ -77,6 +77,29 @@ static int components(int i)
     return i == 11 ? 2 : (i == 14 ? 1 : 3);
 }
 
+// The last word (counted from 1) of the block of directory item i of d.
+static std::int64_t block_end(const delayout &d, int i)
+{
+    return d.item[i][0] - 1 + static_cast<std::int64_t>(d.item[i][1]) * components(i) * d.item[i][2];
+}
+
+// True when the coefficient blocks of two items of d share a word: each
+// word of a record belongs to one item at most, so such a directory would
+// read one item's coefficients as another's. Items the file does not carry
+// (a zero count) hold no words.
+static bool blocks_overlap(const delayout &d)
+{
+    for (int i = 0; i < deitems; i++) {
+        if (d.item[i][1] == 0)
+            continue;
+        for (int k = i + 1; k < deitems; k++)
+            if (d.item[k][1] != 0 && d.item[i][0] <= block_end(d, k) &&
+                d.item[k][0] <= block_end(d, i))
+                return true;
+    }
+    return false;
+}
+
 // True when the DE number and the constant count of a header read in the
 // given byte order are believable.
 static bool plausible(const unsigned char *head, bool swap)
@@ -143,8 +166,10 @@ static int jplheader(const unsigned char *head, std::size_t n, std::int64_t file
         }
         if (nc > maxcof)
             return refuse(why, size, "more than 18 coefficients per component");
-        if (first < 3 || nc < 0 || subis < 0)
+        if (first < 1 || nc < 0 || subis < 0)
             return refuse(why, size, "coefficient directory entry out of range");
+        if (first < 3)   // words 1 and 2 are the record's first and last dates
+            return refuse(why, size, "coefficient directory entries overlap");
         std::int64_t end = first - 1 + static_cast<std::int64_t>(nc) * components(i) * subis;
         if (end > maxwords)
             return refuse(why, size, "record larger than the reader holds");
@@ -154,6 +179,8 @@ static int jplheader(const unsigned char *head, std::size_t n, std::int64_t file
         d.item[i][1] = nc;
         d.item[i][2] = subis;
     }
+    if (blocks_overlap(d))
+        return refuse(why, size, "coefficient directory entries overlap");
     d.recwords = static_cast<std::int32_t>(last);
     const std::int64_t recbytes = 8 * static_cast<std::int64_t>(d.recwords);
     if (static_cast<std::int64_t>(header_end) > recbytes)
