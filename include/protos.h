@@ -37,7 +37,8 @@ struct IniRange {                                  // the values orvik.ini line 
 constexpr int NINIRANGES = 6;
 extern const IniRange iniranges[NINIRANGES];
 const IniRange *ini_range(int line);               // range of a line, or null
-int range_message(const IniRange *r, double x, char *msg, std::size_t size);   // 0 within
+int range_message(const IniRange *r, double x, char *msg, std::size_t size,
+                  const char *written = nullptr);  // 0 within
 struct IniValues {                                 // the values of an orvik.ini
     double tlong, glat, height, attemp, atpress;   // degrees, degrees, m, Celsius, mb
     long jdflag;                                   // time-scale flag of line 6
@@ -62,8 +63,8 @@ int getnum(const char *msg, std::int32_t *num);
 int getnum(const char *msg, double *num);
 int getnum(const char *msg, char *text, std::size_t size);   // the first word, cut to size bytes
 int getline_console(char *buf, int size);          // read one console line; -1 at end of input
-bool scan_integer(const char *text, long lo, long hi, long *value);
-bool scan_double(const char *text, double *value);
+bool scan_integer(const char *text, long *value, const char **end = nullptr);   // false: no number
+bool scan_double(const char *text, double *value, const char **end = nullptr);  // overflow is infinite
 double zgetdate();
 double gethms();
 

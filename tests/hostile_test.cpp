@@ -262,7 +262,14 @@ void expect_clean(const RunResult &r, const std::string &what)
         EXPECT_EQ(report.find("AddressSanitizer"), std::string::npos) << what << report;
         EXPECT_EQ(report.find("Sanitizer"), std::string::npos) << what << report;
     }
-    std::size_t at = nonfinite_at(r.out.substr(0, err));
+    // A refused orvik.ini line quotes the value as the file wrote it, which
+    // may be "inf": that is the file's text, not a figure the run made.
+    std::string made = r.out.substr(0, err);
+    std::size_t quoted = made.rfind("\norvik.ini line ");
+    if (quoted != std::string::npos && made.find(" is outside ", quoted) != std::string::npos &&
+        made.find('\n', quoted + 1) == made.size() - 1)
+        made.erase(quoted + 1);
+    std::size_t at = nonfinite_at(made);
     EXPECT_EQ(at, std::string::npos)
         << what << ": " << r.out.substr(at > 200 ? at - 200 : 0, 400);
 }
@@ -1370,6 +1377,24 @@ const std::vector<RefusedIni> refused_inis = {
      "orvik.ini line 7: Delta T 10000000 is outside -1000000 ... 1000000"},
     {"DeltaTBelow", ini_with(7, "-1000000.5"),
      "orvik.ini line 7: Delta T -1000000.5 is outside -1000000 ... 1000000"},
+    // A number too large for a double, or infinite, lies outside every range;
+    // it is shown as written.
+    {"DeltaTOverflows", ini_with(7, "1e400"),
+     "orvik.ini line 7: Delta T 1e400 is outside -1000000 ... 1000000"},
+    {"DeltaTInfinite", ini_with(7, "inf seconds"),
+     "orvik.ini line 7: Delta T inf is outside -1000000 ... 1000000"},
+    {"LongitudeInfinite", ini_with(1, "-Infinity"),
+     "orvik.ini line 1: longitude -Infinity is outside -360 ... 360"},
+    {"LatitudeOverflowsBelow", ini_with(2, "  -1e999"),
+     "orvik.ini line 2: latitude -1e999 is outside -90 ... 90"},
+    {"HeightInfinite", ini_with(3, "inf"),
+     "orvik.ini line 3: height inf is outside -12000 ... 100000000"},
+    {"TemperatureOverflows", ini_with(4, "1e400 C"),
+     "orvik.ini line 4: temperature 1e400 is outside -100 ... 60"},
+    {"PressureInfinite", ini_with(5, "+INF"),
+     "orvik.ini line 5: pressure +INF is outside 0 ... 2000"},
+    {"FlagTooLargeForALong", ini_with(6, "99999999999999999999"), "Illegal jdflag"},
+    {"FlagTooSmallForALong", ini_with(6, "-99999999999999999999"), "Illegal jdflag"},
     // Of a line of 10000 digits the first 79 are read.
     {"TenThousandDigits", std::string(10000, '1') + "\n" + ini_with(1, ""),
      "orvik.ini line 1: longitude 1.11111111111111e+78 is outside -360 ... 360"},
@@ -1443,6 +1468,11 @@ const std::vector<KeptIni> kept_inis = {
     {"NoNumberOnLine6", ini_with(6, "UT"), ini_with(6, "0"),
      "orvik.ini line 6: no number; the default 0 is kept\n"},
     {"NoNumberOnLine7", ini_with(7, "table"), ini_with(7, "0"),
+     "orvik.ini line 7: no number; the default 0 is kept\n"},
+    // NaN is no quantity: the default stands, as for a line without a number.
+    {"NanOnLine1", ini_with(1, "nan"), ini_with(1, "-71.13"),
+     "orvik.ini line 1: no number; the default -71.13 is kept\n"},
+    {"NanOnLine7", ini_with(7, "-NaN"), ini_with(7, "0"),
      "orvik.ini line 7: no number; the default 0 is kept\n"},
 };
 

@@ -153,6 +153,45 @@ TEST(IniRanges, EachLineAndItsMessage)
     EXPECT_STREQ(tiny, "Delta T");
 }
 
+// The command line's silent reader refuses what start-up refuses: the
+// number of the first line out of its range, with the reason; a number too
+// large for its type, or infinite, is out of range, NaN is no number.
+TEST(ReadiniValues, OverflowIsOutOfRangeAndNanIsNoNumber)
+{
+    const std::vector<std::string> site = {"-71.13", "42.17", "0", "20", "1013", "0", "0",
+                                           "de200.bin"};
+    struct Case { int line; const char *text; int refused; const char *msg; };
+    const Case cases[] = {
+        {1, "inf", 1, "longitude inf is outside -360 ... 360"},
+        {2, "-1e999", 2, "latitude -1e999 is outside -90 ... 90"},
+        {3, "1e400 m", 3, "height 1e400 is outside -12000 ... 100000000"},
+        {4, "-inf", 4, "temperature -inf is outside -100 ... 60"},
+        {5, "1e309", 5, "pressure 1e309 is outside 0 ... 2000"},
+        {6, "99999999999999999999", 6, "time-scale flag 99999999999999999999 is not 0, 1 or 2"},
+        {7, "1e400", 7, "Delta T 1e400 is outside -1000000 ... 1000000"},
+        {7, "-Infinity", 7, "Delta T -Infinity is outside -1000000 ... 1000000"},
+        {1, "nan", 0, ""},
+        {7, "NAN", 0, ""},
+    };
+    std::string dir = make_tempdir();
+    for (const Case &c : cases) {
+        std::string ini;
+        for (std::size_t k = 0; k < site.size(); k++)
+            ini += (static_cast<int>(k) + 1 == c.line ? std::string(c.text) : site[k]) + "\n";
+        write_file(dir + "/orvik.ini", ini);
+        IniValues v = {1.0, 2.0, 3.0, 4.0, 5.0, 1, false, 7.0, ""};
+        char msg[200] = "";
+        EXPECT_EQ(readini_values((dir + "/orvik.ini").c_str(), &v, msg, sizeof msg), c.refused)
+            << c.text;
+        EXPECT_STREQ(msg, c.msg) << c.text;
+        if (c.refused == 0) {   // the NaN line keeps what v held
+            EXPECT_EQ(c.line == 1 ? v.tlong : v.dtgiven, c.line == 1 ? 1.0 : 7.0) << c.text;
+            EXPECT_EQ(v.glat, 42.17);
+        }
+    }
+    remove_tree(dir);
+}
+
 TEST(Kinit, UnreadableFileIsTakenAsMissing)
 {
     std::string dir = make_tempdir();

@@ -1,5 +1,6 @@
 // Start-up: the initialisation file orvik.ini, the site, the derived
 // constants, and the tabulation file eph.ans with its records.
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -61,14 +62,29 @@ const IniRange *ini_range(int line)
 
 // range_message: checks the value x against the range r. Returns 0 when x
 // lies within it (bounds included); otherwise writes "<quantity> <x> is
-// outside <low> ... <high>" into msg (size bytes) and returns 1.
-int range_message(const IniRange *r, double x, char *msg, std::size_t size)
+// outside <low> ... <high>" into msg (size bytes) and returns 1. An
+// infinite x (a number too large for a double) is shown as written, the
+// text written, when that is given.
+int range_message(const IniRange *r, double x, char *msg, std::size_t size, const char *written)
 {
     if (x >= r->low && x <= r->high)
         return 0;
-    std::snprintf(msg, size, "%s %.15g is outside %.15g ... %.15g", r->quantity, x, r->low,
-                  r->high);
+    if (!std::isfinite(x) && written != nullptr)
+        std::snprintf(msg, size, "%s %s is outside %.15g ... %.15g", r->quantity, written, r->low,
+                      r->high);
+    else
+        std::snprintf(msg, size, "%s %.15g is outside %.15g ... %.15g", r->quantity, x, r->low,
+                      r->high);
     return 1;
+}
+
+// The number at the start of line as written, the blanks before it
+// skipped, up to end (where scanning it stopped), into out (size bytes).
+static void number_text(const char *line, const char *end, char *out, std::size_t size)
+{
+    while (line < end && std::isspace(static_cast<unsigned char>(*line)))
+        line++;
+    std::snprintf(out, size, "%.*s", static_cast<int>(end - line), line);
 }
 
 // iniline: next line of the initialisation file f into line (INILINE
@@ -118,8 +134,9 @@ std::FILE *open_ini(const char *path)
 }
 
 // The next line of f, line number lineno, as the value *x. A missing line
-// keeps *x silently; a line that does not start with a number keeps it and
-// says so. Returns 1, after a console line naming the line, the value and
+// keeps *x silently; a line that does not start with a number (or starts
+// with NaN) keeps it and says so; a number too large for a double is one
+// outside every range. Returns 1, after a console line naming the line, the value and
 // the range, for a value outside the range of its line; 0 otherwise.
 static int inivalue(std::FILE *f, int lineno, double *x)
 {
@@ -127,13 +144,16 @@ static int inivalue(std::FILE *f, int lineno, double *x)
     if (!iniline(f, line))
         return 0;
     double v;
-    if (!scan_double(line, &v)) {
+    const char *end;
+    if (!scan_double(line, &v, &end)) {
         std::printf("orvik.ini line %d: no number; the default %.15g is kept\n", lineno, *x);
         return 0;
     }
-    char msg[160];
+    char written[INILINE];
+    number_text(line, end, written, sizeof written);
+    char msg[160 + INILINE];
     const IniRange *r = ini_range(lineno);
-    if (r != nullptr && range_message(r, v, msg, sizeof msg) != 0) {
+    if (r != nullptr && range_message(r, v, msg, sizeof msg, written) != 0) {
         std::printf("orvik.ini line %d: %s\n", lineno, msg);
         return 1;
     }
@@ -167,7 +187,7 @@ int readini(std::FILE *f)
     char line[INILINE];
     if (iniline(f, line)) {
         long flag;
-        if (!scan_integer(line, LONG_MIN, LONG_MAX, &flag))
+        if (!scan_integer(line, &flag))
             std::printf("orvik.ini line 6: no number; the default %d is kept\n",
                         static_cast<int>(jdflag));
         else
@@ -303,27 +323,32 @@ int readini_values(const char *path, IniValues *v, char *msg, std::size_t size)
     double *values[] = {&v->tlong, &v->glat, &v->height, &v->attemp, &v->atpress};
     char line[INILINE];
     int refused = 0;
+    char written[INILINE];
+    const char *end;
     for (int k = 0; k < 5 && iniline(f, line); k++) {
         double x;
-        if (!scan_double(line, &x))
+        if (!scan_double(line, &x, &end))
             continue;
-        if (refused == 0 && range_message(ini_range(k + 1), x, msg, size) != 0)
+        number_text(line, end, written, sizeof written);
+        if (refused == 0 && range_message(ini_range(k + 1), x, msg, size, written) != 0)
             refused = k + 1;
         *values[k] = x;
     }
     long flag;
     v->jdflag_read = false;
-    if (iniline(f, line) && scan_integer(line, LONG_MIN, LONG_MAX, &flag)) {
+    if (iniline(f, line) && scan_integer(line, &flag, &end)) {
         v->jdflag = flag;
         v->jdflag_read = true;
         if (refused == 0 && (flag < 0 || flag > 2)) {
-            std::snprintf(msg, size, "time-scale flag %ld is not 0, 1 or 2", flag);
+            number_text(line, end, written, sizeof written);
+            std::snprintf(msg, size, "time-scale flag %s is not 0, 1 or 2", written);
             refused = 6;
         }
     }
     double x;
-    if (iniline(f, line) && scan_double(line, &x)) {
-        if (refused == 0 && range_message(ini_range(7), x, msg, size) != 0)
+    if (iniline(f, line) && scan_double(line, &x, &end)) {
+        number_text(line, end, written, sizeof written);
+        if (refused == 0 && range_message(ini_range(7), x, msg, size, written) != 0)
             refused = 7;
         v->dtgiven = x;
     }

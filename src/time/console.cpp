@@ -112,29 +112,35 @@ int getline_console(char *buf, int size)
     return any ? 0 : -1;
 }
 
-// scan_integer: the leading decimal integer of text into *value when it lies
-// in [lo, hi]; false when text does not start with a number (blanks skipped)
-// or the number does not fit.
-bool scan_integer(const char *text, long lo, long hi, long *value)
+// scan_integer: the leading decimal integer of text (blanks skipped) into
+// *value, one beyond the range of long as LONG_MIN or LONG_MAX, which lie
+// outside the range of every setting; *end, when given, is set past the
+// number. Returns false when text does not start with a number.
+bool scan_integer(const char *text, long *value, const char **end)
 {
-    char *end;
-    errno = 0;
-    long v = std::strtol(text, &end, 10);
-    if (end == text || errno == ERANGE || v < lo || v > hi)
+    char *stop;
+    long v = std::strtol(text, &stop, 10);
+    if (stop == text)
         return false;
     *value = v;
+    if (end != nullptr)
+        *end = stop;
     return true;
 }
 
-// scan_double: the leading number of text into *value; false when text does
-// not start with a number (blanks skipped) or the number is not finite.
-bool scan_double(const char *text, double *value)
+// scan_double: the leading number of text (blanks skipped) into *value, one
+// too large for a double as an infinity of its sign; *end, when given, is
+// set past the number. Returns false when text does not start with a
+// number, or the number is NaN, which is no quantity at all.
+bool scan_double(const char *text, double *value, const char **end)
 {
-    char *end;
-    double v = std::strtod(text, &end);
-    if (end == text || !std::isfinite(v))
+    char *stop;
+    double v = std::strtod(text, &stop);
+    if (stop == text || std::isnan(v))
         return false;
     *value = v;
+    if (end != nullptr)
+        *end = stop;
     return true;
 }
 
