@@ -4,6 +4,7 @@
 #ifndef ORVIK_KEP_H
 #define ORVIK_KEP_H
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include "constants.h"
@@ -84,7 +85,9 @@ extern std::FILE *ephfile;  // the tabulation file eph.ans; null when absent
 
 // Ephemeris file.
 extern std::int16_t defd;   // 0 not opened, negative failed, positive open
-extern char defile[80];     // ephemeris file name
+constexpr int DEFILE_SIZE = PATH_MAX;   // a file name the system takes, terminator included
+constexpr int DEREPLY = 80;            // the console reply naming it, terminator included
+extern char defile[DEFILE_SIZE];       // ephemeris file name
 extern double JDb;          // first Julian date of the file
 extern double JDe;          // last Julian date of the file, itself inside
 

@@ -26,7 +26,7 @@ int (*select_object(int code))();                  // reduction of a menu code; 
 void tabulate(double jd, int (*reduction)());      // one tabulation step at the instant jd
 int kinit();                                       // start-up and orvik.ini
 constexpr int INILINE = 80;                        // orvik.ini lines: up to 79 characters
-bool iniline(std::FILE *f, char line[INILINE]);    // next line of orvik.ini
+bool iniline(std::FILE *f, char *line, int size);  // next line of orvik.ini, cut to size
 std::FILE *open_ini(const char *path);             // open an orvik.ini that is a regular file
 int readini(std::FILE *f);                         // read orvik.ini: 0, or 1 when refused
 struct IniRange {                                  // the values orvik.ini line `line` may hold
@@ -44,7 +44,7 @@ struct IniValues {                                 // the values of an orvik.ini
     long jdflag;                                   // time-scale flag of line 6
     bool jdflag_read;                              // line 6 held a number
     double dtgiven;                                // Delta T, seconds; 0 the table
-    char dename[INILINE];                          // ephemeris file; empty when none
+    char dename[DEFILE_SIZE];                      // ephemeris file; empty when none
 };
 // readini_values: orvik.ini at path into v, silently; 0, -1 when unreadable,
 // else the number of the first line out of its range (msg says why).

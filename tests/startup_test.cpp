@@ -1,4 +1,5 @@
 // Start-up: orvik.ini, the site's geocentric coordinates, eph.ans.
+#include <climits>
 #include <cmath>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -189,6 +190,64 @@ TEST(ReadiniValues, OverflowIsOutOfRangeAndNanIsNoNumber)
             EXPECT_EQ(v.glat, 42.17);
         }
     }
+    remove_tree(dir);
+}
+
+// orvik.ini with line 8 naming the ephemeris file name.
+std::string ini_naming(const std::string &name)
+{
+    std::string ini = make_ini();
+    return ini.substr(0, ini.rfind('\n', ini.size() - 2) + 1) + name + "\n";
+}
+
+// A file name of any length the system opens is taken whole from line 8,
+// by start-up and by the command line's silent reader: the run opens the
+// file and tabulates from it. One too long to be a file name is not cut to
+// another: start-up says so in one line and asks for a name, the silent
+// reader refuses the line.
+TEST(Kinit, LongFileNameIsTakenWhole)
+{
+    const std::string dir = make_tempdir();
+    std::string sub = std::string(120, 'd');
+    ASSERT_EQ(mkdir((dir + "/" + sub).c_str(), 0755), 0);
+    sub += "/" + std::string(200, 'e');
+    ASSERT_EQ(mkdir((dir + "/" + sub).c_str(), 0755), 0);
+    const std::string file = sub + "/de200.bin";
+    ASSERT_EQ(symlink(data_path("de200.bin").c_str(), (dir + "/" + file).c_str()), 0);
+    const std::string tab = "2000\n1\n1.5\n0\n0\n0\n0\n1\n0\n\n\n\n\n\n\n\n\n-1\n";
+    struct Case { std::string line8, opened; };
+    const Case cases[] = {
+        {file, file},                                   // relative, 334 characters
+        {"   " + dir + "/" + file + "  comment", dir + "/" + file},   // absolute, after blanks
+    };
+    for (const Case &c : cases) {
+        write_file(dir + "/orvik.ini", ini_naming(c.line8));
+        RunResult r = run_orvik(dir, tab);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("\nOpened " + c.opened + "\n"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Enter DE file name"), std::string::npos) << r.out;
+        EXPECT_NE(r.ephans, "");
+        IniValues v = {};
+        char msg[200] = "";
+        EXPECT_EQ(readini_values((dir + "/orvik.ini").c_str(), &v, msg, sizeof msg), 0) << msg;
+        EXPECT_EQ(std::string(v.dename), c.opened);
+    }
+
+    const std::string overlong(PATH_MAX, 'x');
+    write_file(dir + "/orvik.ini", ini_naming(overlong));
+    RunResult r = run_orvik(dir, tab);
+    EXPECT_EQ(r.status, 0);
+    const std::string said = "orvik.ini line 8: the file name is longer than " +
+                             std::to_string(PATH_MAX - 1) + " characters; it is not used\n";
+    EXPECT_NE(r.out.find(said), std::string::npos) << r.out.substr(0, 400);
+    EXPECT_EQ(r.out.find("xxxx"), std::string::npos);
+    EXPECT_NE(r.out.find("Enter DE file name ? "), std::string::npos);
+    IniValues v = {};
+    char msg[200] = "";
+    EXPECT_EQ(readini_values((dir + "/orvik.ini").c_str(), &v, msg, sizeof msg), 8);
+    EXPECT_EQ(std::string(msg),
+              "the file name is longer than " + std::to_string(PATH_MAX - 1) + " characters");
+    EXPECT_STREQ(v.dename, "");
     remove_tree(dir);
 }
 

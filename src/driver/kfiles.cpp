@@ -87,11 +87,12 @@ static void number_text(const char *line, const char *end, char *out, std::size_
     std::snprintf(out, size, "%.*s", static_cast<int>(end - line), line);
 }
 
-// iniline: next line of the initialisation file f into line (INILINE
-// bytes), without its line end. Of a longer line the first INILINE - 1
-// characters are kept and the rest is discarded, so that every later line
-// is still read as its own. Returns false when the file has ended.
-bool iniline(std::FILE *f, char line[INILINE])
+// iniline: next line of the initialisation file f into line (size bytes,
+// INILINE for the values, more for the file name), without its line end.
+// Of a longer line the first size - 1 characters are kept and the rest is
+// discarded, so that every later line is still read as its own. Returns
+// false when the file has ended.
+bool iniline(std::FILE *f, char *line, int size)
 {
     int n = 0;
     int ch;
@@ -100,7 +101,7 @@ bool iniline(std::FILE *f, char line[INILINE])
         any = true;
         if (ch == '\n')
             break;
-        if (n < INILINE - 1)
+        if (n < size - 1)
             line[n++] = static_cast<char>(ch);
     }
     line[n] = '\0';
@@ -141,7 +142,7 @@ std::FILE *open_ini(const char *path)
 static int inivalue(std::FILE *f, int lineno, double *x)
 {
     char line[INILINE];
-    if (!iniline(f, line))
+    if (!iniline(f, line, sizeof line))
         return 0;
     double v;
     const char *end;
@@ -161,12 +162,38 @@ static int inivalue(std::FILE *f, int lineno, double *x)
     return 0;
 }
 
+// The ephemeris file name on the next line of f, its first blank-delimited
+// word, into name (DEFILE_SIZE bytes): any name the system can open fits.
+// Returns 1 when a name was read; 0 when the line is missing or blank, -1
+// when the word is too long to be a file name; name is then untouched.
+static int ininame(std::FILE *f, char name[DEFILE_SIZE])
+{
+    char line[DEFILE_SIZE + 1];
+    if (!iniline(f, line, sizeof line))
+        return 0;
+    const char *word = line;
+    while (std::isspace(static_cast<unsigned char>(*word)))
+        word++;
+    std::size_t n = 0;
+    while (word[n] != '\0' && !std::isspace(static_cast<unsigned char>(word[n])))
+        n++;
+    if (n == 0)
+        return 0;
+    if (n >= static_cast<std::size_t>(DEFILE_SIZE))
+        return -1;
+    std::memcpy(name, word, n);
+    name[n] = '\0';
+    return 1;
+}
+
 // readini: reads the site, weather, time scale, Delta T and ephemeris file
 // name from the initialisation file f into tlong, glat, height, attemp,
 // atpress, jdflag, dtgiven and defile, derives the geocentric latitude
 // tlat (degrees) and distance trho (equatorial radii) of the site, and
-// prints the site report. Returns 0, or 1 after its message for a value
-// outside its line's range or an illegal time-scale flag: the run must end.
+// prints the site report. The file name may be as long as any the system
+// opens; a longer word is said and not used. Returns 0, or 1 after its
+// message for a value outside its line's range or an illegal time-scale
+// flag: the run must end.
 int readini(std::FILE *f)
 {
     if (inivalue(f, 1, &tlong) || inivalue(f, 2, &glat) || inivalue(f, 3, &height))
@@ -185,7 +212,7 @@ int readini(std::FILE *f)
     std::printf("pressure %.0f mb\n", atpress);
 
     char line[INILINE];
-    if (iniline(f, line)) {
+    if (iniline(f, line, sizeof line)) {
         long flag;
         if (!scan_integer(line, &flag))
             std::printf("orvik.ini line 6: no number; the default %d is kept\n",
@@ -213,9 +240,9 @@ int readini(std::FILE *f)
     if (dtgiven != 0.0)
         std::printf("Using deltaT = %.2fs.\n", dtgiven);
 
-    char name[INILINE];
-    if (iniline(f, line) && std::sscanf(line, "%79s", name) == 1)
-        std::strcpy(defile, name);
+    if (ininame(f, defile) < 0)
+        std::printf("orvik.ini line 8: the file name is longer than %d characters; it is not used\n",
+                    DEFILE_SIZE - 1);
     return 0;
 }
 
@@ -311,7 +338,8 @@ void geocentric(double height_m)
 // tell whether lines 6 and 8 gave one. Returns 0; -1 when the file cannot be
 // opened or read or is not a regular file; or the number of the first line
 // whose value lies outside its range (ini_range) or, for line 6, is not 0,
-// 1 or 2, with the reason in msg (size bytes).
+// 1 or 2, or, for line 8, is too long to be a file name, with the reason in
+// msg (size bytes).
 int readini_values(const char *path, IniValues *v, char *msg, std::size_t size)
 {
     struct stat st;
@@ -325,7 +353,7 @@ int readini_values(const char *path, IniValues *v, char *msg, std::size_t size)
     int refused = 0;
     char written[INILINE];
     const char *end;
-    for (int k = 0; k < 5 && iniline(f, line); k++) {
+    for (int k = 0; k < 5 && iniline(f, line, sizeof line); k++) {
         double x;
         if (!scan_double(line, &x, &end))
             continue;
@@ -336,7 +364,7 @@ int readini_values(const char *path, IniValues *v, char *msg, std::size_t size)
     }
     long flag;
     v->jdflag_read = false;
-    if (iniline(f, line) && scan_integer(line, &flag, &end)) {
+    if (iniline(f, line, sizeof line) && scan_integer(line, &flag, &end)) {
         v->jdflag = flag;
         v->jdflag_read = true;
         if (refused == 0 && (flag < 0 || flag > 2)) {
@@ -346,15 +374,17 @@ int readini_values(const char *path, IniValues *v, char *msg, std::size_t size)
         }
     }
     double x;
-    if (iniline(f, line) && scan_double(line, &x, &end)) {
+    if (iniline(f, line, sizeof line) && scan_double(line, &x, &end)) {
         number_text(line, end, written, sizeof written);
         if (refused == 0 && range_message(ini_range(7), x, msg, size, written) != 0)
             refused = 7;
         v->dtgiven = x;
     }
     v->dename[0] = '\0';
-    if (iniline(f, line))
-        std::sscanf(line, "%79s", v->dename);
+    if (ininame(f, v->dename) < 0 && refused == 0) {
+        std::snprintf(msg, size, "the file name is longer than %d characters", DEFILE_SIZE - 1);
+        refused = 8;
+    }
     bool failed = std::ferror(f) != 0;
     std::fclose(f);
     return failed ? -1 : refused;

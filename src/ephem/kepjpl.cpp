@@ -13,7 +13,7 @@
 namespace orvik {
 
 std::int16_t defd = 0;
-char defile[80] = "";
+char defile[DEFILE_SIZE] = "";
 double JDb = 2305424.5;
 double JDe = 2305424.5;
 double pobjb[3], vobjb[3], pobjh[3], vobjh[3], psunb[3], vsunb[3], pearthb[3], vearth[3];
@@ -48,7 +48,7 @@ void deprompt()
     while (defd <= 0) {
         if (defd < 0) {
             std::printf("Enter DE file name ? ");
-            if (getline_console(defile, sizeof defile) < 0)
+            if (getline_console(defile, DEREPLY) < 0)
                 finish();
         }
         char why[WHYSIZE];
