@@ -85,6 +85,7 @@ extern std::FILE *ephfile;  // the tabulation file eph.ans; null when absent
 // Ephemeris file.
 extern std::int16_t defd;   // 0 not opened, negative failed, positive open
 extern char defile[80];     // ephemeris file name
+extern bool deerrlines;     // the reader's reports go to stderr as "orvik: " lines
 extern double JDb;          // first Julian date of the file
 extern double JDe;          // last Julian date of the file, itself inside
 
