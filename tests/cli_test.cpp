@@ -7,13 +7,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+#include <sys/stat.h>
 #include "protos.h"
 #include "riseset_ref.h"
 #include "testutil.h"
@@ -528,7 +531,8 @@ TEST(CliDates, IsoDatesAgainstErfa)
     for (const char *bad : {"2026-13-01", "2026-02-29", "2026-12-32", "26-12-22", "2026-12-22T24:00",
                             "2026-12-22T12:60", "2026-12-22T12:00:60", "2026-12-22 12:00",
                             "2026-12-22T12", "12345-01-01", "2026-12-22Tx", "2026-12-22+25:00",
-                            "", "now!", "2026-1-1"}) {
+                            "2026-12-22T12:00+01:00:60", "2026-12-22T12:00+01:00:",
+                            "2026-12-22T12:00+01:00:5", "", "now!", "2026-1-1"}) {
         double jd;
         EXPECT_FALSE(orvik::cli_parse_date(bad, ut, false, &jd)) << bad;
     }
@@ -549,6 +553,9 @@ TEST(CliErrors, MessageStatusNoOutputNoPrompt)
     write_file(dir + "/damaged.bin", std::string(20000, 'x'));
     write_file(dir + "/short.bin", "abc");
     write_file(dir + "/bad.cat", std::string(300, 'x') + "\n");
+    // A FIFO without a writer: opened blocking, it would hold the run forever.
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    write_file(dir + "/fifo8.ini", GREENWICH_INI + "fifo\n");
     const std::string stars = data_path("star.cat");
     const ErrorCase cases[] = {
         {{"--bogus"}, 2, "unknown option '--bogus'"},
@@ -576,18 +583,31 @@ TEST(CliErrors, MessageStatusNoOutputNoPrompt)
         {{"-b", "sun", "--site", "10,91"}, 2, "latitude 91 is outside -90 ... 90"},
         {{"-b", "sun", "--site", "10,50,-20000"}, 2, "height -20000 is outside"},
         {{"-b", "sun", "--site", "10"}, 2, "LONGITUDE,LATITUDE"},
+        {{"-b", "sun", "--site", "10,,20"}, 2, "site '10,,20' is not LONGITUDE,LATITUDE[,HEIGHT]"},
+        {{"-b", "sun", "--site", "10,20,"}, 2, "site '10,20,' is not LONGITUDE,LATITUDE[,HEIGHT]"},
+        {{"-b", "sun", "--site", ",10,20"}, 2, "site ',10,20' is not LONGITUDE,LATITUDE[,HEIGHT]"},
+        {{"-b", "sun", "--site", "10,20,30,"}, 2, "is not LONGITUDE,LATITUDE[,HEIGHT]"},
         {{"-b", "sun", "--delta-t", "2e6"}, 2, "Delta T '2e6': Delta T 2000000 is outside"},
         {{"-b", "sun", "--delta-t", "x"}, 2, "Delta T 'x'"},
         {{"-b", "sun", "-f", "xml"}, 2, "unknown format 'xml'"},
         {{"-b", "sun", "--scale", "tdb"}, 2, "unknown time scale"},
         {{"-b", "sun", "--tz", "Mars/Olympus"}, 2, "unknown time zone"},
         {{"-b", "sun", "--tz", "../../etc/passwd"}, 2, "unknown time zone"},
+        // The zone database's tables and sources beside its zones.
+        {{"-b", "sun", "--tz", "zone1970.tab"}, 2, "unknown time zone 'zone1970.tab'"},
+        {{"-b", "sun", "--tz", "tzdata.zi"}, 2, "unknown time zone 'tzdata.zi'"},
+        {{"-b", "sun", "--tz", "leapseconds"}, 2, "unknown time zone 'leapseconds'"},
+        {{"-b", "sun", "--tz", "iso3166.tab"}, 2, "unknown time zone 'iso3166.tab'"},
+        {{"-b", "sun", "--tz", "-00:44:60"}, 2, "unknown time zone"},
         {{"-b", "sun", "--tz", "Europe/London", "--scale", "tt"}, 2, "Terrestrial Time"},
         {{"-b", "sun", "extra"}, 2, "unexpected argument 'extra'"},
         {{"-b", "sun", "--ephemeris", "nosuch.bin"}, 1, "nosuch.bin"},
         {{"-b", "sun", "--ephemeris", "short.bin"}, 1, "short.bin"},
         {{"-b", "sun", "--ephemeris", "."}, 1, "cannot use the ephemeris file"},
         {{"-b", "sun", "--ini", "nosuch.ini"}, 1, "cannot read the settings file nosuch.ini"},
+        {{"-b", "sun", "--ini", "fifo"}, 1, "cannot read the settings file fifo"},
+        {{"-b", "sun", "--ini", "fifo8.ini"}, 1,
+         "cannot use the ephemeris file fifo: not a regular file"},
         {{"-b", "star:Vega", "--star-catalogue", "nosuch.cat"}, 1, "cannot read the star catalogue"},
         {{"-b", "star:#1", "--star-catalogue", "bad.cat"}, 1, "not in the catalogue format"},
         {{"-b", "sun", "-s", "1900-01-01"}, 1, "not the span of the rows"},
@@ -596,6 +616,7 @@ TEST(CliErrors, MessageStatusNoOutputNoPrompt)
         {{"-b", "sun", "-s", "1959-12-10T12:00"}, 1, "covers 1959-12-10 to 2060-01-30"},
         {{"-b", "sun", "-s", "2060-01-29T12:00"}, 1, "not the span of the rows"},
         {{"-b", "sun", "--plot", "/nonexistent/dir/x.svg"}, 1, "cannot write the chart"},
+        {{"-b", "sun", "--plot", "fifo"}, 1, "cannot write the chart fifo: not a regular file"},
         {{"-b", "sun", "--events", "-t", "1h"}, 2, "--step has no meaning with --events"},
         {{"-b", "sun", "--events=twilight,tides"}, 2, "unknown kind of event in 'twilight,tides'"},
         {{"-b", "sun", "--events="}, 2, "unknown kind of event in ''"},
@@ -934,6 +955,17 @@ TEST(CliInstall, RunsFromAnotherDirectory)
                           {"HOME=" + elsewhere, "XDG_CONFIG_HOME=" + config}, 60,
                           prefix + "/bin/orvik");
     EXPECT_NE(u.out.find("-33.9000"), std::string::npos) << u.out << u.err;
+    // A DE file the settings name but that cannot be used is an error, not
+    // a reason to take the installed one in its place.
+    write_file(config + "/orvik/orvik.ini",
+               "151.2\n-33.9\n0\n20\n1013\n2\n0\n" + prefix + "/share/orvik/nosuch.bin\n");
+    CliResult v = run_cli(elsewhere, {"-b", "moon", "-s", "2026-06-01"},
+                          {"HOME=" + elsewhere, "XDG_CONFIG_HOME=" + config}, 60,
+                          prefix + "/bin/orvik");
+    EXPECT_EQ(v.status, 1) << v.out;
+    EXPECT_EQ(v.out, "");
+    EXPECT_EQ(v.err, "orvik: cannot use the ephemeris file " + prefix +
+                         "/share/orvik/nosuch.bin: No such file or directory\n");
 
     // oscelem with the installed settings.
     CliResult o = run_cli(elsewhere, {"4", "2451545.0"}, env, 60, prefix + "/bin/oscelem");
@@ -952,6 +984,162 @@ TEST(CliInstall, RunsFromAnotherDirectory)
     EXPECT_NE(read_file(elsewhere + "/eph.ans"), "");
     remove_tree(elsewhere);
     remove_tree(prefix);
+}
+
+// A data record found damaged in the middle of a run: in every format the
+// reader's report is one "orvik: " line on standard error, none of it on
+// standard output, the status 1, and the chart under way is removed. The
+// record and its dates come from the file itself (its first two words are
+// the Julian days it covers).
+TEST(CliErrors, DamagedRecordMidRun)
+{
+    const long RECORD_BYTES = 8144;   // DE405: 1018 words of 8 bytes
+    const int bad = 10;               // data record zeroed, from 0
+    std::string dir = site_dir();
+    std::string de = read_file(data_path("de405.bin"));
+    const std::size_t at = static_cast<std::size_t>((2 + bad) * RECORD_BYTES);
+    ASSERT_GT(de.size(), at + RECORD_BYTES);
+    double span[2];
+    std::memcpy(span, de.data() + at, sizeof span);
+    if (!(span[0] > 2.0e6 && span[0] < 3.0e6)) {   // the file is of the other byte order
+        for (double &x : span) {
+            unsigned char b[8];
+            std::memcpy(b, &x, 8);
+            for (int k = 0; k < 4; k++)
+                std::swap(b[k], b[7 - k]);
+            std::memcpy(&x, b, 8);
+        }
+    }
+    ASSERT_TRUE(span[0] > 2.0e6 && span[0] < 3.0e6 && span[1] > span[0]) << span[0];
+    de.replace(at, RECORD_BYTES, std::string(RECORD_BYTES, '\0'));
+    write_file(dir + "/zero.bin", de);
+    // Rows from five days before the record into it.
+    int y, m, d;
+    double fd;
+    ASSERT_EQ(eraJd2cal(span[0] - 5.0, 0.0, &y, &m, &d, &fd), 0);
+    char start[32];
+    std::snprintf(start, sizeof start, "%04d-%02d-%02d", y, m, d);
+    for (const char *format : {"table", "csv", "json"}) {
+        std::remove((dir + "/chart.svg").c_str());
+        CliResult r = run_cli(dir, {"--ephemeris", "zero.bin", "-b", "moon", "-s", start, "-n",
+                                    "20", "-f", format, "--plot", "chart.svg"});
+        EXPECT_EQ(r.status, 1) << format;
+        EXPECT_EQ(r.err, "orvik: DE file zero.bin is damaged at data record " +
+                             std::to_string(bad) + "\n")
+            << format;
+        EXPECT_EQ(r.out.find("damaged"), std::string::npos) << format << r.out;
+        EXPECT_FALSE(std::ifstream(dir + "/chart.svg").good()) << format;
+    }
+    // The same rows before the record are whole.
+    CliResult ok = run_cli(dir, {"--ephemeris", "zero.bin", "-b", "moon", "-s", start, "-n", "3",
+                                 "-f", "csv", "--no-riseset"});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(csv_rows(ok.out).size(), 3u);
+    remove_tree(dir);
+}
+
+// A standard output that is closed or full: one "orvik: cannot write
+// standard output" line with the system's reason, status 1, for rows and
+// for --help and --version alike; a wrong argument still says only itself.
+TEST(CliErrors, UnwritableStandardOutput)
+{
+    std::string dir = site_dir();
+    struct {
+        const char *args;
+        const char *redirect;
+        int status;
+        const char *err;
+    } cases[] = {
+        {"-b sun -s 2000-01-01 -n 3", ">&-", 1,
+         "orvik: cannot write standard output: Bad file descriptor\n"},
+        {"-b sun -s 2000-01-01 -n 3", "> /dev/full", 1,
+         "orvik: cannot write standard output: No space left on device\n"},
+        {"-b sun -s 2000-01-01 -n 3 -f json", "> /dev/full", 1,
+         "orvik: cannot write standard output: No space left on device\n"},
+        {"--help", "> /dev/full", 1, "orvik: cannot write standard output: No space left on device\n"},
+        {"--version", "> /dev/full", 1,
+         "orvik: cannot write standard output: No space left on device\n"},
+        {"--help", ">&-", 1, "orvik: cannot write standard output: Bad file descriptor\n"},
+        {"--version", ">&-", 1, "orvik: cannot write standard output: Bad file descriptor\n"},
+        {"-b earth", ">&-", 2, "orvik: unknown body 'earth' (sun, moon, mercury ... pluto, "
+                               "star:NAME, orbit:NAME)\n"},
+    };
+    for (const auto &c : cases) {
+        std::string what = std::string(c.args) + " " + c.redirect;
+        std::string cmd = "cd " + shell_quote(dir) + " && timeout -s KILL 60 " +
+                          shell_quote(ORVIK_EXE) + " " + c.args + " " + c.redirect +
+                          " 2> .stderr < /dev/null; echo $? > .status";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << what;
+        EXPECT_EQ(std::atoi(read_file(dir + "/.status").c_str()), c.status) << what;
+        EXPECT_EQ(read_file(dir + "/.stderr"), c.err) << what;
+    }
+    remove_tree(dir);
+}
+
+// Zones whose offset has seconds (local mean time: Monrovia kept
+// -0:44:30 from 1919 to 1972) print them, so that the time and the offset
+// name the instant of jd; the printed time read back is that instant. The
+// Julian days are ERFA's.
+TEST(CliDates, OffsetsWithSeconds)
+{
+    std::string dir = site_dir();
+    struct {
+        const char *start;   // UT
+        const char *tz;
+        const char *time;    // as printed
+        int y, m, d;
+        double fraction;     // of the UT day
+    } cases[] = {
+        {"1970-01-01T12:00Z", "Africa/Monrovia", "1970-01-01T11:15:30.000-00:44:30", 1970, 1, 1,
+         0.5},
+        {"1970-01-01T12:00Z", "-00:44:30", "1970-01-01T11:15:30.000-00:44:30", 1970, 1, 1, 0.5},
+        {"1970-01-01T12:00Z", "+05:30:15", "1970-01-01T17:30:15.000+05:30:15", 1970, 1, 1, 0.5},
+        {"1972-06-01T06:00Z", "Africa/Monrovia", "1972-06-01T06:00:00.000+00:00", 1972, 6, 1,
+         0.25},
+    };
+    for (const auto &c : cases) {
+        double djm0, djm;
+        ASSERT_EQ(eraCal2jd(c.y, c.m, c.d, &djm0, &djm), 0);
+        const double jd = djm0 + djm + c.fraction;
+        CliResult r = run_cli(dir, {"-b", "sun", "-s", c.start, "--tz", c.tz, "--no-riseset",
+                                    "-f", "csv"});
+        ASSERT_EQ(r.status, 0) << c.tz << r.err;
+        std::vector<std::map<std::string, std::string>> rows = csv_rows(r.out);
+        ASSERT_EQ(rows.size(), 1u) << r.out;
+        EXPECT_EQ(rows[0]["time"], c.time) << c.tz;
+        EXPECT_VVD(num(rows[0]["jd"]), jd, 1e-8, c.tz);
+        // The printed time as the start of another run, in UT.
+        CliResult back = run_cli(dir, {"-b", "sun", "-s", rows[0]["time"], "--no-riseset", "-f",
+                                       "csv"});
+        ASSERT_EQ(back.status, 0) << rows[0]["time"] << back.err;
+        std::vector<std::map<std::string, std::string>> again = csv_rows(back.out);
+        ASSERT_EQ(again.size(), 1u);
+        EXPECT_VVD(num(again[0]["jd"]), jd, 1e-8, rows[0]["time"]);
+    }
+    remove_tree(dir);
+}
+
+// A body typed in bytes that are not UTF-8 (matching a catalogue name so
+// spelt) still makes valid JSON events, its bad bytes U+FFFD.
+TEST(CliFormats, JsonOfTextThatIsNotUtf8)
+{
+    std::string dir = site_dir();
+    std::string line = split_lines(read_file(data_path("star.cat")))[0];
+    line = line.substr(0, line.rfind(' ') + 1) + "Bad\xff\xfeName";
+    write_file(dir + "/bytes.cat", line + "\n");
+    CliResult r = run_cli(dir, {"-b", "star:Bad\xff\xfeName", "--star-catalogue", "bytes.cat",
+                                "-f", "json", "--events", "-s", "2026-06-01", "-n", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    write_file(dir + "/bytes.json", r.out);
+    EXPECT_EQ(python(dir,
+                     "import json, sys\n"
+                     "rows = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                     "assert len(rows) >= 4, rows\n"
+                     "for r in rows:\n"
+                     "    assert r['body'] == 'star:Bad\\ufffd\\ufffdName', r['body']\n",
+                     "bytes.json"),
+              0);
+    remove_tree(dir);
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "protos.h"
 
 namespace orvik {
@@ -16,6 +19,49 @@ namespace orvik {
 constexpr double SPARE_DAYS = 1.0;     // ephemeris beyond the first and last rows, days
 constexpr double END_SLACK = 1.0e-9;   // days by which a last row may pass --end (rounding)
 constexpr double EVENT_SPARE = 3.0;    // ephemeris beyond the days of an events listing, days
+
+// The chart being written, removed when the run ends before it is whole.
+static const char *chart_name = nullptr;
+static bool chart_whole = false;
+
+// At the end of the program: removes the chart file unless it was written
+// whole (a damaged ephemeris record ends the run from inside the reader).
+static void remove_unfinished_chart()
+{
+    if (chart_name != nullptr && !chart_whole)
+        ::unlink(chart_name);
+}
+
+// The chart file name opened for writing, or null (errno set, EISDIR for
+// anything but a regular file). An existing file must be a regular one,
+// found without blocking, so that a FIFO or a device is refused rather
+// than waited on or written to; a new file is created.
+static std::FILE *open_chart(const char *name)
+{
+    struct stat st;
+    if (::stat(name, &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = EISDIR;
+        return nullptr;
+    }
+    int fd = ::open(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return nullptr;
+    }
+    if (::ftruncate(fd, 0) != 0 || ::fcntl(fd, F_SETFL, 0) != 0) {
+        int err = errno;
+        ::close(fd);
+        errno = err;
+        return nullptr;
+    }
+    std::FILE *f = ::fdopen(fd, "w");
+    if (f == nullptr)
+        ::close(fd);
+    return f;
+}
 
 // TDT of the instant jd of the run's scale.
 static double tdt_of(double jd)
@@ -25,11 +71,8 @@ static double tdt_of(double jd)
     return TDT;
 }
 
-// cli: the command-line mode with the arguments of main. Prints the rows on
-// standard output; a mistake gets one "orvik: " line on standard error and
-// nothing on standard output. Returns the exit status: 0, 2 when the
-// arguments are wrong, 1 when the run cannot be done.
-int cli(int argc, char **argv)
+// The command-line run of cli.
+static int run_command(int argc, char **argv)
 {
     CliOptions o;
     int parsed = parse_options(argc, argv, &o);
@@ -194,11 +237,14 @@ int cli(int argc, char **argv)
 
     std::FILE *plot = nullptr;
     if (o.plot != nullptr) {
-        plot = std::fopen(o.plot, "w");
+        plot = open_chart(o.plot);
         if (plot == nullptr) {
-            complain("cannot write the chart %s: %s", o.plot, std::strerror(errno));
+            complain("cannot write the chart %s: %s", o.plot,
+                     errno == EISDIR ? "not a regular file" : std::strerror(errno));
             return EXIT_RUN;
         }
+        chart_name = o.plot;
+        std::atexit(remove_unfinished_chart);
     }
 
     // The heading of the listing.
@@ -232,6 +278,22 @@ int cli(int argc, char **argv)
     else
         list_rows(format, heading, timewidth, run, plot != nullptr, first, last, step, count);
     return finish_output(plot, o.plot, title, axis, run);
+}
+
+// cli: the command-line mode with the arguments of main. Prints the rows on
+// standard output; a mistake gets one "orvik: " line on standard error and
+// nothing on standard output, and so does a damaged ephemeris record met on
+// the way (the reader's report), which removes the chart under way. Returns
+// the exit status: 0, 2 when the arguments are wrong, 1 when the run cannot
+// be done, standard output (closed or full) included.
+int cli(int argc, char **argv)
+{
+    deerrlines = true;
+    int status = run_command(argc, argv);
+    if (status == 0 && !console_written())
+        status = EXIT_RUN;
+    chart_whole = status == 0;
+    return status;
 }
 
 }  // namespace orvik

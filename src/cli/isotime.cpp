@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include "protos.h"
 
 namespace orvik {
@@ -72,29 +74,56 @@ static bool digits(const char **s, int n, long long *v)
     return true;
 }
 
-// An offset from UT "+hh:mm", "+hhmm" or "+hh" (or with '-') at *s into
-// *seconds east of Greenwich; advances *s.
+// An offset from UT "+hh:mm:ss", "+hh:mm", "+hhmmss", "+hhmm" or "+hh" (or
+// with '-') at *s into *seconds east of Greenwich; advances *s. The seconds
+// are those of the local mean times of the zone database.
 static bool parse_offset(const char **s, long *seconds)
 {
     const char *p = *s;
     if (*p != '+' && *p != '-')
         return false;
     int sign = *p++ == '-' ? -1 : 1;
-    long long h, m = 0;
+    long long h, m = 0, sec = 0;
     if (!digits(&p, 2, &h))
         return false;
     if (*p == ':') {
         p++;
         if (!digits(&p, 2, &m))
             return false;
-    } else if (std::isdigit(static_cast<unsigned char>(*p)) && !digits(&p, 2, &m)) {
-        return false;
+        if (*p == ':') {
+            p++;
+            if (!digits(&p, 2, &sec))
+                return false;
+        }
+    } else if (std::isdigit(static_cast<unsigned char>(*p))) {
+        if (!digits(&p, 2, &m))
+            return false;
+        if (std::isdigit(static_cast<unsigned char>(*p)) && !digits(&p, 2, &sec))
+            return false;
     }
-    if (h > 23 || m > 59)
+    if (h > 23 || m > 59 || sec > 59)
         return false;
-    *seconds = sign * static_cast<long>(h * 3600 + m * 60);
+    *seconds = sign * static_cast<long>(h * 3600 + m * 60 + sec);
     *s = p;
     return true;
+}
+
+// True when path is a regular file of the zone database's compiled form,
+// which starts with the four bytes "TZif" (RFC 8536); the database's
+// tables and sources beside the zones (zone1970.tab, leapseconds) are not.
+// It is opened without blocking, so that a FIFO cannot make the run wait.
+static bool tzif_file(const char *path)
+{
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    char magic[4];
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              ::read(fd, magic, sizeof magic) == static_cast<ssize_t>(sizeof magic) &&
+              std::memcmp(magic, "TZif", sizeof magic) == 0;
+    ::close(fd);
+    return ok;
 }
 
 // cli_zone: sets *zone from text: a fixed offset ("+10:00", "-0330"), "UTC"
@@ -126,8 +155,7 @@ bool cli_zone(const char *text, CliZone *zone)
     char path[4096 + CLIZONE];
     std::snprintf(path, sizeof path, "%s/%s", dir != nullptr && *dir ? dir : "/usr/share/zoneinfo",
                   text);
-    struct stat st;
-    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+    if (!tzif_file(path))
         return false;
     if (::setenv("TZ", text, 1) != 0)
         return false;
@@ -162,7 +190,7 @@ double cli_offset_days(double jd, const CliZone &zone, bool tt)
 
 // cli_parse_date: reads text as an ISO 8601 date, "YYYY-MM-DD" with
 // optionally "Thh:mm", "Thh:mm:ss" or "Thh:mm:ss.sss" and an offset ("Z",
-// "+hh:mm"), the year in four digits or, with a sign, four or more
+// "+hh:mm", "-hh:mm:ss"), the year in four digits or, with a sign, four or more
 // (astronomical numbering: "-0500" is 501 B.C.), in the proleptic Gregorian
 // calendar. A date without an offset is a time of zone (of its clock, as
 // mktime reads a local time that a clock change skips or repeats), or a
@@ -262,7 +290,7 @@ bool cli_parse_date(const char *text, const CliZone &zone, bool tt, double *jd)
 // cli_format_time: writes the Julian day jd (UT, or TT when tt is set) into
 // buf (size bytes) as an ISO 8601 date and time rounded to the millisecond,
 // "2026-12-22T05:41:09.500": with "Z" for UT, with the zone's offset there
-// ("+11:00") for a zone, with nothing for TT. Years outside 0 ... 9999 are
+// ("+11:00", "-00:44:30" when it has seconds) for a zone, with nothing for TT. Years outside 0 ... 9999 are
 // written with their sign ("-0500", "+17191"). With brief set the table's
 // form is written instead: a blank for the "T", whole seconds, no "Z".
 void cli_format_time(double jd, const CliZone &zone, bool tt, bool brief, char *buf, int size)
@@ -293,9 +321,15 @@ void cli_format_time(double jd, const CliZone &zone, bool tt, bool brief, char *
         if (!brief)
             std::snprintf(suffix, sizeof suffix, "Z");
     } else if (!tt) {
+        // A local mean time's offset has seconds, written so that the time
+        // and the offset name the instant.
         long a = offset < 0 ? -offset : offset;
-        std::snprintf(suffix, sizeof suffix, "%c%02ld:%02ld", offset < 0 ? '-' : '+', a / 3600,
-                      (a / 60) % 60);
+        if (a % 60 != 0)
+            std::snprintf(suffix, sizeof suffix, "%c%02ld:%02ld:%02ld", offset < 0 ? '-' : '+',
+                          a / 3600, (a / 60) % 60, a % 60);
+        else
+            std::snprintf(suffix, sizeof suffix, "%c%02ld:%02ld", offset < 0 ? '-' : '+',
+                          a / 3600, (a / 60) % 60);
     }
     int hh = static_cast<int>(sod / 3600), mm = static_cast<int>((sod / 60) % 60),
         sec = static_cast<int>(sod % 60);

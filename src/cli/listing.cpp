@@ -337,10 +337,8 @@ int finish_output(std::FILE *plot, const char *name, const char *title, const ch
             return EXIT_RUN;
         }
     }
-    if (std::ferror(stdout)) {
-        complain("cannot write the output");
+    if (!console_written())
         return EXIT_RUN;
-    }
     return 0;
 }
 

@@ -245,10 +245,18 @@ int parse_site(const char *text, double site[3])
     int fields = 0;
     bool good = std::strlen(text) < sizeof buf;
     if (good) {
+        // Every field between commas counts: an empty one is no number.
         std::strcpy(buf, text);
-        for (char *tok = std::strtok(buf, ","); tok != nullptr && good;
-             tok = std::strtok(nullptr, ","))
-            good = fields < 3 && whole_number(tok, &site[fields++]);
+        char *field = buf;
+        while (good) {
+            char *comma = std::strchr(field, ',');
+            if (comma != nullptr)
+                *comma = '\0';
+            good = fields < 3 && whole_number(field, &site[fields++]);
+            if (comma == nullptr)
+                break;
+            field = comma + 1;
+        }
     }
     if (!good || fields < 2) {
         complain("site '%s' is not LONGITUDE,LATITUDE[,HEIGHT]", text);

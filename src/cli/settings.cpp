@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include "protos.h"
 
 namespace orvik {
@@ -35,15 +37,16 @@ static std::string relative_to(const char *dir, const char *name)
     return std::string(dir) + "/" + name;
 }
 
-// True when path opens for reading and is a regular file.
+// True when path opens for reading and is a regular file. It is opened
+// without blocking, so that a FIFO or a device cannot make the run wait.
 static bool readable_file(const char *path)
 {
-    struct stat st;
-    std::FILE *f = std::fopen(path, "r");
-    if (f == nullptr)
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    bool ok = ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
-    std::fclose(f);
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
     return ok;
 }
 
@@ -179,9 +182,10 @@ int choose_body(const char *text, const char *starcat, const char *orbitcat, Cli
 // The settings file of the run (--ini, else the one cli_findini finds),
 // read into *ini, and the files of the run: the catalogues as named, else
 // beside the settings file, else the installed ones; the ephemeris file as
-// named, else the settings file's line 8, else an installed DE200 or DE405
-// file, else none (*ephem empty: the caller says so once the arguments have
-// been checked). Returns 0, or EXIT_RUN after its message.
+// named, else the settings file's line 8 (a file so named is the one used,
+// or refused: it is never replaced by another), else an installed DE200 or
+// DE405 file, else none (*ephem empty: the caller says so once the
+// arguments have been checked). Returns 0, or EXIT_RUN after its message.
 int find_files(const CliOptions &o, IniValues *ini, std::string *starcat, std::string *orbitcat,
                std::string *ephem)
 {
@@ -228,16 +232,14 @@ int find_files(const CliOptions &o, IniValues *ini, std::string *starcat, std::s
     ephem->clear();
     if (o.ephemeris != nullptr) {
         *ephem = o.ephemeris;
+    } else if (ini->dename[0] != '\0') {
+        *ephem = relative_to(inidir, ini->dename);
     } else {
-        if (ini->dename[0] != '\0')
-            *ephem = relative_to(inidir, ini->dename);
-        if (ephem->empty() || !readable_file(ephem->c_str())) {
-            for (const char *name : {"de200.bin", "de405.bin"}) {
-                std::string inst = installed_file(name);
-                if (!inst.empty() && readable_file(inst.c_str())) {
-                    *ephem = inst;
-                    break;
-                }
+        for (const char *name : {"de200.bin", "de405.bin"}) {
+            std::string inst = installed_file(name);
+            if (!inst.empty() && readable_file(inst.c_str())) {
+                *ephem = inst;
+                break;
             }
         }
     }

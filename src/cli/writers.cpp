@@ -109,7 +109,11 @@ void writer_row(const CliCell *cells)
             else
                 row[out_fields[k].name] = text;
         }
-        std::printf("%s\n  %s", out_rows > 0 ? "," : "", row.dump().c_str());
+        // Text that is not UTF-8 (a catalogue's name, a body as typed) gets
+        // U+FFFD for its bad bytes, so that the output stays JSON.
+        std::printf("%s\n  %s", out_rows > 0 ? "," : "",
+                    row.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+                        .c_str());
     } else {
         char line[CLITABLE];
         int n = 0;
@@ -124,12 +128,12 @@ void writer_row(const CliCell *cells)
     out_rows++;
 }
 
-// writer_end: ends the output (the JSON array's closing bracket).
+// writer_end: ends the output (the JSON array's closing bracket); the
+// caller checks that standard output took it (console_written).
 void writer_end()
 {
     if (out_format == FORMAT_JSON)
         std::printf("%s]\n", out_rows > 0 ? "\n" : "");
-    std::fflush(stdout);
 }
 
 }  // namespace orvik

@@ -14,6 +14,7 @@ namespace orvik {
 
 std::int16_t defd = 0;
 char defile[DEFILE_SIZE] = "";
+bool deerrlines = false;
 double JDb = 2305424.5;
 double JDe = 2305424.5;
 double pobjb[3], vobjb[3], pobjh[3], vobjh[3], psunb[3], vsunb[3], pearthb[3], vearth[3];
@@ -67,10 +68,17 @@ void deprompt()
 
 // dedamaged: reports the data record (counted from 0) that failed the
 // checks of the last evaluation and ends the program with status 1; the
-// step under way writes no eph.ans record.
+// step under way writes no eph.ans record. On the console, or on standard
+// error as an "orvik: " line when deerrlines is set (the command line, whose
+// standard output carries its data).
 void dedamaged()
 {
-    std::printf("DE file %s is damaged at data record %ld\n", defile, static_cast<long>(damaged));
+    if (deerrlines)
+        std::fprintf(stderr, "orvik: DE file %s is damaged at data record %ld\n", defile,
+                     static_cast<long>(damaged));
+    else
+        std::printf("DE file %s is damaged at data record %ld\n", defile,
+                    static_cast<long>(damaged));
     finish_failed();
 }
 
