@@ -568,12 +568,12 @@ TEST(Oscelem, EntryAppendedToTheCatalogueIsTabulatedLikeThePlanet)
     RunResult entry = run_orvik(dir, date + "99\norbit.cat\n38\n" + "\n\n\n\n\n\n\n\n-1\n");
     remove_tree(dir);
     std::vector<double> fp = record_fields(planet.ephans), fe = record_fields(entry.ephans);
-    if (fp.size() != 4u)
-        GTEST_SKIP() << "the planet pipeline writes no eph.ans record for Mars yet";
+    ASSERT_EQ(fp.size(), 4u) << "the eph.ans record of Mars from the ephemeris: " << planet.ephans;
     std::vector<std::string> l = split_lines(t.out);
     ASSERT_EQ(l.size(), 2u) << t.out;
-    if (entry.out.find(l[0]) == std::string::npos || entry.out.find(l[1]) == std::string::npos)
-        GTEST_SKIP() << "the orbit catalogue reader does not echo the entry yet";
+    // The catalogue reader echoes the entry's two lines as read.
+    EXPECT_NE(entry.out.find(l[0]), std::string::npos) << entry.out;
+    EXPECT_NE(entry.out.find(l[1]), std::string::npos) << entry.out;
 
     EXPECT_EQ(entry.status, 0);
     EXPECT_NE(entry.out.find("\n                  Mars\n"), std::string::npos) << entry.out;
