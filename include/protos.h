@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 #include "kep.h"
 
 namespace orvik {
@@ -136,6 +137,8 @@ struct CatMatch {
 };
 int catentry(std::FILE *f, int n, long entry, char *str1, char *str2);
 int catsearch(std::FILE *f, int n, const char *key, CatMatch *matches, int maxmatches);
+using CatVisit = bool (*)(long entry, const char *s1, const char *s2, void *ctx);
+int catscan(std::FILE *f, int n, CatVisit visit, void *ctx);   // each entry in the format
 int parse_star(const char *line, star *el);
 int parse_orbit(const char *line1, const char *line2, orbit *el);
 bool usable_star_fields(const double x[12]);
@@ -183,6 +186,7 @@ constexpr int EV_SEASONS = 4;    // equinoxes and solstices
 constexpr int EV_PHASES = 8;     // the Moon's phases
 constexpr int EV_APSIDES = 16;   // the Moon's perigee and apogee
 constexpr int EVNAME = 24;       // event names: up to 23 characters
+constexpr int EVWINDOW = 32;     // days whose events are found, sorted and handed on at once
 struct skyevent {
     double ut;               // instant, Julian date (UT); a day's row: the day's start
     double tt;               // the same instant, Julian date (TT)
@@ -213,6 +217,7 @@ constexpr int CLIZONE = 256;                       // longest zone name, termina
 constexpr int CLITIME = 48;                        // an ISO 8601 time, terminator included
 constexpr int CLITEXT = 64;                        // one field's text, terminator included
 constexpr int CLITABLE = 512;                      // one line of the table, terminator included
+constexpr int CLIWHY = 80;                         // why a date is refused, terminator included
 enum { ZONE_UT, ZONE_FIXED, ZONE_NAMED };
 struct CliZone {
     int kind;                                      // ZONE_UT, ZONE_FIXED or ZONE_NAMED
@@ -220,7 +225,8 @@ struct CliZone {
     char name[CLIZONE];                            // as given
 };
 bool cli_zone(const char *text, CliZone *zone);
-bool cli_parse_date(const char *text, const CliZone &zone, bool tt, double *jd);
+bool cli_parse_date(const char *text, const CliZone &zone, bool tt, double *jd,
+                    char *why = nullptr, int size = 0);
 void cli_format_time(double jd, const CliZone &zone, bool tt, bool brief, char *buf, int size);
 double cli_offset_days(double jd, const CliZone &zone, bool tt);
 double cli_now();
@@ -246,6 +252,7 @@ struct CliCell {
 void writer_begin(int format, const CliField *fields, int nfields, const CliColumn *columns,
                   int ncolumns, const char *const *heading, int nheading);
 void writer_row(const CliCell *cells);
+void writer_group(const char *line);
 void writer_end();
 
 // The altitude chart.
@@ -261,7 +268,7 @@ constexpr int EXIT_RUN = 1;            // the arguments are right, the run canno
 
 // The options as given.
 struct CliOptions {
-    const char *body = nullptr;
+    std::vector<const char *> bodies;   // each --body as given
     const char *start = "now";
     const char *step = "1d";
     const char *count = nullptr;
@@ -270,6 +277,10 @@ struct CliOptions {
     const char *scale = nullptr;
     const char *tz = nullptr;
     const char *site = nullptr;
+    const char *lat = nullptr;
+    const char *lon = nullptr;
+    const char *height = nullptr;
+    const char *above = nullptr;
     const char *ini = nullptr;
     const char *ephemeris = nullptr;
     const char *deltat = nullptr;
@@ -283,19 +294,29 @@ struct CliOptions {
     const char *kinds = nullptr;   // of --events=KINDS; null: all that apply
 };
 
-// The object of the run.
+// A body of the run with what its reduction reads from the shared state:
+// its menu code and, for a catalogue star or orbit, its entry.
 struct CliBody {
     std::int16_t code;          // the dialogue's menu code
     int (*reduction)();
     char name[64];              // for headings
+    char spelt[CLITEXT];        // as --body spells it: the body field
+    char shown[CLITEXT];        // the table's name: Sun, Moon, Jupiter, Sirius
+    long entry;                 // catalogue entry (codes 88 and 99), from 1; else 0
+    star catstar;               // code 88: the star, as its reductions leave it
+    orbit catorbit;             // code 99: the orbit
 };
+constexpr int MAXBODIES = 100;  // bodies of one run at most
 
 // The settings of a run.
 struct CliRun {
-    CliBody body;
+    std::vector<CliBody> bodies;   // in the order --body gives them
+    bool several;                  // --body names a group or more than one body
     CliZone zone;
     bool tt;
     bool riseset;
+    bool above_given;              // rows below above_deg are left out
+    double above_deg;              // degrees
 };
 
 void complain(const char *format, ...);            // "orvik: " and the message, on stderr
@@ -304,14 +325,19 @@ int parse_values(const CliOptions &o, int *format, double *step, int *kinds, lon
 int parse_site(const char *text, double site[3]);
 int parse_deltat(const char *text, double *delta_t);
 int end_date(const char *text, const CliRun &run, double *last);
-int choose_body(const char *text, const char *starcat, const char *orbitcat, CliBody *b);
+void date_mistake(const char *what, const char *text, bool tt, const char *why);
+int parse_site_options(const CliOptions &o, double site[3], bool given[3]);
+int parse_above(const char *text, double *above);
+int choose_bodies(const CliOptions &o, const char *starcat, const char *orbitcat, CliRun *run);
+void enter_body(const CliBody &b);                 // b the object of the reductions
+void leave_body(CliBody *b);                       // keeps what they made of its entry
 int find_files(const CliOptions &o, IniValues *ini, std::string *starcat, std::string *orbitcat,
                std::string *ephem);
 double tt_of_ut(double ut);                        // the TT Julian day of a UT one
-void list_events(int format, const char *const heading[4], int timewidth, const CliRun &run,
-                 const char *body, bool chart, double day0, long long count, int kinds);
-void list_rows(int format, const char *const heading[4], int timewidth, const CliRun &run,
-               bool chart, double first, double last, double step, long long count);
+void list_events(int format, const char *const heading[4], int timewidth, CliRun &run,
+                 bool chart, double day0, long long count, int kinds);
+void list_rows(int format, const char *const heading[4], int timewidth, CliRun &run, bool chart,
+               double first, double last, double step, long long count);
 int finish_output(std::FILE *plot, const char *name, const char *title, const char *axis,
                   const CliRun &run);
 

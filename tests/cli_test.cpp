@@ -517,6 +517,9 @@ TEST(CliDates, IsoDatesAgainstErfa)
         {"+17191-01-01", 17191, 1, 1, 0.0, "+17191-01-01T00:00:00.000Z"},
         {"+2026-06-30T23:59:59.999", 2026, 6, 30, 86399.999 / 86400.0,
          "2026-06-30T23:59:59.999Z"},
+        // A blank for the T, as the table prints a time.
+        {"2026-12-22 12:00", 2026, 12, 22, 0.5, "2026-12-22T12:00:00.000Z"},
+        {"-0500-03-01 18:00:00", -500, 3, 1, 0.75, "-0500-03-01T18:00:00.000Z"},
     };
     for (const auto &c : cases) {
         double djm0, djm;
@@ -529,8 +532,9 @@ TEST(CliDates, IsoDatesAgainstErfa)
         EXPECT_STREQ(buf, c.written);
     }
     for (const char *bad : {"2026-13-01", "2026-02-29", "2026-12-32", "26-12-22", "2026-12-22T24:00",
-                            "2026-12-22T12:60", "2026-12-22T12:00:60", "2026-12-22 12:00",
-                            "2026-12-22T12", "12345-01-01", "2026-12-22Tx", "2026-12-22+25:00",
+                            "2026-12-22T12:60", "2026-12-22T12:00:60", "2026-12-22  12:00",
+                            "2026-12-22 ", "2026-12-22 T12:00", "2026-12-22T12", "12345-01-01",
+                            "2026-12-22Tx", "2026-12-22+25:00",
                             "2026-12-22T12:00+01:00:60", "2026-12-22T12:00+01:00:",
                             "2026-12-22T12:00+01:00:5", "", "now!", "2026-1-1"}) {
         double jd;
@@ -553,6 +557,7 @@ TEST(CliErrors, MessageStatusNoOutputNoPrompt)
     write_file(dir + "/damaged.bin", std::string(20000, 'x'));
     write_file(dir + "/short.bin", "abc");
     write_file(dir + "/bad.cat", std::string(300, 'x') + "\n");
+    write_file(dir + "/huge.cat", std::string(2 << 20, 'x'));   // no line end: not text
     // A FIFO without a writer: opened blocking, it would hold the run forever.
     ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
     write_file(dir + "/fifo8.ini", GREENWICH_INI + "fifo\n");
@@ -562,8 +567,8 @@ TEST(CliErrors, MessageStatusNoOutputNoPrompt)
         {{"-x"}, 2, "unknown option '-x'"},
         {{"-b"}, 2, "needs a value"},
         {{"-s", "2026-01-01"}, 2, "no body"},
-        {{"-b", "earth"}, 2, "unknown body 'earth'"},
-        {{"-b", "star:"}, 2, "unknown body"},
+        {{"-b", "earth"}, 2, "no body \"earth\" (sun, moon"},
+        {{"-b", "star:"}, 2, "no body \"star:\""},
         {{"-b", "star:Nosuchstar", "--star-catalogue", stars}, 2, "no star"},
         {{"-b", "orbit:Nosuch", "--orbit-catalogue", data_path("orbit.cat")}, 2, "no orbit"},
         {{"-b", "orbit:Halley"}, 1, "cannot read the orbit catalogue orbit.cat"},
@@ -587,6 +592,21 @@ TEST(CliErrors, MessageStatusNoOutputNoPrompt)
         {{"-b", "sun", "--site", "10,20,"}, 2, "site '10,20,' is not LONGITUDE,LATITUDE[,HEIGHT]"},
         {{"-b", "sun", "--site", ",10,20"}, 2, "site ',10,20' is not LONGITUDE,LATITUDE[,HEIGHT]"},
         {{"-b", "sun", "--site", "10,20,30,"}, 2, "is not LONGITUDE,LATITUDE[,HEIGHT]"},
+        {{"-b", "sun", "--site", "10,50", "--lat", "3"}, 2,
+         "--site does not go with --lon, --lat or --height"},
+        {{"-b", "sun", "--height", "5", "--site", "10,50"}, 2, "--site does not go with"},
+        {{"-b", "sun", "--lat", "95"}, 2, "--lat '95': latitude 95 is outside -90 ... 90"},
+        {{"-b", "sun", "--lon", "-400"}, 2, "--lon '-400': longitude -400 is outside -360 ... 360"},
+        {{"-b", "sun", "--lon", "x"}, 2, "--lon 'x' is not a number of degrees east"},
+        {{"-b", "sun", "--height", "-20000"}, 2, "--height '-20000': height -20000 is outside"},
+        {{"-b", "sun", "--above", "91"}, 2, "--above '91': altitude 91 is outside -90 ... 90"},
+        {{"-b", "sun", "--above", "up"}, 2, "--above 'up' is not a number of degrees"},
+        {{"-b", "sun", "--above", "0", "--events"}, 2, "--above does not go with --events"},
+        {{"-b", "sun,"}, 2, "--body 'sun,' has an empty name"},
+        {{"-b", "moon,,sun"}, 2, "--body 'moon,,sun' has an empty name"},
+        {{"-b", "sun", "-b", "jupyter"}, 2, "no body \"jupyter\""},
+        {{"-b", "mars,jupiter", "--events=phases"}, 2,
+         "none of the bodies has events of phases (riseset)"},
         {{"-b", "sun", "--delta-t", "2e6"}, 2, "Delta T '2e6': Delta T 2000000 is outside"},
         {{"-b", "sun", "--delta-t", "x"}, 2, "Delta T 'x'"},
         {{"-b", "sun", "-f", "xml"}, 2, "unknown format 'xml'"},
@@ -610,6 +630,10 @@ TEST(CliErrors, MessageStatusNoOutputNoPrompt)
          "cannot use the ephemeris file fifo: not a regular file"},
         {{"-b", "star:Vega", "--star-catalogue", "nosuch.cat"}, 1, "cannot read the star catalogue"},
         {{"-b", "star:#1", "--star-catalogue", "bad.cat"}, 1, "not in the catalogue format"},
+        {{"-b", "bright-stars", "--star-catalogue", "huge.cat"}, 1,
+         "the star catalogue huge.cat is not a text file"},
+        {{"-b", "bright-stars", "--star-catalogue", "nosuch.cat"}, 1,
+         "cannot read the star catalogue nosuch.cat"},
         {{"-b", "sun", "-s", "1900-01-01"}, 1, "not the span of the rows"},
         {{"-b", "sun", "-s", "2026-01-01", "-n", "100000"}, 1, "not the span of the rows"},
         // The file starts 1959 December 10: the searches need a day before the first row.
@@ -655,7 +679,7 @@ TEST(CliErrors, MessageStatusNoOutputNoPrompt)
     const std::vector<std::string> noconfig = {"XDG_CONFIG_HOME=" + bare, "HOME=" + bare};
     CliResult wrong = run_cli(bare, {"-b", "earth"}, noconfig);
     EXPECT_EQ(wrong.status, 2) << wrong.err;
-    EXPECT_NE(wrong.err.find("unknown body 'earth'"), std::string::npos) << wrong.err;
+    EXPECT_NE(wrong.err.find("no body \"earth\""), std::string::npos) << wrong.err;
     CliResult baddate = run_cli(bare, {"-b", "sun", "-s", "2026-13-01"}, noconfig);
     EXPECT_EQ(baddate.status, 2) << baddate.err;
     CliResult none = run_cli(bare, {"-b", "sun", "-s", "2026-01-01"}, noconfig);
@@ -1061,8 +1085,8 @@ TEST(CliErrors, UnwritableStandardOutput)
          "orvik: cannot write standard output: No space left on device\n"},
         {"--help", ">&-", 1, "orvik: cannot write standard output: Bad file descriptor\n"},
         {"--version", ">&-", 1, "orvik: cannot write standard output: Bad file descriptor\n"},
-        {"-b earth", ">&-", 2, "orvik: unknown body 'earth' (sun, moon, mercury ... pluto, "
-                               "star:NAME, orbit:NAME)\n"},
+        {"-b earth", ">&-", 2, "orvik: no body \"earth\" (sun, moon, mercury ... pluto, planets, "
+                               "bright-stars, star:NAME, orbit:NAME)\n"},
     };
     for (const auto &c : cases) {
         std::string what = std::string(c.args) + " " + c.redirect;
@@ -1139,6 +1163,412 @@ TEST(CliFormats, JsonOfTextThatIsNotUtf8)
                      "    assert r['body'] == 'star:Bad\\ufffd\\ufffdName', r['body']\n",
                      "bytes.json"),
               0);
+    remove_tree(dir);
+}
+
+// Runs orvik in dir with args and the bundled catalogues; a run that does
+// not succeed fails the test.
+CliResult run_ok(const std::string &dir, std::vector<std::string> args)
+{
+    args.insert(args.end(), {"--star-catalogue", data_path("star.cat"), "--orbit-catalogue",
+                             data_path("orbit.cat")});
+    CliResult r = run_cli(dir, args);
+    EXPECT_EQ(r.status, 0) << args[1] << "\n" << r.err;
+    EXPECT_EQ(r.err, "") << args[1];
+    return r;
+}
+
+// The rows of a JSON output as their texts, one object each.
+std::vector<std::string> json_rows(const std::string &out)
+{
+    std::vector<std::string> rows;
+    for (std::string line : split_lines(out)) {
+        if (line.rfind("  {", 0) != 0)
+            continue;
+        if (line.back() == ',')
+            line.pop_back();
+        rows.push_back(line.substr(2));
+    }
+    return rows;
+}
+
+// The words of a table line from column at on.
+std::vector<std::string> words(const std::string &line, std::size_t at)
+{
+    std::istringstream in(line.size() > at ? line.substr(at) : "");
+    std::vector<std::string> w;
+    for (std::string s; in >> s;)
+        w.push_back(s);
+    return w;
+}
+
+// Several bodies in one run give, at each instant and in the order given,
+// each body's row of a run of it alone: every field the same, with the body
+// right after the time, in CSV, JSON and the table (whose rows of one
+// instant follow a line with the instant and name their body). The bodies
+// are given with commas and by repeating -b.
+TEST(CliBodies, SeveralAgreeWithEachAlone)
+{
+    std::string dir = site_dir();
+    struct Body {
+        const char *spelt, *shown;
+    } const bodies[] = {{"sun", "Sun"},           {"moon", "Moon"},
+                        {"Jupiter", "Jupiter"},   {"star:Sirius", "Sirius"},
+                        {"orbit:Halley", "Halley"}, {"star:#4", "Vega"},
+                        {"orbit:Ceres", "Ceres"}};
+    const int nbodies = 7, ninstants = 4;
+    const std::vector<std::string> span = {"-s", "2026-12-24T18:00", "-t", "7h", "-n", "4",
+                                           "--tz", "Europe/Oslo"};
+    auto several = [&](const char *format) {
+        std::vector<std::string> args = {"-b", "sun,moon,Jupiter", "-b", "star:Sirius",
+                                         "-b", "orbit:Halley,star:#4,orbit:Ceres", "-f", format};
+        args.insert(args.end(), span.begin(), span.end());
+        return run_ok(dir, args);
+    };
+    auto alone = [&](const Body &b, const char *format) {
+        std::vector<std::string> args = {"-b", b.spelt, "-f", format};
+        args.insert(args.end(), span.begin(), span.end());
+        return run_ok(dir, args);
+    };
+
+    // CSV: field by field.
+    CliResult csv = several("csv");
+    EXPECT_EQ(split_lines(csv.out)[0].rfind("time,body,jd,delta_t,ra_h,", 0), 0u) << csv.out;
+    auto rows = csv_rows(csv.out);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(nbodies * ninstants)) << csv.out;
+    std::vector<std::vector<std::map<std::string, std::string>>> single;
+    for (const Body &b : bodies) {
+        single.push_back(csv_rows(alone(b, "csv").out));
+        ASSERT_EQ(single.back().size(), static_cast<std::size_t>(ninstants)) << b.spelt;
+    }
+    for (std::size_t k = 0; k < rows.size(); k++) {
+        const Body &b = bodies[k % nbodies];
+        auto &one = single[k % nbodies][k / nbodies];
+        EXPECT_EQ(rows[k]["body"], b.spelt) << k;
+        for (const char *f : FIELD_NAMES)
+            EXPECT_EQ(rows[k][f], one[f]) << b.spelt << " " << f << " " << one["time"];
+    }
+
+    // JSON: each object the one of the body alone with the body inserted.
+    std::vector<std::string> jrows = json_rows(several("json").out);
+    ASSERT_EQ(jrows.size(), static_cast<std::size_t>(nbodies * ninstants));
+    for (int b = 0; b < nbodies; b++) {
+        std::vector<std::string> one = json_rows(alone(bodies[b], "json").out);
+        ASSERT_EQ(one.size(), static_cast<std::size_t>(ninstants));
+        for (int i = 0; i < ninstants; i++) {
+            std::string want = one[static_cast<std::size_t>(i)];
+            want.insert(want.find(",\"jd\":"),
+                        std::string(",\"body\":\"") + bodies[b].spelt + "\"");
+            EXPECT_EQ(jrows[static_cast<std::size_t>(i * nbodies + b)], want);
+        }
+    }
+    write_file(dir + "/several.json", several("json").out);
+    EXPECT_EQ(python(dir,
+                     "import json, sys\n"
+                     "rows = json.load(open(sys.argv[1]))\n"
+                     "assert len(rows) == 28\n"
+                     "assert all(list(r.keys())[:3] == ['time', 'body', 'jd'] for r in rows)\n",
+                     "several.json"),
+              0);
+
+    // The table: a line with the instant, then a row per body with the
+    // figures of the body's own table; the magnitude column shown beside
+    // the distance.
+    std::vector<std::string> lines = split_lines(several("table").out);
+    ASSERT_GT(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "Sun, Moon, Jupiter, Sirius, Halley, Vega, Ceres");
+    EXPECT_EQ(lines[5].rfind("Body ", 0), 0u) << lines[5];
+    EXPECT_NE(lines[5].find(" Dist au    Mag "), std::string::npos) << lines[5];
+    std::vector<std::vector<std::string>> alone_lines;
+    for (const Body &b : bodies)
+        alone_lines.push_back(split_lines(alone(b, "table").out));
+    std::size_t at = 6;
+    for (int i = 0; i < ninstants; i++) {
+        if (i > 0) {
+            ASSERT_LT(at, lines.size());
+            EXPECT_EQ(lines[at++], "");
+        }
+        const std::string &first = alone_lines[0][6 + static_cast<std::size_t>(i)];
+        ASSERT_LT(at, lines.size());
+        EXPECT_EQ(lines[at++], first.substr(0, first.find(' ', 11)));   // the instant
+        for (int b = 0; b < nbodies; b++, at++) {
+            ASSERT_LT(at, lines.size());
+            const std::string &row = lines[at];
+            EXPECT_EQ(words(row, 0)[0], bodies[b].shown) << row;
+            const std::size_t bi = static_cast<std::size_t>(b), ii = static_cast<std::size_t>(i);
+            const std::string &own = alone_lines[bi][6 + ii];
+            std::vector<std::string> want = words(own, 26);
+            auto &csvrow = single[bi][ii];
+            if (csvrow["distance_au"] != "" && csvrow["magnitude"] != "")
+                want.insert(want.begin() + 7, csvrow["magnitude"]);
+            EXPECT_EQ(words(row, 16), want) << row << "\n" << own;
+            EXPECT_LE(row.size(), 120u) << row;
+        }
+    }
+    EXPECT_EQ(at, lines.size());
+    remove_tree(dir);
+}
+
+// The events of several bodies: each body's own events (of the kinds that
+// apply to it) and only those, merged in time order, over days that span
+// more than one window of the search; a kind that applies to none of them
+// is refused.
+TEST(CliBodies, EventsMergedInTimeOrder)
+{
+    std::string dir = site_dir();
+    struct {
+        std::vector<std::string> bodies;   // as in the run of several, each with its own kinds
+        std::vector<std::string> kinds;    // --events=KINDS of the run of each alone ("" all)
+        const char *several_kinds;
+    } cases[] = {
+        {{"sun", "moon"}, {"", ""}, ""},
+        {{"sun", "Moon"}, {"twilight", "phases"}, "phases,twilight"},
+        {{"mars", "star:Vega", "moon"}, {"riseset", "riseset", "riseset"}, "riseset"},
+    };
+    for (const auto &c : cases) {
+        std::string list;
+        for (const std::string &b : c.bodies)
+            list += (list.empty() ? "" : ",") + b;
+        const std::vector<std::string> span = {"-s", "2026-03-01", "-n", "40", "--tz",
+                                               "Europe/Oslo", "-f", "csv"};
+        std::vector<std::string> args = {"-b", list,
+                                         std::string("--events") +
+                                             (*c.several_kinds ? "=" : "") + c.several_kinds};
+        args.insert(args.end(), span.begin(), span.end());
+        CliResult r = run_ok(dir, args);
+        std::vector<std::string> lines = split_lines(r.out);
+        ASSERT_GT(lines.size(), 1u);
+        auto rows = csv_rows(r.out);
+        for (std::size_t k = 1; k < rows.size(); k++)
+            EXPECT_LE(num(rows[k - 1]["jd"]), num(rows[k]["jd"])) << list << " " << rows[k]["time"];
+        for (std::size_t b = 0; b < c.bodies.size(); b++) {
+            std::string kinds = c.kinds[b].empty() ? "" : "=" + c.kinds[b];
+            std::vector<std::string> a = {"-b", c.bodies[b], "--events" + kinds};
+            a.insert(a.end(), span.begin(), span.end());
+            std::vector<std::string> own = split_lines(run_ok(dir, a).out);
+            ASSERT_GT(own.size(), 4u) << c.bodies[b];
+            EXPECT_EQ(own[0], lines[0]);
+            std::vector<std::string> mine;
+            for (std::size_t k = 1; k < lines.size(); k++)
+                if (csv_fields(lines[k])[2] == c.bodies[b])
+                    mine.push_back(lines[k]);
+            EXPECT_EQ(mine, std::vector<std::string>(own.begin() + 1, own.end())) << c.bodies[b];
+        }
+    }
+    remove_tree(dir);
+}
+
+// The groups: planets are Mercury to Neptune; bright-stars the catalogue's
+// stars brighter than magnitude 1.5 (read here from the catalogue itself),
+// each spelt so that it names that entry again; a body given twice is
+// listed once.
+TEST(CliBodies, GroupsExpandToTheirBodies)
+{
+    std::string dir = site_dir();
+    auto bodies_of = [&](const CliResult &r) {
+        std::vector<std::string> v;
+        for (auto &row : csv_rows(r.out))
+            v.push_back(row["body"]);
+        return v;
+    };
+    const std::vector<std::string> at = {"-s", "2026-12-24T20:00", "-f", "csv", "--no-riseset"};
+    auto run_bodies = [&](const std::string &list, const std::string &catalogue) {
+        std::vector<std::string> args = {"-b", list, "--star-catalogue", catalogue};
+        args.insert(args.end(), at.begin(), at.end());
+        return run_cli(dir, args);
+    };
+    CliResult planets = run_bodies("planets", data_path("star.cat"));
+    ASSERT_EQ(planets.status, 0) << planets.err;
+    EXPECT_EQ(bodies_of(planets), (std::vector<std::string>{"mercury", "venus", "mars", "jupiter",
+                                                            "saturn", "uranus", "neptune"}));
+    CliResult twice = run_bodies("planets,Mars,star:Vega,star:#4,sun", data_path("star.cat"));
+    ASSERT_EQ(twice.status, 0) << twice.err;
+    EXPECT_EQ(bodies_of(twice),
+              (std::vector<std::string>{"mercury", "venus", "mars", "jupiter", "saturn",
+                                        "uranus", "neptune", "star:Vega", "sun"}));
+
+    // The bundled catalogue: name fields "desig_Proper"; a proper name names
+    // an entry when no other entry has it as its proper name or designation.
+    std::vector<std::vector<std::string>> entries;
+    for (const std::string &line : split_lines(read_file(data_path("star.cat"))))
+        entries.push_back(words(line, 0));
+    auto part = [](const std::string &name, bool proper) {
+        std::size_t u = name.find('_');
+        return proper ? (u == std::string::npos ? "" : name.substr(u + 1)) : name.substr(0, u);
+    };
+    auto lower = [](std::string s) {
+        for (char &ch : s)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return s;
+    };
+    std::vector<std::string> want;
+    std::vector<double> mags;
+    for (std::size_t k = 0; k < entries.size(); k++) {
+        if (entries[k].size() != 13 || num(entries[k][11]) >= 1.5)
+            continue;
+        std::string proper = part(entries[k][12], true);
+        int named = 0;
+        for (const auto &e : entries)
+            named += e.size() == 13 && !proper.empty() &&
+                     (lower(part(e[12], true)) == lower(proper) ||
+                      lower(part(e[12], false)) == lower(proper));
+        want.push_back(named == 1 ? "star:" + proper : "star:#" + std::to_string(k + 1));
+        mags.push_back(num(entries[k][11]));
+    }
+    ASSERT_GE(want.size(), 20u);
+    CliResult bright = run_bodies("bright-stars", data_path("star.cat"));
+    ASSERT_EQ(bright.status, 0) << bright.err;
+    EXPECT_EQ(bodies_of(bright), want);
+    auto rows = csv_rows(bright.out);
+    for (std::size_t k = 0; k < rows.size() && k < mags.size(); k++)
+        EXPECT_VVD(num(rows[k]["magnitude"]), mags[k], 0.005001, rows[k]["body"]);
+    // The names as written name the same stars again.
+    std::string spelt;
+    for (const std::string &w : want)
+        spelt += (spelt.empty() ? "" : ",") + w;
+    CliResult again = run_bodies(spelt, data_path("star.cat"));
+    EXPECT_EQ(again.out, bright.out) << again.err;
+
+    // A small catalogue: a proper name two entries share, magnitudes at
+    // and just below the limit, a line not in the format, a star with a
+    // designation only.
+    std::string line = split_lines(read_file(data_path("star.cat")))[0];
+    std::string stem = line.substr(0, line.rfind(' '));
+    stem = stem.substr(0, stem.rfind(' ') + 1);   // up to the magnitude
+    write_file(dir + "/small.cat", stem + "0.50 alpAaa_Twin\n" + stem + "1.00 betBbb_Twin\n" +
+                                       stem + "1.50 gamCcc_Limit\n" + stem + "1.49 delDdd_Under\n" +
+                                       "not a star line at all\n" + stem + "3.00 epsEee_Faint\n" +
+                                       stem + "-0.50 zetFff\n");
+    CliResult small = run_bodies("bright-stars", dir + "/small.cat");
+    ASSERT_EQ(small.status, 0) << small.err;
+    EXPECT_EQ(bodies_of(small),
+              (std::vector<std::string>{"star:#1", "star:#2", "star:Under", "star:#7"}));
+    write_file(dir + "/faint.cat", stem + "3.00 epsEee_Faint\n");
+    CliResult none = run_bodies("sun,bright-stars", dir + "/faint.cat");
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "orvik: no star in " + dir + "/faint.cat is brighter than magnitude 1.5\n");
+    remove_tree(dir);
+}
+
+// --above leaves out exactly the rows whose altitude is below it, of one
+// body or several; an instant with no row left has no line in the table.
+TEST(CliBodies, AboveLeavesOutLowRows)
+{
+    std::string dir = site_dir();
+    for (const char *list : {"sun,moon,star:Vega,mars", "moon"}) {
+        for (const char *above : {"10", "-5.5", "89.9"}) {
+            std::vector<std::string> args = {"-b", list, "-s", "2026-12-24", "-t", "3h", "-n", "8",
+                                             "-f", "csv"};
+            std::vector<std::string> all = split_lines(run_ok(dir, args).out);
+            args.insert(args.end(), {"--above", above});
+            std::vector<std::string> high = split_lines(run_ok(dir, args).out);
+            std::vector<std::string> want = {all[0]};
+            for (std::size_t k = 1; k < all.size(); k++)
+                if (num(csv_rows(all[0] + "\n" + all[k])[0]["altitude_deg"]) >= num(above))
+                    want.push_back(all[k]);
+            EXPECT_EQ(high, want) << list << " above " << above;
+            EXPECT_LT(want.size(), all.size()) << list << " above " << above;
+        }
+    }
+    // Nothing that high: the table's heading and columns only, JSON's empty array.
+    std::vector<std::string> args = {"-b", "sun,moon", "-s", "2026-12-24", "-t", "3h", "-n", "8",
+                                     "--above", "89.9"};
+    std::vector<std::string> table = split_lines(run_ok(dir, args).out);
+    EXPECT_EQ(table.size(), 6u) << table.back();
+    args.insert(args.end(), {"-f", "json"});
+    EXPECT_EQ(run_ok(dir, args).out, "[]\n");
+    remove_tree(dir);
+}
+
+// Help for mistakes: a name that names nothing is said with the nearest
+// names (bodies, groups, the catalogues' proper names); forms of a value
+// that mean the same as the usual one are taken as it.
+TEST(CliHelp, MistakesGetHelp)
+{
+    std::string dir = site_dir();
+    const std::string stars = data_path("star.cat");
+    struct {
+        std::vector<std::string> args;
+        std::string err;   // the whole of standard error
+    } const cases[] = {
+        {{"-b", "jupyter"}, "orvik: no body \"jupyter\"; did you mean jupiter?\n"},
+        {{"-b", "Sirius"}, "orvik: no body \"Sirius\"; did you mean star:Sirius?\n"},
+        {{"-b", "satrun"}, "orvik: no body \"satrun\"; did you mean saturn?\n"},
+        {{"-b", "sun,plutoo"}, "orvik: no body \"plutoo\"; did you mean pluto?\n"},
+        {{"-b", "planet"}, "orvik: no body \"planet\"; did you mean planets?\n"},
+        {{"-b", "brightstars"}, "orvik: no body \"brightstars\"; did you mean bright-stars?\n"},
+        {{"-b", "halley"}, "orvik: no body \"halley\"; did you mean orbit:Halley?\n"},
+        {{"-b", "Alnilak"},
+         "orvik: no body \"Alnilak\"; did you mean star:Alnilam or star:Alnitak?\n"},
+        {{"-b", "star:Sirus"},
+         "orvik: no star in " + stars + " matches 'Sirus'; did you mean star:Sirius?\n"},
+        {{"-b", "earth"}, "orvik: no body \"earth\" (sun, moon, mercury ... pluto, planets, "
+                          "bright-stars, star:NAME, orbit:NAME)\n"},
+        {{"-b", "sun", "-s", "2026-02-30"},
+         "orvik: start date '2026-02-30': day 30 is outside February 2026\n"},
+        {{"-b", "sun", "-s", "2026-01-01", "-e", "2025-02-29"},
+         "orvik: end date '2025-02-29': day 29 is outside February 2025\n"},
+        {{"-b", "sun", "-s", "2026-13-01"},
+         "orvik: start date '2026-13-01': month 13 is outside 1 ... 12\n"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--star-catalogue", stars, "--orbit-catalogue",
+                                 data_path("orbit.cat")});
+        CliResult r = run_cli(dir, args);
+        EXPECT_EQ(r.status, 2) << c.args[1];
+        EXPECT_EQ(r.out, "") << c.args[1];
+        EXPECT_EQ(r.err, c.err);
+    }
+    struct {
+        std::vector<std::string> given, usual;
+    } const same[] = {
+        {{"-f", "CSV"}, {"-f", "csv"}},
+        {{"-f", "Json"}, {"-f", "json"}},
+        {{"-f", "TABLE"}, {}},
+        {{"-s", "2026-12-24 20:00"}, {"-s", "2026-12-24T20:00"}},
+        {{"-s", "2024-02-29 06:30:15", "-f", "csv"}, {"-s", "2024-02-29T06:30:15", "-f", "csv"}},
+    };
+    for (const auto &c : same) {
+        std::vector<std::string> a = {"-b", "moon,sun", "-s", "2026-01-01"}, b = a;
+        a.insert(a.end(), c.given.begin(), c.given.end());
+        b.insert(b.end(), c.usual.begin(), c.usual.end());
+        CliResult x = run_ok(dir, a), y = run_ok(dir, b);
+        EXPECT_EQ(x.out, y.out) << c.given[1];
+        EXPECT_NE(x.out, "");
+    }
+    remove_tree(dir);
+}
+
+// --lon, --lat and --height: each alone replaces that value of the settings
+// file; all three are --site's site.
+TEST(CliSite, NamedSiteOptions)
+{
+    std::string dir = site_dir();
+    const std::vector<std::string> row = {"-b", "moon", "-s", "2026-12-24T20:00", "-f", "csv"};
+    auto with = [&](std::vector<std::string> site) {
+        site.insert(site.begin(), row.begin(), row.end());
+        return run_ok(dir, site).out;
+    };
+    EXPECT_EQ(with({"--lat", "59.9139", "--lon", "10.7522", "--height", "23"}),
+              with({"--site", "10.7522,59.9139,23"}));
+    EXPECT_EQ(with({"--lon", "-71.13", "--lat", "42.17"}), with({"--site", "-71.13,42.17"}));
+    EXPECT_NE(with({"--lat", "59.9139"}), with({}));
+    // Each one alone keeps the settings file's others (Greenwich, 46 m).
+    struct {
+        std::vector<std::string> args;
+        const char *site;
+    } const alone[] = {
+        {{"--lat", "-33.5"}, "east longitude -0.0015 deg, latitude -33.5000 deg, height 46 m"},
+        {{"--lon", "151.25"}, "east longitude 151.2500 deg, latitude 51.4778 deg, height 46 m"},
+        {{"--height", "1200"}, "east longitude -0.0015 deg, latitude 51.4778 deg, height 1200 m"},
+    };
+    for (const auto &c : alone) {
+        std::vector<std::string> args = {"-b", "sun", "-s", "2026-01-01", "--no-riseset"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(split_lines(run_ok(dir, args).out)[1], std::string("Site: ") + c.site);
+    }
     remove_tree(dir);
 }
 

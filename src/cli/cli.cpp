@@ -19,6 +19,7 @@ namespace orvik {
 constexpr double SPARE_DAYS = 1.0;     // ephemeris beyond the first and last rows, days
 constexpr double END_SLACK = 1.0e-9;   // days by which a last row may pass --end (rounding)
 constexpr double EVENT_SPARE = 3.0;    // ephemeris beyond the days of an events listing, days
+constexpr std::size_t HEADING_NAMES = 100;   // the heading's line of bodies, characters at most
 
 // The chart being written, removed when the run ends before it is whole.
 static const char *chart_name = nullptr;
@@ -71,6 +72,32 @@ static double tdt_of(double jd)
     return TDT;
 }
 
+// The bodies of the run for the heading into line (size bytes): the name
+// of a single body, else the table's names separated by commas, as many as
+// fit, and how many more there are.
+static void bodies_line(const CliRun &run, char *line, std::size_t size)
+{
+    if (!run.several) {
+        std::snprintf(line, size, "%s", run.bodies[0].name);
+        return;
+    }
+    std::string text;
+    const std::size_t total = run.bodies.size();
+    for (std::size_t k = 0; k < total; k++) {
+        std::string next = (k > 0 ? ", " : "") + std::string(run.bodies[k].shown);
+        char more[48];
+        std::snprintf(more, sizeof more, ", and %zu more", total - k);
+        // Room for this name and, unless it is the last, for the count after it.
+        std::size_t need = text.size() + next.size() + (k + 1 < total ? std::strlen(more) : 0);
+        if (need >= HEADING_NAMES && k > 0) {
+            text += more;
+            break;
+        }
+        text += next;
+    }
+    std::snprintf(line, size, "%s", text.c_str());
+}
+
 // The command-line run of cli.
 static int run_command(int argc, char **argv)
 {
@@ -85,7 +112,11 @@ static int run_command(int argc, char **argv)
     if (parse_values(o, &format, &step, &kinds, &count) != 0)
         return EXIT_USAGE;
     double site[3] = {0.0, 0.0, 0.0};
-    if (o.site != nullptr && parse_site(o.site, site) != 0)
+    bool site_given[3];
+    if (parse_site_options(o, site, site_given) != 0)
+        return EXIT_USAGE;
+    double above = 0.0;
+    if (o.above != nullptr && parse_above(o.above, &above) != 0)
         return EXIT_USAGE;
     double deltat_given = 0.0;
     if (o.deltat != nullptr && parse_deltat(o.deltat, &deltat_given) != 0)
@@ -100,6 +131,8 @@ static int run_command(int argc, char **argv)
 
     CliRun run;
     run.riseset = o.riseset;
+    run.above_given = o.above != nullptr;
+    run.above_deg = above;
     run.tt = o.scale != nullptr ? strcasecmp(o.scale, "tt") == 0
                                 : ini.jdflag_read && ini.jdflag == 1;
     if (!cli_zone("UTC", &run.zone))
@@ -117,20 +150,19 @@ static int run_command(int argc, char **argv)
 
     // Dates.
     double first;
-    if (std::strcmp(o.start, "now") == 0)
+    char why[CLIWHY];
+    if (std::strcmp(o.start, "now") == 0) {
         first = cli_now();
-    else if (!cli_parse_date(o.start, run.zone, run.tt, &first)) {
-        complain("start date '%s' is not an ISO 8601 date%s", o.start,
-                 run.tt ? " without an offset" : "");
+    } else if (!cli_parse_date(o.start, run.zone, run.tt, &first, why, sizeof why)) {
+        date_mistake("start", o.start, run.tt, why);
         return EXIT_USAGE;
     }
 
     // The site and the time scale of the run.
-    if (o.site != nullptr) {
-        ini.tlong = site[0];
-        ini.glat = site[1];
-        ini.height = site[2];
-    }
+    double *const site_values[3] = {&ini.tlong, &ini.glat, &ini.height};
+    for (int k = 0; k < 3; k++)
+        if (site_given[k])
+            *site_values[k] = site[k];
     tlong = ini.tlong;
     glat = ini.glat;
     attemp = ini.attemp;
@@ -185,18 +217,27 @@ static int run_command(int argc, char **argv)
     }
     double last = first + static_cast<double>(count - 1) * step;
 
-    int status = choose_body(o.body, starcat.c_str(), orbitcat.c_str(), &run.body);
+    int status = choose_bodies(o, starcat.c_str(), orbitcat.c_str(), &run);
     if (status != 0)
         return status;
-    objnum = run.body.code;
+    enter_body(run.bodies[0]);
     if (o.events) {
-        int apply = evdefault(objnum);
+        // A kind applies to the bodies it applies to, and must to one of them.
+        int apply = 0;
+        for (const CliBody &b : run.bodies)
+            apply |= evdefault(b.code);
         if (kinds < 0)
             kinds = apply;
         if (kinds & ~apply) {
-            complain("%s has no events of %s (%s)", run.body.name, o.kinds,
-                     objnum == 0 ? "riseset, twilight, seasons"
-                                 : objnum == 3 ? "riseset, phases, apsides" : "riseset");
+            const char *kinds_of = (apply & EV_TWILIGHT) && (apply & EV_PHASES)
+                                       ? "riseset, twilight, seasons, phases, apsides"
+                                       : (apply & EV_TWILIGHT) ? "riseset, twilight, seasons"
+                                       : (apply & EV_PHASES)   ? "riseset, phases, apsides"
+                                                               : "riseset";
+            if (run.several)
+                complain("none of the bodies has events of %s (%s)", o.kinds, kinds_of);
+            else
+                complain("%s has no events of %s (%s)", run.bodies[0].name, o.kinds, kinds_of);
             return EXIT_USAGE;
         }
     }
@@ -206,9 +247,9 @@ static int run_command(int argc, char **argv)
         complain("no ephemeris file: name one with --ephemeris or on line 8 of orvik.ini");
         return EXIT_RUN;
     }
-    char why[160];
-    if (deopen(ephem.c_str(), why, sizeof why) != 0) {
-        complain("cannot use the ephemeris file %s: %s", ephem.c_str(), why);
+    char unusable[160];
+    if (deopen(ephem.c_str(), unusable, sizeof unusable) != 0) {
+        complain("cannot use the ephemeris file %s: %s", ephem.c_str(), unusable);
         return EXIT_RUN;
     }
     // The reader's report of a damaged record names defile.
@@ -249,7 +290,7 @@ static int run_command(int argc, char **argv)
 
     // The heading of the listing.
     char h0[160], h1[160], h2[CLIZONE + 64], h3[160];
-    std::snprintf(h0, sizeof h0, "%s", run.body.name);
+    bodies_line(run, h0, sizeof h0);
     std::snprintf(h1, sizeof h1, "Site: east longitude %.4f deg, latitude %.4f deg, height %.0f m",
                   tlong, glat, ini.height);
     if (run.tt)
@@ -268,13 +309,12 @@ static int run_command(int argc, char **argv)
     const char *const heading[] = {h0, h1, h2, h3};
     int timewidth = run.tt || run.zone.kind == ZONE_UT ? 19 : 25;
     char title[256], axis[CLIZONE + 32];
-    std::snprintf(title, sizeof title, "Altitude of %s, site %.4f E %.4f N", run.body.name,
-                  tlong, glat);
+    std::snprintf(title, sizeof title, "Altitude of %s, site %.4f E %.4f N", h0, tlong, glat);
     std::snprintf(axis, sizeof axis, "%s", run.tt ? "TT" : run.zone.kind == ZONE_UT
                                                              ? "UT"
                                                              : run.zone.name);
     if (o.events)
-        list_events(format, heading, timewidth, run, o.body, plot != nullptr, day0, count, kinds);
+        list_events(format, heading, timewidth, run, plot != nullptr, day0, count, kinds);
     else
         list_rows(format, heading, timewidth, run, plot != nullptr, first, last, step, count);
     return finish_output(plot, o.plot, title, axis, run);

@@ -196,10 +196,21 @@ double cli_offset_days(double jd, const CliZone &zone, bool tt)
 // mktime reads a local time that a clock change skips or repeats), or a
 // Terrestrial Time date when tt is set; one with an offset is that instant
 // of UT, which a Terrestrial Time date may not have. *jd receives the Julian
-// day in Universal Time, or in Terrestrial Time when tt is set. Returns
-// false when text is not such a date.
-bool cli_parse_date(const char *text, const CliZone &zone, bool tt, double *jd)
+// day in Universal Time, or in Terrestrial Time when tt is set. A blank
+// may stand for the "T", as the table writes its times. Returns false when
+// text is not such a date; why (size bytes, when not null) then receives
+// the reason when it is a field out of its range ("day 30 is outside
+// February 2026"), else "".
+bool cli_parse_date(const char *text, const CliZone &zone, bool tt, double *jd, char *why,
+                    int size)
 {
+    char scratch[CLIWHY];
+    if (why == nullptr) {
+        why = scratch;
+        size = sizeof scratch;
+    }
+    const std::size_t whysize = static_cast<std::size_t>(size);
+    why[0] = '\0';
     const char *p = text;
     int sign = 1;
     bool expanded = false;
@@ -220,10 +231,18 @@ bool cli_parse_date(const char *text, const CliZone &zone, bool tt, double *jd)
     year *= sign;
     if (*p++ != '-' || !digits(&p, 2, &month) || *p++ != '-' || !digits(&p, 2, &day))
         return false;
-    if (month < 1 || month > 12 || day < 1 || day > month_days(year, static_cast<int>(month)) ||
-        year > MAXISOYEAR || year < -MAXISOYEAR)
+    if (year > MAXISOYEAR || year < -MAXISOYEAR)
         return false;
-    if (*p == 'T') {
+    if (month < 1 || month > 12) {
+        std::snprintf(why, whysize, "month %lld is outside 1 ... 12", month);
+        return false;
+    }
+    if (day < 1 || day > month_days(year, static_cast<int>(month))) {
+        std::snprintf(why, whysize, "day %lld is outside %s %s%04lld", day, months[month - 1],
+                      year < 0 ? "-" : year > 9999 ? "+" : "", year < 0 ? -year : year);
+        return false;
+    }
+    if (*p == 'T' || (*p == ' ' && std::isdigit(static_cast<unsigned char>(p[1])))) {
         p++;
         if (!digits(&p, 2, &hour) || *p++ != ':' || !digits(&p, 2, &minute))
             return false;
@@ -242,8 +261,12 @@ bool cli_parse_date(const char *text, const CliZone &zone, bool tt, double *jd)
                     second += (*p - '0') * scale;
             }
         }
-        if (hour > 23 || minute > 59 || second >= 60.0)
+        if (hour > 23 || minute > 59 || second >= 60.0) {
+            std::snprintf(why, whysize, "%s", hour > 23 ? "the hour is outside 00 ... 23"
+                                              : minute > 59 ? "the minute is outside 00 ... 59"
+                                                            : "the second is outside 00 ... 59");
             return false;
+        }
     }
     bool has_offset = false;
     long offset = 0;

@@ -1,6 +1,9 @@
 // The command line's listings: the rows of places, horizon coordinates and
-// rise, transit and set, the rows of an events listing, and the altitude
-// chart's samples and marks over their span.
+// rise, transit and set, the rows of an events listing, of one body or of
+// several in time order, and the altitude chart's samples and marks over
+// their span.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +20,7 @@ constexpr double CURVE_DAYS = 8.0;     // longest span drawn as a curve, days
 constexpr int BAND_BINS = 1500;        // chart bins of a longer span at most
 constexpr int BAND_SAMPLES = 24;       // samples per bin of the band
 constexpr int MAXMARKS = 600;          // rise, transit and set marks on a chart at most
+constexpr int SHOWN_WIDTH = 15;        // the table's column of the bodies' names, characters
 
 // The TT Julian day of the UT Julian day ut, through update with the
 // settings of the run; the current instant is left as it was.
@@ -53,6 +57,21 @@ const CliField FIELDS[NFIELDS] = {
     {"rise", false},          {"set", false},         {"events", false},
 };
 
+// A row of several bodies has the fields of a row with the body's right
+// after the time: field k of a row is field several_field(k) of it.
+constexpr int S_BODY = 1;
+constexpr int several_field(int field)
+{
+    return field == F_TIME ? F_TIME : field + 1;
+}
+const std::array<CliField, NFIELDS + 1> SFIELDS = [] {
+    std::array<CliField, NFIELDS + 1> f{};
+    for (int k = 0; k < NFIELDS; k++)
+        f[several_field(k)] = FIELDS[k];
+    f[S_BODY] = {"body", false};
+    return f;
+}();
+
 // The cell of x in format; empty for NaN (no value).
 static void cell(CliCell *c, const char *format, double x)
 {
@@ -85,15 +104,19 @@ static void event_cell(CliCell *c, bool ok, double ut, const CliRun &run)
     std::snprintf(c->brief, sizeof c->brief, "%.5s", blank != nullptr ? blank + 1 : b);
 }
 
-// One row at the instant jd of the run's scale: the reduction with printing
-// off, the shared results read before the rise and set search disturbs them.
-static void make_row(double jd, const CliRun &run, CliCell *cells)
+// One row of the body b (the object of the reductions, enter_body) at the
+// instant jd of the run's scale: the reduction with printing off, the shared
+// results read before the rise and set search disturbs them. Returns false,
+// with no row made, when the body is lower than --above.
+static bool make_row(double jd, const CliRun &run, const CliBody &b, CliCell *cells)
 {
     JD = jd;
     update();
     kepler(TDT, &earth, rearth, eapolar);
-    run.body.reduction();
-    const bool sun = run.body.code == 0, star = run.body.code == 88;
+    b.reduction();
+    if (run.above_given && top_alt < run.above_deg)
+        return false;
+    const bool sun = b.code == 0, star = b.code == 88;
 
     cli_format_time(jd, run.zone, run.tt, false, cells[F_TIME].text, CLITEXT);
     cli_format_time(jd, run.zone, run.tt, true, cells[F_TIME].brief, CLITEXT);
@@ -126,9 +149,9 @@ static void make_row(double jd, const CliRun &run, CliCell *cells)
     if (!run.riseset) {
         for (int k : {F_TRANSIT, F_RISE, F_SET})
             cells[k].text[0] = cells[k].brief[0] = '\0';
-        return;
+        return true;
     }
-    trnsit_search(run.body.reduction);
+    trnsit_search(b.reduction);
     event_cell(&cells[F_TRANSIT], ok_trnsit, t_trnsit, run);
     event_cell(&cells[F_RISE], f_riseset && ok_rise, t_rise, run);
     event_cell(&cells[F_SET], f_riseset && ok_set, t_set, run);
@@ -138,23 +161,27 @@ static void make_row(double jd, const CliRun &run, CliCell *cells)
     else if (!f_riseset)
         events = f_circumpolar ? "circumpolar" : "never rises";
     std::snprintf(cells[F_EVENTS].text, CLITEXT, "%s", events);
+    return true;
 }
 
-// The altitude of the object at jd (the run's scale), without the search.
-static double altitude_at(double jd, const CliRun &run)
+// The altitude of the body b (the object of the reductions) at jd (the
+// run's scale), without the search.
+static double altitude_at(double jd, const CliBody &b)
 {
     JD = jd;
     update();
     kepler(TDT, &earth, rearth, eapolar);
-    run.body.reduction();
+    b.reduction();
     return top_alt;
 }
 
 // Samples the chart of the span first ... last: a curve for a few days, else
 // each bin's (a day, or more for a very long span) highest and lowest
 // altitude.
-static void sample_chart(double first, double last, const CliRun &run)
+static void sample_chart(double first, double last, CliRun &run)
 {
+    CliBody &body = run.bodies[0];
+    enter_body(body);
     if (last - first < 1.0 / 24.0) {
         first -= 0.5;
         last += 0.5;
@@ -164,9 +191,10 @@ static void sample_chart(double first, double last, const CliRun &run)
     if (span <= CURVE_DAYS) {
         for (int k = 0; k <= CURVE_POINTS; k++) {
             double t = first + span * k / CURVE_POINTS;
-            double h = altitude_at(t, run);
+            double h = altitude_at(t, body);
             chart_sample(t, h, h);
         }
+        leave_body(&body);
         return;
     }
     int bins = static_cast<int>(std::ceil(span));
@@ -176,12 +204,13 @@ static void sample_chart(double first, double last, const CliRun &run)
     for (int b = 0; b < bins; b++) {
         double lo = 90.0, hi = -90.0;
         for (int k = 0; k < BAND_SAMPLES; k++) {
-            double h = altitude_at(first + width * (b + (k + 0.5) / BAND_SAMPLES), run);
+            double h = altitude_at(first + width * (b + (k + 0.5) / BAND_SAMPLES), body);
             lo = h < lo ? h : lo;
             hi = h > hi ? h : hi;
         }
         chart_sample(first + width * (b + 0.5), lo, hi);
     }
+    leave_body(&body);
 }
 
 // The fields of an events row, in their order.
@@ -190,13 +219,20 @@ const CliField EFIELDS[NEFIELDS] = {
     {"time", false}, {"jd", true}, {"body", false}, {"event", false}, {"value", true},
 };
 
+// An event of a body of the run.
+struct BodyEvent {
+    skyevent e;
+    int body;                                               // index in the run's bodies
+};
+
 // What the rows of an events listing are written with.
 struct EventsOut {
     const CliRun *run;
-    const char *body;                                       // as --body spelt it
     bool marks;                                             // collect marks for the chart
     std::vector<std::pair<double, std::string>> daily;     // rise, transit, twilight marks
     std::vector<std::pair<double, std::string>> others;    // phases, seasons, apsides
+    std::vector<BodyEvent> found;                           // of the window under way
+    int body;                                               // whose events are being found
 };
 
 static const CliRun *zone_run = nullptr;   // the run whose days an events listing counts
@@ -208,20 +244,27 @@ static double days_offset(double ut)
     return zone_run->tt ? tt_of_ut(ut) - ut : cli_offset_days(ut, zone_run->zone, false);
 }
 
-// Writes one event as a row: its time in the run's scale and zone, the body,
-// its name ("... did not converge" for a search that did not), its value
-// (degrees, or km for perigee and apogee); keeps it for the chart's marks.
-static void event_row(const skyevent *e, void *ctx)
+// Keeps an event of the body whose events are being found (ctx).
+static void keep_event(const skyevent *e, void *ctx)
 {
     EventsOut *out = static_cast<EventsOut *>(ctx);
+    out->found.push_back({*e, out->body});
+}
+
+// Writes one event of the body b as a row: its time in the run's scale and
+// zone, the body as --body spells it (the table's name in the table), its
+// name ("... did not converge" for a search that did not), its value
+// (degrees, or km for perigee and apogee); keeps it for the chart's marks.
+static void event_row(const skyevent *e, const CliBody &b, EventsOut *out)
+{
     const CliRun &run = *out->run;
     CliCell cells[NEFIELDS];
     double t = run.tt ? e->tt : e->ut;
     cli_format_time(t, run.zone, run.tt, false, cells[E_TIME].text, CLITEXT);
     cli_format_time(t, run.zone, run.tt, true, cells[E_TIME].brief, CLITEXT);
     cell(&cells[E_JD], "%.8f", t);
-    std::snprintf(cells[E_BODY].text, CLITEXT, "%s", out->body);
-    cells[E_BODY].brief[0] = '\0';
+    std::snprintf(cells[E_BODY].text, CLITEXT, "%s", b.spelt);
+    std::snprintf(cells[E_BODY].brief, CLITEXT, "%s", b.shown);
     std::snprintf(cells[E_EVENT].text, CLITEXT, "%s%s", e->name,
                   e->converged ? "" : " did not converge");
     cells[E_EVENT].brief[0] = '\0';
@@ -243,26 +286,50 @@ static void event_row(const skyevent *e, void *ctx)
 }
 
 // The events listing of count days of the run's clock from day0 (0h of the
-// first, a Julian date of that clock), of the given kinds, in the format
-// with the heading's four lines; with chart set, the chart's samples over
-// those days and the events' marks (the daily ones only up to MAXMARKS).
-void list_events(int format, const char *const heading[4], int timewidth, const CliRun &run,
-                 const char *body, bool chart, double day0, long long count, int kinds)
+// first, a Julian date of that clock), of the given kinds (each body's of
+// those that apply to it), in the format with the heading's four lines; with
+// chart set, the chart's samples over those days and the events' marks (the
+// daily ones only up to MAXMARKS). The events of several bodies are found a
+// window of EVWINDOW days at a time, body after body, and written in time
+// order, those of one instant in the order of the bodies.
+void list_events(int format, const char *const heading[4], int timewidth, CliRun &run,
+                 bool chart, double day0, long long count, int kinds)
 {
     const CliColumn ecolumns[] = {
         {"Time", timewidth, E_TIME, false},
+        {"Body", SHOWN_WIDTH, E_BODY, false},
         {"Event", 17, E_EVENT, false},
         {"Value", 12, E_VALUE, true},
     };
-    writer_begin(format, EFIELDS, NEFIELDS, ecolumns, 3, heading, 4);
+    const CliColumn single[] = {ecolumns[0], ecolumns[2], ecolumns[3]};
+    if (run.several)
+        writer_begin(format, EFIELDS, NEFIELDS, ecolumns, 4, heading, 4);
+    else
+        writer_begin(format, EFIELDS, NEFIELDS, single, 3, heading, 4);
     EventsOut out;
     out.run = &run;
-    out.body = body;
     out.marks = chart;
     zone_run = &run;
     bool ut_days = !run.tt && run.zone.kind == ZONE_UT;
-    events(run.body.reduction, day0, static_cast<std::int32_t>(count), 0.0,
-           ut_days ? nullptr : days_offset, kinds, event_row, &out);
+    for (long long first = 0; first < count; first += EVWINDOW) {
+        const long long window = std::min<long long>(EVWINDOW, count - first);
+        out.found.clear();
+        for (std::size_t k = 0; k < run.bodies.size(); k++) {
+            CliBody &b = run.bodies[k];
+            enter_body(b);
+            out.body = static_cast<int>(k);
+            events(b.reduction, day0 + static_cast<double>(first),
+                   static_cast<std::int32_t>(window), 0.0, ut_days ? nullptr : days_offset,
+                   kinds & evdefault(b.code), keep_event, &out);
+            leave_body(&b);
+        }
+        std::stable_sort(out.found.begin(), out.found.end(),
+                         [](const BodyEvent &x, const BodyEvent &y) { return x.e.ut < y.e.ut; });
+        for (const BodyEvent &f : out.found) {
+            out.marks = chart && f.body == 0;
+            event_row(&f.e, run.bodies[static_cast<std::size_t>(f.body)], &out);
+        }
+    }
     writer_end();
     if (chart) {
         // The chart's span: the listed days on the run's clock.
@@ -280,11 +347,14 @@ void list_events(int format, const char *const heading[4], int timewidth, const 
 // The table of count rows from first at the given step (days; last the
 // instant of the last row), in the format with the heading's four lines;
 // with chart set, the chart's samples over the rows and, for up to
-// MAXMARKS of them, the marks of the rows' rise, transit and set.
-void list_rows(int format, const char *const heading[4], int timewidth, const CliRun &run,
-               bool chart, double first, double last, double step, long long count)
+// MAXMARKS of them, the marks of the rows' rise, transit and set. Several
+// bodies give at each instant a row of each, in their order, with the body
+// field; the table shows the instant once above its rows. Rows below
+// --above are left out.
+void list_rows(int format, const char *const heading[4], int timewidth, CliRun &run, bool chart,
+               double first, double last, double step, long long count)
 {
-    const bool star = run.body.code == 88;
+    const bool star = run.bodies[0].code == 88;
     const CliColumn columns[] = {
         {"Time", timewidth, F_TIME, false},
         {"RA", 15, F_RA, true},
@@ -298,16 +368,52 @@ void list_rows(int format, const char *const heading[4], int timewidth, const Cl
         {"Set", 5, F_SET, false},
         {"", 0, F_EVENTS, false},
     };
-    writer_begin(format, FIELDS, NFIELDS, columns, sizeof columns / sizeof columns[0], heading,
-                 4);
-    CliCell cells[NFIELDS];
+    const CliColumn scolumns[] = {
+        {"Body", SHOWN_WIDTH, S_BODY, false},
+        {"RA", 15, several_field(F_RA), true},
+        {"Dec", 15, several_field(F_DEC), true},
+        {"Dist au", 10, several_field(F_DISTANCE), true},
+        {"Mag", 6, several_field(F_MAGNITUDE), true},
+        {"Con", 3, several_field(F_CONSTELLATION), false},
+        {"Alt", 5, several_field(F_ALTITUDE), true},
+        {"Az", 5, several_field(F_AZIMUTH), true},
+        {"Rise", 5, several_field(F_RISE), false},
+        {"Trans", 5, several_field(F_TRANSIT), false},
+        {"Set", 5, several_field(F_SET), false},
+        {"", 0, several_field(F_EVENTS), false},
+    };
+    if (run.several)
+        writer_begin(format, SFIELDS.data(), NFIELDS + 1, scolumns,
+                     sizeof scolumns / sizeof scolumns[0], heading, 4);
+    else
+        writer_begin(format, FIELDS, NFIELDS, columns, sizeof columns / sizeof columns[0],
+                     heading, 4);
+    CliCell cells[NFIELDS], srow[NFIELDS + 1];
     bool marks = chart && count * 3 <= MAXMARKS;
     std::vector<std::pair<double, const char *>> pending;
     for (long long i = 0; i < count; i++) {
         double jd = first + static_cast<double>(i) * step;
-        make_row(jd, run, cells);
-        writer_row(cells);
-        if (marks && run.riseset) {
+        bool grouped = false;   // the instant's line is written
+        for (CliBody &b : run.bodies) {
+            enter_body(b);
+            bool made = make_row(jd, run, b, cells);
+            leave_body(&b);
+            if (!made)
+                continue;
+            if (!run.several) {
+                writer_row(cells);
+            } else {
+                if (!grouped)
+                    writer_group(cells[F_TIME].brief);
+                grouped = true;
+                for (int k = 0; k < NFIELDS; k++)
+                    srow[several_field(k)] = cells[k];
+                std::snprintf(srow[S_BODY].text, CLITEXT, "%s", b.spelt);
+                std::snprintf(srow[S_BODY].brief, CLITEXT, "%s", b.shown);
+                writer_row(srow);
+            }
+            if (!marks || !run.riseset || &b != &run.bodies[0])
+                continue;
             if (ok_trnsit)
                 pending.push_back({run.tt ? tt_of_ut(t_trnsit) : t_trnsit, "transit"});
             if (f_riseset && ok_rise)

@@ -35,7 +35,9 @@ static void usage()
         "       orvik -b BODY [options]     a table of the body's places\n"
         "\n"
         "  -b, --body NAME        sun, moon, mercury ... pluto, star:NAME, star:#N,\n"
-        "                         orbit:NAME, orbit:#N (entry N of the catalogue)\n"
+        "                         orbit:NAME, orbit:#N (entry N of the catalogue);\n"
+        "                         several separated by commas or -b repeated, and the\n"
+        "                         groups planets and bright-stars (brighter than 1.5)\n"
         "  -s, --start DATE       ISO 8601 date: 2026-12-22, 2026-12-22T18:30,\n"
         "                         2026-12-22T18:30:05.25Z, -0500-03-01, or now (default)\n"
         "  -t, --step INTERVAL    1d, 6h, 30m, 90s or days (default 1d)\n"
@@ -44,13 +46,17 @@ static void usage()
         "      --no-riseset       leave out transit, rise and set\n"
         "      --scale ut|tt      time scale of the dates given and printed\n"
         "      --tz ZONE          zone of the dates: Australia/Sydney, +10:00 (default UT)\n"
-        "      --site LON,LAT[,HEIGHT]   degrees east, degrees north, metres\n"
+        "      --site LON,LAT[,HEIGHT]   longitude first: degrees east, then degrees\n"
+        "                         north, then metres (10.75,59.91,20 is Oslo)\n"
+        "      --lon DEG, --lat DEG, --height M   the same one at a time (instead of\n"
+        "                         --site); longitude east positive\n"
         "      --ini FILE         settings file (default ./orvik.ini, then\n"
         "                         $XDG_CONFIG_HOME/orvik/orvik.ini, then the installed one)\n"
         "      --ephemeris FILE   JPL DE file\n"
         "      --delta-t SECONDS  Delta T to use (default from the table)\n"
         "      --star-catalogue FILE, --orbit-catalogue FILE\n"
         "  -f, --format table|csv|json   output (default table)\n"
+        "      --above DEG        leave out rows whose altitude is below DEG\n"
         "      --plot FILE.svg    altitude chart of the span\n"
         "      --events[=KINDS]   the events of each day from --start to --end (or of\n"
         "                         --count days) instead of rows; KINDS: riseset,\n"
@@ -101,8 +107,8 @@ static bool parse_step(const char *text, double *step)
 // that is no option, or no body.
 int parse_options(int argc, char **argv, CliOptions *o)
 {
-    enum { O_NORISESET = 256, O_SCALE, O_TZ, O_SITE, O_INI, O_EPHEMERIS, O_DELTAT, O_STARCAT,
-           O_ORBITCAT, O_PLOT, O_VERSION, O_EVENTS };
+    enum { O_NORISESET = 256, O_SCALE, O_TZ, O_SITE, O_LAT, O_LON, O_HEIGHT, O_ABOVE, O_INI,
+           O_EPHEMERIS, O_DELTAT, O_STARCAT, O_ORBITCAT, O_PLOT, O_VERSION, O_EVENTS };
     static const struct option longopts[] = {
         {"body", required_argument, nullptr, 'b'},
         {"start", required_argument, nullptr, 's'},
@@ -113,6 +119,10 @@ int parse_options(int argc, char **argv, CliOptions *o)
         {"scale", required_argument, nullptr, O_SCALE},
         {"tz", required_argument, nullptr, O_TZ},
         {"site", required_argument, nullptr, O_SITE},
+        {"lat", required_argument, nullptr, O_LAT},
+        {"lon", required_argument, nullptr, O_LON},
+        {"height", required_argument, nullptr, O_HEIGHT},
+        {"above", required_argument, nullptr, O_ABOVE},
         {"ini", required_argument, nullptr, O_INI},
         {"ephemeris", required_argument, nullptr, O_EPHEMERIS},
         {"delta-t", required_argument, nullptr, O_DELTAT},
@@ -129,7 +139,7 @@ int parse_options(int argc, char **argv, CliOptions *o)
     int c;
     while ((c = getopt_long(argc, argv, ":b:s:t:n:e:f:h", longopts, nullptr)) != -1) {
         switch (c) {
-        case 'b': o->body = optarg; break;
+        case 'b': o->bodies.push_back(optarg); break;
         case 's': o->start = optarg; break;
         case 't': o->step = optarg; o->step_given = true; break;
         case 'n': o->count = optarg; break;
@@ -139,6 +149,10 @@ int parse_options(int argc, char **argv, CliOptions *o)
         case O_SCALE: o->scale = optarg; break;
         case O_TZ: o->tz = optarg; break;
         case O_SITE: o->site = optarg; break;
+        case O_LAT: o->lat = optarg; break;
+        case O_LON: o->lon = optarg; break;
+        case O_HEIGHT: o->height = optarg; break;
+        case O_ABOVE: o->above = optarg; break;
         case O_INI: o->ini = optarg; break;
         case O_EPHEMERIS: o->ephemeris = optarg; break;
         case O_DELTAT: o->deltat = optarg; break;
@@ -167,7 +181,7 @@ int parse_options(int argc, char **argv, CliOptions *o)
         complain("unexpected argument '%s'", argv[optind]);
         return EXIT_USAGE;
     }
-    if (o->body == nullptr) {
+    if (o->bodies.empty()) {
         complain("no body given (-b sun, moon, mercury ... pluto, star:NAME, orbit:NAME)");
         return EXIT_USAGE;
     }
@@ -180,11 +194,11 @@ int parse_options(int argc, char **argv, CliOptions *o)
 // Returns 0, or EXIT_USAGE after its message.
 int parse_values(const CliOptions &o, int *format, double *step, int *kinds, long long *count)
 {
-    if (std::strcmp(o.format, "table") == 0)
+    if (strcasecmp(o.format, "table") == 0)
         *format = FORMAT_TABLE;
-    else if (std::strcmp(o.format, "csv") == 0)
+    else if (strcasecmp(o.format, "csv") == 0)
         *format = FORMAT_CSV;
-    else if (std::strcmp(o.format, "json") == 0)
+    else if (strcasecmp(o.format, "json") == 0)
         *format = FORMAT_JSON;
     else {
         complain("unknown format '%s' (table, csv or json)", o.format);
@@ -211,6 +225,10 @@ int parse_values(const CliOptions &o, int *format, double *step, int *kinds, lon
         if (o.riseset_given) {
             complain("--no-riseset does not go with --events: choose the kinds, as in "
                      "--events=twilight,seasons");
+            return EXIT_USAGE;
+        }
+        if (o.above != nullptr) {
+            complain("--above does not go with --events: rises and sets are at the horizon");
             return EXIT_USAGE;
         }
         if (o.kinds != nullptr && (*kinds = evkinds(o.kinds)) < 0) {
@@ -273,6 +291,63 @@ int parse_site(const char *text, double site[3])
     return 0;
 }
 
+// site_options: the site of --site, or of --lon, --lat and --height (each
+// on its own, degrees east, degrees north, metres), into site, given[k]
+// set for each value given; each within the range of its orvik.ini line.
+// --site with any of the others is a mistake. Returns 0, or EXIT_USAGE after
+// its message.
+int parse_site_options(const CliOptions &o, double site[3], bool given[3])
+{
+    const char *const one[3] = {o.lon, o.lat, o.height};
+    const char *const option[3] = {"--lon", "--lat", "--height"};
+    const char *const unit[3] = {"degrees east", "degrees north", "metres"};
+    for (int k = 0; k < 3; k++)
+        given[k] = false;
+    if (o.site != nullptr) {
+        if (o.lon != nullptr || o.lat != nullptr || o.height != nullptr) {
+            complain("--site does not go with --lon, --lat or --height: give the site one way");
+            return EXIT_USAGE;
+        }
+        if (parse_site(o.site, site) != 0)
+            return EXIT_USAGE;
+        for (int k = 0; k < 3; k++)
+            given[k] = true;
+        return 0;
+    }
+    for (int k = 0; k < 3; k++) {
+        if (one[k] == nullptr)
+            continue;
+        char msg[160];
+        if (!whole_number(one[k], &site[k])) {
+            complain("%s '%s' is not a number of %s", option[k], one[k], unit[k]);
+            return EXIT_USAGE;
+        }
+        if (range_message(ini_range(k + 1), site[k], msg, sizeof msg) != 0) {
+            complain("%s '%s': %s", option[k], one[k], msg);
+            return EXIT_USAGE;
+        }
+        given[k] = true;
+    }
+    return 0;
+}
+
+// The altitude of --above (degrees, -90 ... 90) into *above. Returns 0, or
+// EXIT_USAGE after its message.
+int parse_above(const char *text, double *above)
+{
+    static const IniRange altitude = {0, "altitude", -90.0, 90.0};
+    char msg[160];
+    if (!whole_number(text, above)) {
+        complain("--above '%s' is not a number of degrees", text);
+        return EXIT_USAGE;
+    }
+    if (range_message(&altitude, *above, msg, sizeof msg) != 0) {
+        complain("--above '%s': %s", text, msg);
+        return EXIT_USAGE;
+    }
+    return 0;
+}
+
 // The Delta T of --delta-t (seconds) into *delta_t, within the range of its
 // orvik.ini line. Returns 0, or EXIT_USAGE after its message.
 int parse_deltat(const char *text, double *delta_t)
@@ -289,16 +364,29 @@ int parse_deltat(const char *text, double *delta_t)
     return 0;
 }
 
+// date_mistake: the message on the date text given as the start or end
+// (what) that cli_parse_date refused, why the reason it gave ("" none).
+void date_mistake(const char *what, const char *text, bool tt, const char *why)
+{
+    if (why[0] != '\0')
+        complain("%s date '%s': %s", what, text, why);
+    else
+        complain("%s date '%s' is not an ISO 8601 date%s", what, text,
+                 tt ? " without an offset" : "");
+}
+
 // The end date text (an ISO 8601 date, or "now") into *last, in the run's
 // time scale. Returns 0, or EXIT_USAGE after its message.
 int end_date(const char *text, const CliRun &run, double *last)
 {
     if (std::strcmp(text, "now") == 0) {
         *last = run.tt ? tt_of_ut(cli_now()) : cli_now();
-    } else if (!cli_parse_date(text, run.zone, run.tt, last)) {
-        complain("end date '%s' is not an ISO 8601 date%s", text,
-                 run.tt ? " without an offset" : "");
-        return EXIT_USAGE;
+    } else {
+        char why[CLIWHY];
+        if (!cli_parse_date(text, run.zone, run.tt, last, why, sizeof why)) {
+            date_mistake("end", text, run.tt, why);
+            return EXIT_USAGE;
+        }
     }
     return 0;
 }

@@ -15,6 +15,7 @@ static int out_nfields = 0;
 static const CliColumn *out_columns = nullptr;
 static int out_ncolumns = 0;
 static long out_rows = 0;
+static long out_groups = 0;
 
 // One CSV field: quoted when it holds a comma, a quote or a line end, each
 // quote doubled.
@@ -66,6 +67,7 @@ void writer_begin(int format, const CliField *fields, int nfields, const CliColu
     out_columns = columns;
     out_ncolumns = ncolumns;
     out_rows = 0;
+    out_groups = 0;
     if (format == FORMAT_CSV) {
         for (int k = 0; k < nfields; k++) {
             if (k > 0)
@@ -126,6 +128,17 @@ void writer_row(const CliCell *cells)
         end_line(line, n);
     }
     out_rows++;
+}
+
+// writer_group: in the table, the line that heads the rows after it (the
+// instant of the rows of several bodies), after a blank line from the rows
+// of the group before; nothing in CSV and JSON, whose rows carry it.
+void writer_group(const char *line)
+{
+    if (out_format != FORMAT_TABLE)
+        return;
+    std::printf("%s%s\n", out_groups > 0 ? "\n" : "", line);
+    out_groups++;
 }
 
 // writer_end: ends the output (the JSON array's closing bracket); the

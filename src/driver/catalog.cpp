@@ -440,6 +440,31 @@ int getorbit(orbit *el)
     return 0;
 }
 
+// catscan: reads the catalogue open as f (entries of n lines, 1 for stars,
+// 2 for orbits; from its current position, its start) entry by entry and
+// hands each entry in the text format to visit(entry, s1, s2, ctx): its
+// number from 1 and its lines with their line ends (s2 null when n is 1).
+// An entry with a line too long or holding a NUL byte is passed over. Stops
+// when visit returns false or the catalogue ends. Prints nothing. Returns
+// 0, or -1 when the file holds a line that is not text.
+int catscan(std::FILE *f, int n, CatVisit visit, void *ctx)
+{
+    char lines[2][CATBUF];
+    for (long entry = 1;; entry++) {
+        bool bad = false;
+        for (int k = 0; k < n; k++) {
+            LineKind kind = catline(f, lines[k]);
+            if (kind == LINE_END)
+                return 0;
+            if (kind == LINE_HUGE)
+                return -1;
+            bad = bad || kind == LINE_BAD;
+        }
+        if (!bad && !visit(entry, lines[0], n > 1 ? lines[1] : nullptr, ctx))
+            return 0;
+    }
+}
+
 // Case-insensitive equality of the n characters at a and b.
 static bool same_letters(const char *a, const char *b, std::size_t n)
 {

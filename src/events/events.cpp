@@ -16,7 +16,7 @@ constexpr double QUARTER = 0.5 * PI;                // radians between phases, b
 constexpr double EVENT_TOLERANCE = 1.0 / SECDAY;    // refinement of every instant, days
 constexpr int ROOT_PASSES = 60;                     // passes allowed to a bracketed refinement
 constexpr int LOWER_PASSES = 20;                    // passes allowed to a lower-transit search
-constexpr int WINDOW_DAYS = 32;                     // days gathered, sorted and emitted at once
+constexpr int WINDOW_DAYS = EVWINDOW;               // days gathered, sorted and emitted at once
 constexpr int WINDOW_EVENTS = 1024;                 // room for the events of those days
 constexpr double SEARCH_MARGIN = 0.75;              // days: transits searched beyond the window
 constexpr double SAME_EVENT = 60.0 / SECDAY;        // days: two finds of one event this close are one
@@ -515,7 +515,9 @@ int evkinds(const char *list)
 // in time order; a day on which the object neither rises nor sets gets a
 // "circumpolar" or "never rises" row at its start, and a search that does
 // not converge a row with converged 0 at the start of its day. Instants are
-// refined to under a second. The ephemeris must cover the span with two days
+// refined to under a second. The days are searched in windows of EVWINDOW
+// days from day0, each on its own, so that the same days asked for in
+// pieces of whole windows give the same events. The ephemeris must cover the span with two days
 // to spare on each side. JD, TDT, UT, prtflg, jdflag, rstol and h0given are
 // left as they were found; the body vectors hold those of the last trial.
 // Returns 0.
