@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iomanip>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -397,6 +398,15 @@ TEST(CliNames, StarsAndOrbitsByNameAndNumber)
 }
 
 // The time fields of the rows of a CSV run.
+// The Julian day of the present instant by the clock the program reads for
+// "now" (the system's real-time clock, taken as UT).
+double realtime_jd()
+{
+    std::timespec ts;
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return 2440587.5 + (static_cast<double>(ts.tv_sec) + 1.0e-9 * ts.tv_nsec) / 86400.0;
+}
+
 std::vector<std::string> times(const CliResult &r)
 {
     std::vector<std::string> out;
@@ -484,14 +494,18 @@ TEST(CliDates, FormsStepsEndsAndZones)
         EXPECT_VVD(num(csv_rows(r.out)[0]["delta_t"]), num(given), 1e-9, given);
     }
 
-    // now: the system clock.
-    double before = 2440587.5 + static_cast<double>(std::time(nullptr)) / 86400.0;
+    // now: the system clock, between readings of the same clock before and
+    // after the run. time() would not do: it is the kernel's coarse clock, a
+    // tick behind, so in the first milliseconds of a second it still gives
+    // the last one while the program has read the new one.
+    double before = realtime_jd();
     CliResult now = run_cli(dir, {"-b", "sun", "-f", "csv", "--no-riseset"});
-    double after = 2440587.5 + static_cast<double>(std::time(nullptr)) / 86400.0;
+    double after = realtime_jd();
     ASSERT_EQ(now.status, 0) << now.err;
     double jd = num(csv_rows(now.out)[0]["jd"]);
-    EXPECT_GE(jd, before - 1.0 / 86400.0);
-    EXPECT_LE(jd, after + 1.0 / 86400.0);
+    const double margin = 1.0e-8;   // days: the printed 8 decimals' rounding, with room
+    EXPECT_GE(jd, before - margin) << std::setprecision(17) << before;
+    EXPECT_LE(jd, after + margin) << std::setprecision(17) << after;
     remove_tree(dir);
 }
 
