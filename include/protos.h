@@ -190,6 +190,7 @@ struct skyevent {
     double tt;               // the same instant, Julian date (TT)
     char name[EVNAME];       // "rise", "civil dawn", "full moon", "circumpolar", ...
     double value;            // degrees, or km for perigee and apogee; NaN: none
+    double azimuth;          // topocentric, degrees from north through east; NaN: none
     std::int16_t converged;  // 0: the search for the event named did not converge
 };
 int evkinds(const char *list);                    // flags of "riseset,phases"; -1 if unknown

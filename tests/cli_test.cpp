@@ -779,11 +779,13 @@ TEST(CliEvents, EventListingsInEveryFormat)
     EXPECT_EQ(python(dir,
                      "import csv, sys\n"
                      "rows = list(csv.reader(open(sys.argv[1], newline='')))\n"
-                     "assert rows[0] == ['time', 'jd', 'body', 'event', 'value'], rows[0]\n"
+                     "assert rows[0] == ['time', 'jd', 'body', 'event', 'value', 'azimuth_deg'], "
+                     "rows[0]\n"
                      "names = ['new moon', 'first quarter', 'full moon', 'last quarter']\n"
                      "for r in rows[1:]:\n"
                      "    assert r[2] == 'Moon' and r[3] in names, r\n"
                      "    assert float(r[4]) == 90 * names.index(r[3]), r\n"
+                     "    assert r[5] == '', r\n"
                      "assert len(rows) - 1 in (49, 50), len(rows)\n",
                      "phases.csv"),
               0);
@@ -824,8 +826,10 @@ TEST(CliEvents, EventListingsInEveryFormat)
                          "rows = json.load(open(sys.argv[1]))\n"
                          "assert len(rows) == " + std::to_string(d.rows) + ", rows\n"
                          "for r in rows:\n"
-                         "    assert list(r.keys()) == ['time', 'jd', 'body', 'event', 'value']\n"
+                         "    assert list(r.keys()) == ['time', 'jd', 'body', 'event', 'value',"
+                         " 'azimuth_deg']\n"
                          "    assert r['event'] == 'December solstice' and r['value'] == 270.0\n"
+                         "    assert r['azimuth_deg'] is None\n"
                          "    assert r['time'].startswith('2026-12-22T00:'), r['time']\n"
                          "    assert r['time'].endswith('+03:10'), r['time']\n",
                          "days.json"),
@@ -854,6 +858,18 @@ TEST(CliEvents, EventListingsInEveryFormat)
     EXPECT_EQ(lines[5].substr(0, 25), "Time                Event");
     for (const std::string &l : lines)
         EXPECT_LE(l.size(), 120u) << l;
+    // The azimuth ends each horizon event's line under its heading: the
+    // Sun's dawns there in the south-east.
+    ASSERT_GE(lines[5].size(), 11u);
+    EXPECT_EQ(lines[5].substr(lines[5].size() - 11), "Value    Az");
+    for (const std::string &l : lines) {
+        if (l.find(" civil dawn ") == std::string::npos)
+            continue;
+        EXPECT_EQ(l.size(), lines[5].size()) << l;
+        double az = num(l.substr(l.size() - 5));
+        EXPECT_GT(az, 120.0) << l;
+        EXPECT_LT(az, 170.0) << l;
+    }
     EXPECT_EQ(occurrences(table.out, " never rises\n"), 31u);
     EXPECT_EQ(occurrences(table.out, " civil dawn "), 31u);
     EXPECT_EQ(occurrences(table.out, " rise "), 0u);
