@@ -173,7 +173,9 @@ int lonlat(const double pp[3], double J, double polar[3], int ofdate);
 int altaz(const double pol[3], double J);
 int diurab(double last, double *ra, double *dec);
 int diurpx(double last, double *ra, double *dec, double dist);
-double refrac(double alt);
+double refrac(double alt);                         // the dialogue's refraction, degrees
+double refrac_tapered(double alt);                 // the same, tapered to 0 below -2 degrees
+double refraction(double alt);                     // the refraction of refraction_model
 int trnsit(double J, double lha, double dec);
 void iter_func(double t, int (*func)());
 int trnsit_search(int (*func)());                  // transit, rise and set, silently
@@ -192,6 +194,7 @@ struct skyevent {
     double tt;               // the same instant, Julian date (TT)
     char name[EVNAME];       // "rise", "civil dawn", "full moon", "circumpolar", ...
     double value;            // degrees, or km for perigee and apogee; NaN: none
+    double azimuth;          // topocentric, degrees from north through east; NaN: none
     std::int16_t converged;  // 0: the search for the event named did not converge
 };
 int evkinds(const char *list);                    // flags of "riseset,phases"; -1 if unknown
@@ -284,6 +287,9 @@ struct CliOptions {
     const char *ini = nullptr;
     const char *ephemeris = nullptr;
     const char *deltat = nullptr;
+    const char *temperature = nullptr;
+    const char *pressure = nullptr;
+    bool refraction = true;
     const char *starcat = nullptr;
     const char *orbitcat = nullptr;
     const char *format = "table";
@@ -315,8 +321,9 @@ struct CliRun {
     CliZone zone;
     bool tt;
     bool riseset;
-    bool above_given;              // rows below above_deg are left out
-    double above_deg;              // degrees
+    bool refraction = true;     // refracted altitudes and thresholds; false: airless
+    bool above_given;           // rows below above_deg are left out
+    double above_deg;           // degrees
 };
 
 void complain(const char *format, ...);            // "orvik: " and the message, on stderr
@@ -324,6 +331,7 @@ int parse_options(int argc, char **argv, CliOptions *o);   // -1: go on, else th
 int parse_values(const CliOptions &o, int *format, double *step, int *kinds, long long *count);
 int parse_site(const char *text, double site[3]);
 int parse_deltat(const char *text, double *delta_t);
+int parse_weather(const char *text, int line, double *value);
 int end_date(const char *text, const CliRun &run, double *last);
 void date_mistake(const char *what, const char *text, bool tt, const char *why);
 int parse_site_options(const CliOptions &o, double site[3], bool given[3]);
