@@ -580,6 +580,9 @@ TEST(CliErrors, MessageStatusNoOutputNoPrompt)
     ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
     write_file(dir + "/fifo8.ini", GREENWICH_INI + "fifo\n");
     const std::string stars = data_path("star.cat");
+    std::string many = "star:#1";   // one body more than a run takes
+    for (int k = 2; k <= orvik::MAXBODIES + 1; k++)
+        many += ",star:#" + std::to_string(k);
     const ErrorCase cases[] = {
         {{"--bogus"}, 2, "unknown option '--bogus'"},
         {{"-x"}, 2, "unknown option '-x'"},
@@ -622,6 +625,7 @@ TEST(CliErrors, MessageStatusNoOutputNoPrompt)
         {{"-b", "sun", "--above", "0", "--events"}, 2, "--above does not go with --events"},
         {{"-b", "sun,"}, 2, "--body 'sun,' has an empty name"},
         {{"-b", "moon,,sun"}, 2, "--body 'moon,,sun' has an empty name"},
+        {{"-b", many, "--star-catalogue", stars}, 2, "more than 100 bodies"},
         {{"-b", "sun", "-b", "jupyter"}, 2, "no body \"jupyter\""},
         {{"-b", "mars,jupiter", "--events=phases"}, 2,
          "none of the bodies has events of phases (riseset)"},
