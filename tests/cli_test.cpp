@@ -327,17 +327,18 @@ TEST(CliFormats, TableIsAlignedAndNarrow)
                                 "Australia/Sydney"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> lines = split_lines(r.out);
-    ASSERT_EQ(lines.size(), 11u) << r.out;
+    ASSERT_EQ(lines.size(), 12u) << r.out;
     EXPECT_EQ(lines[0], "The Moon");
     EXPECT_NE(lines[1].find("51.4778"), std::string::npos);
     EXPECT_NE(lines[2].find("Australia/Sydney"), std::string::npos);
     EXPECT_NE(lines[3].find("Delta T"), std::string::npos);
+    EXPECT_EQ(lines[4], "Ephemeris: JPL DE200 (" + data_path("de200.bin") + ")");
     for (const std::string &l : lines)
         EXPECT_LE(l.size(), 120u) << l;
-    EXPECT_EQ(lines[5].find("Time"), 0u);
+    EXPECT_EQ(lines[6].find("Time"), 0u);
     // Every row puts its R.A. and altitude at the same columns as the heading.
-    std::size_t ra_end = lines[5].find("RA") + 2;
-    for (int k = 6; k < 11; k++) {
+    std::size_t ra_end = lines[6].find("RA") + 2;
+    for (int k = 7; k < 12; k++) {
         EXPECT_EQ(lines[k].find("2026-12-2"), 0u) << lines[k];
         EXPECT_EQ(lines[k][ra_end - 1], 's') << lines[k];
         EXPECT_NE(lines[k].find("+11:00"), std::string::npos) << lines[k];
@@ -555,6 +556,7 @@ TEST(CliErrors, MessageStatusNoOutputNoPrompt)
     write_file(dir + "/bad.cat", std::string(300, 'x') + "\n");
     // A FIFO without a writer: opened blocking, it would hold the run forever.
     ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir + "/fifo.svg").c_str(), 0600), 0);
     write_file(dir + "/fifo8.ini", GREENWICH_INI + "fifo\n");
     const std::string stars = data_path("star.cat");
     const ErrorCase cases[] = {
@@ -616,7 +618,14 @@ TEST(CliErrors, MessageStatusNoOutputNoPrompt)
         {{"-b", "sun", "-s", "1959-12-10T12:00"}, 1, "covers 1959-12-10 to 2060-01-30"},
         {{"-b", "sun", "-s", "2060-01-29T12:00"}, 1, "not the span of the rows"},
         {{"-b", "sun", "--plot", "/nonexistent/dir/x.svg"}, 1, "cannot write the chart"},
-        {{"-b", "sun", "--plot", "fifo"}, 1, "cannot write the chart fifo: not a regular file"},
+        {{"-b", "sun", "--plot", "fifo.svg"}, 1,
+         "cannot write the chart fifo.svg: not a regular file"},
+        {{"-b", "sun", "--plot", "x.png"}, 2, "the chart is written as SVG; name it x.png.svg"},
+        {{"-b", "sun", "--plot", "x.svg.tmp"}, 2, "name it x.svg.tmp.svg"},
+        {{"-b", "sun", "--meta", "fifo"}, 1,
+         "cannot write the metadata file fifo: not a regular file"},
+        {{"-b", "sun", "--ephemeris", "de999"}, 1,
+         "cannot find the ephemeris de999: no de999.bin beside orvik.ini"},
         {{"-b", "sun", "--events", "-t", "1h"}, 2, "--step has no meaning with --events"},
         {{"-b", "sun", "--events=twilight,tides"}, 2, "unknown kind of event in 'twilight,tides'"},
         {{"-b", "sun", "--events="}, 2, "unknown kind of event in ''"},
@@ -838,7 +847,7 @@ TEST(CliEvents, EventListingsInEveryFormat)
     ASSERT_GT(lines.size(), 6u);
     EXPECT_EQ(lines[0], "The Sun");
     EXPECT_EQ(lines[2], "Times: UT");
-    EXPECT_EQ(lines[5].substr(0, 25), "Time                Event");
+    EXPECT_EQ(lines[6].substr(0, 25), "Time                Event");
     for (const std::string &l : lines)
         EXPECT_LE(l.size(), 120u) << l;
     EXPECT_EQ(occurrences(table.out, " never rises\n"), 31u);
