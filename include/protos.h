@@ -275,6 +275,7 @@ int output_commit();                               // renamed over their names: 
 void output_discard();                             // temporary files removed
 int output_refused(const char *name, const char *what, const OutputInput *inputs,
                    int ninputs);                   // 0, or EXIT_USAGE for an input
+bool output_same_name(const char *a, const char *b);   // one entry of one directory
 
 // Command-line mode: what its option, settings, listing and run files share.
 constexpr int EXIT_USAGE = 2;          // the arguments are wrong

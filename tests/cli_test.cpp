@@ -997,30 +997,17 @@ TEST(CliInstall, RunsFromAnotherDirectory)
 
 // A data record found damaged in the middle of a run: in every format the
 // reader's report is one "orvik: " line on standard error, none of it on
-// standard output, the status 1, and the chart under way is removed. The
+// standard output, the status 1, and no chart is left behind. The
 // record and its dates come from the file itself (its first two words are
 // the Julian days it covers).
 TEST(CliErrors, DamagedRecordMidRun)
 {
-    const long RECORD_BYTES = 8144;   // DE405: 1018 words of 8 bytes
     const int bad = 10;               // data record zeroed, from 0
     std::string dir = site_dir();
-    std::string de = read_file(data_path("de405.bin"));
-    const std::size_t at = static_cast<std::size_t>((2 + bad) * RECORD_BYTES);
-    ASSERT_GT(de.size(), at + RECORD_BYTES);
     double span[2];
-    std::memcpy(span, de.data() + at, sizeof span);
-    if (!(span[0] > 2.0e6 && span[0] < 3.0e6)) {   // the file is of the other byte order
-        for (double &x : span) {
-            unsigned char b[8];
-            std::memcpy(b, &x, 8);
-            for (int k = 0; k < 4; k++)
-                std::swap(b[k], b[7 - k]);
-            std::memcpy(&x, b, 8);
-        }
-    }
+    std::string de = de405_zeroed_record(bad, span);
+    ASSERT_FALSE(de.empty());
     ASSERT_TRUE(span[0] > 2.0e6 && span[0] < 3.0e6 && span[1] > span[0]) << span[0];
-    de.replace(at, RECORD_BYTES, std::string(RECORD_BYTES, '\0'));
     write_file(dir + "/zero.bin", de);
     // Rows from five days before the record into it.
     int y, m, d;

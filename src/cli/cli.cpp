@@ -119,16 +119,13 @@ static int run_command(int argc, char **argv)
     const OutputInput inputs[] = {{ephem.c_str(), "ephemeris file"},
                                   {settings.c_str(), "settings file"},
                                   {starcat.c_str(), "star catalogue"},
-                                  {orbitcat.c_str(), "orbit catalogue"},
-                                  {o.plot, "chart"}};
+                                  {orbitcat.c_str(), "orbit catalogue"}};
     const int ninputs = sizeof inputs / sizeof inputs[0];
-    if (o.plot != nullptr &&
-        output_refused(o.plot, "the chart", inputs, ninputs - 1) != 0)
+    if (o.plot != nullptr && output_refused(o.plot, "the chart", inputs, ninputs) != 0)
         return EXIT_USAGE;
-    if (o.meta != nullptr &&
-        (output_refused(o.meta, "the metadata file", inputs, ninputs) != 0))
+    if (o.meta != nullptr && output_refused(o.meta, "the metadata file", inputs, ninputs) != 0)
         return EXIT_USAGE;
-    if (o.meta != nullptr && o.plot != nullptr && std::strcmp(o.meta, o.plot) == 0) {
+    if (o.meta != nullptr && o.plot != nullptr && output_same_name(o.meta, o.plot)) {
         complain("the metadata file %s is also the run's chart", o.meta);
         return EXIT_USAGE;
     }

@@ -237,6 +237,27 @@ static bool file_id(const char *path, dev_t *dev, ino_t *ino)
     return true;
 }
 
+// output_same_name: true when the file names a and b are one entry of one
+// directory (its device and inode, links followed), where two outputs
+// would be renamed over each other; two names that lead to one file
+// through links are two entries, each replaced on its own.
+bool output_same_name(const char *a, const char *b)
+{
+    const char *base_a = std::strrchr(a, '/'), *base_b = std::strrchr(b, '/');
+    base_a = base_a != nullptr ? base_a + 1 : a;
+    base_b = base_b != nullptr ? base_b + 1 : b;
+    if (std::strcmp(base_a, base_b) != 0)
+        return false;
+    char dir_a[OUTPATH], dir_b[OUTPATH];
+    directory_of(a, dir_a, sizeof dir_a);
+    directory_of(b, dir_b, sizeof dir_b);
+    dev_t dev_a, dev_b;
+    ino_t ino_a, ino_b;
+    if (file_id(dir_a, &dev_a, &ino_a) && file_id(dir_b, &dev_b, &ino_b))
+        return dev_a == dev_b && ino_a == ino_b;
+    return std::strcmp(dir_a, dir_b) == 0;
+}
+
 // output_refused: checks that the file name to be written (what names it,
 // "the chart") is none of the run's inputs, each a file name (empty or
 // null: none) with its kind ("ephemeris file"), compared as the files they
