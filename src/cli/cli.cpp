@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,13 +28,17 @@ static bool svg_name(const char *name)
     return n >= 4 && strcasecmp(name + n - 4, ".svg") == 0;
 }
 
-// Where the first row's Delta T comes from: given (--delta-t, the settings
-// file's line 7, or the scales taken as one), else the table or, after its
-// last year, the formulas beyond it. Read just after update at that row.
-static const char *deltat_source()
+// Where the first row's Delta T comes from, as the metadata file names it
+// and as the heading says it (*said): given (--delta-t, the settings file's
+// line 7, or the scales taken as one), else the table or, after its last
+// year, the formulas beyond it. Read just after update at that row.
+static const char *deltat_source(const char **said)
 {
-    if (jdflag == 0 || dtgiven != 0.0)
+    if (jdflag == 0 || dtgiven != 0.0) {
+        *said = "as given";
         return "given";
+    }
+    *said = dtextrapolated ? "extrapolated" : "from the table";
     return dtextrapolated ? "extrapolated" : "table";
 }
 
@@ -57,7 +62,10 @@ static bool write_meta(std::FILE *f, const std::vector<std::string> &bodies, con
         meta["tz"] = nullptr;
     else
         meta["tz"] = run.zone.name;
-    meta["delta_t_s"] = deltat_s;
+    // To the millisecond, as the rows' delta_t.
+    char ms[32];
+    std::snprintf(ms, sizeof ms, "%.3f", deltat_s);
+    meta["delta_t_s"] = std::strtod(ms, nullptr);
     meta["delta_t_source"] = source;
     nlohmann::ordered_json de = nlohmann::ordered_json::object();
     de["file"] = ephem;
@@ -286,14 +294,12 @@ static int run_command(int argc, char **argv)
         std::snprintf(h2, sizeof h2, "Times: %s", run.zone.name);
     JD = first;
     update();
-    const char *source = deltat_source();
+    const char *said;
+    const char *source = deltat_source(&said);
     if (jdflag == 0)
         std::snprintf(h3, sizeof h3, "Delta T: 0 s, as given (TT = UT)");
     else
-        std::snprintf(h3, sizeof h3, "Delta T: %.2f s at the first row (%s)", DeltaT,
-                      std::strcmp(source, "given") == 0 ? "as given"
-                      : std::strcmp(source, "table") == 0 ? "from the table"
-                                                           : source);
+        std::snprintf(h3, sizeof h3, "Delta T: %.2f s at the first row (%s)", DeltaT, said);
     if (deinfo.denum != 0)
         std::snprintf(h4, sizeof h4, "Ephemeris: JPL DE%ld (%s)", static_cast<long>(deinfo.denum),
                       ephem.c_str());
