@@ -249,11 +249,11 @@ TEST(CliAgreesWithDialogue, EveryKindOfObject)
     }
 }
 
-// Runs python3 with the script on the file; returns its exit status.
+// Runs Debian's python3 with the script on the file; returns its exit status.
 int python(const std::string &dir, const std::string &script, const std::string &file)
 {
     write_file(dir + "/check.py", script);
-    std::string cmd = "cd " + shell_quote(dir) + " && python3 check.py " + shell_quote(file) +
+    std::string cmd = "cd " + shell_quote(dir) + " && /usr/bin/python3 check.py " + shell_quote(file) +
                       " > py.out 2>&1";
     int rc = std::system(cmd.c_str());
     if (rc != 0)
