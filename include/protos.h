@@ -171,7 +171,9 @@ int lonlat(const double pp[3], double J, double polar[3], int ofdate);
 int altaz(const double pol[3], double J);
 int diurab(double last, double *ra, double *dec);
 int diurpx(double last, double *ra, double *dec, double dist);
-double refrac(double alt);
+double refrac(double alt);                         // the dialogue's refraction, degrees
+double refrac_tapered(double alt);                 // the same, tapered to 0 below -2 degrees
+double refraction(double alt);                     // the refraction of refraction_model
 int trnsit(double J, double lha, double dec);
 void iter_func(double t, int (*func)());
 int trnsit_search(int (*func)());                  // transit, rise and set, silently
@@ -189,6 +191,7 @@ struct skyevent {
     double tt;               // the same instant, Julian date (TT)
     char name[EVNAME];       // "rise", "civil dawn", "full moon", "circumpolar", ...
     double value;            // degrees, or km for perigee and apogee; NaN: none
+    double azimuth;          // topocentric, degrees from north through east; NaN: none
     std::int16_t converged;  // 0: the search for the event named did not converge
 };
 int evkinds(const char *list);                    // flags of "riseset,phases"; -1 if unknown
@@ -296,6 +299,9 @@ struct CliOptions {
     const char *ini = nullptr;
     const char *ephemeris = nullptr;
     const char *deltat = nullptr;
+    const char *temperature = nullptr;
+    const char *pressure = nullptr;
+    bool refraction = true;
     const char *starcat = nullptr;
     const char *orbitcat = nullptr;
     const char *format = "table";
@@ -320,7 +326,7 @@ struct CliRun {
     CliZone zone;
     bool tt;
     bool riseset;
-    bool refraction = true;     // altitudes refracted
+    bool refraction = true;     // refracted altitudes and thresholds; false: airless
 };
 
 void complain(const char *format, ...);            // "orvik: " and the message, on stderr
@@ -328,15 +334,18 @@ int parse_options(int argc, char **argv, CliOptions *o);   // -1: go on, else th
 int parse_values(const CliOptions &o, int *format, double *step, int *kinds, long long *count);
 int parse_site(const char *text, double site[3]);
 int parse_deltat(const char *text, double *delta_t);
+int parse_weather(const char *text, int line, double *value);
 int end_date(const char *text, const CliRun &run, double *last);
 int choose_body(const char *text, const char *starcat, const char *orbitcat, CliBody *b);
 int find_files(const CliOptions &o, IniValues *ini, std::string *settings, std::string *starcat,
                std::string *orbitcat, std::string *ephem);
 double tt_of_ut(double ut);                        // the TT Julian day of a UT one
 void list_events(int format, const char *const heading[NHEADING], int timewidth,
-                 const CliRun &run, const char *body, bool chart, double day0, long long count, int kinds);
+                 const CliRun &run, const char *body, bool chart, double day0, long long count,
+                 int kinds);
 void list_rows(int format, const char *const heading[NHEADING], int timewidth,
-               const CliRun &run, bool chart, double first, double last, double step, long long count);
+               const CliRun &run, bool chart, double first, double last, double step,
+               long long count);
 int finish_output(std::FILE *plot, const char *name, const char *title, const char *axis,
                   const CliRun &run);
 

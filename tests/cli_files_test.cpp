@@ -411,6 +411,8 @@ TEST(CliFiles, MetaAndHeadingSayTheRun)
         double delta_t, tol;    // seconds
         const char *scale, *tz; // tz: JSON text
         double lon, lat, height;
+        double temperature = 10.0, pressure = 1013.0;
+        const char *refraction = "true";
     } cases[] = {
         {{"-s", "2026-06-01"}, "extrapolated", 69.2, 1.0, "\"ut\"", "\"UTC\"", -0.0015, 51.4778,
          46.0},
@@ -425,6 +427,8 @@ TEST(CliFiles, MetaAndHeadingSayTheRun)
          51.4778, 46.0},
         {{"-s", "2026-06-01", "--tz", "Europe/Oslo", "--site", "10.75,59.91,94"}, "extrapolated",
          69.2, 1.0, "\"ut\"", "\"Europe/Oslo\"", 10.75, 59.91, 94.0},
+        {{"-s", "2000-01-01", "--no-refraction", "--temperature", "-5", "--pressure", "990"},
+         "table", 63.83, 0.01, "\"ut\"", "\"UTC\"", -0.0015, 51.4778, 46.0, -5.0, 990.0, "false"},
     };
     std::string version = run_cli(dir, {"--version"}).out;
     ASSERT_EQ(version.rfind("orvik ", 0), 0u);
@@ -446,8 +450,8 @@ TEST(CliFiles, MetaAndHeadingSayTheRun)
         EXPECT_VVD(number(m["site.lon_deg"]), c.lon, 0.0, what);
         EXPECT_VVD(number(m["site.lat_deg"]), c.lat, 0.0, what);
         EXPECT_VVD(number(m["site.height_m"]), c.height, 0.0, what);
-        EXPECT_VVD(number(m["site.temperature_c"]), 10.0, 0.0, what);
-        EXPECT_VVD(number(m["site.pressure_mb"]), 1013.0, 0.0, what);
+        EXPECT_VVD(number(m["site.temperature_c"]), c.temperature, 0.0, what);
+        EXPECT_VVD(number(m["site.pressure_mb"]), c.pressure, 0.0, what);
         EXPECT_EQ(m["scale"], c.scale) << what;
         EXPECT_EQ(m["tz"], c.tz) << what;
         EXPECT_EQ(m["delta_t_source"], std::string("\"") + c.source + "\"") << what;
@@ -458,7 +462,7 @@ TEST(CliFiles, MetaAndHeadingSayTheRun)
         EXPECT_EQ(m["ephemeris.de_number"], "200") << what;
         EXPECT_VVD(number(m["ephemeris.start_jd"]), number(m["header.start_jd"]), 0.0, what);
         EXPECT_VVD(number(m["ephemeris.end_jd"]), number(m["header.end_jd"]), 0.0, what);
-        EXPECT_EQ(m["refraction"], "true") << what;
+        EXPECT_EQ(m["refraction"], c.refraction) << what;
 
         // The heading says the same.
         std::vector<std::string> lines = split_lines(r.out);
