@@ -292,12 +292,12 @@ static void event_row(const skyevent *e, const CliBody &b, EventsOut *out)
 
 // The events listing of count days of the run's clock from day0 (0h of the
 // first, a Julian date of that clock), of the given kinds (each body's of
-// those that apply to it), in the format with the heading's four lines; with
+// those that apply to it), in the format with the heading's lines; with
 // chart set, the chart's samples over those days and the events' marks (the
 // daily ones only up to MAXMARKS). The events of several bodies are found a
 // window of EVWINDOW days at a time, body after body, and written in time
 // order, those of one instant in the order of the bodies.
-void list_events(int format, const char *const heading[4], int timewidth, CliRun &run,
+void list_events(int format, const char *const heading[NHEADING], int timewidth, CliRun &run,
                  bool chart, double day0, long long count, int kinds)
 {
     const CliColumn ecolumns[] = {
@@ -310,10 +310,10 @@ void list_events(int format, const char *const heading[4], int timewidth, CliRun
     const CliColumn single[] = {ecolumns[0], ecolumns[2], ecolumns[3], ecolumns[4]};
     if (run.several)
         writer_begin(format, EFIELDS, NEFIELDS, ecolumns, sizeof ecolumns / sizeof ecolumns[0],
-                     heading, 4);
+                     heading, NHEADING);
     else
         writer_begin(format, EFIELDS, NEFIELDS, single, sizeof single / sizeof single[0],
-                     heading, 4);
+                     heading, NHEADING);
     EventsOut out;
     out.run = &run;
     out.marks = chart;
@@ -353,14 +353,14 @@ void list_events(int format, const char *const heading[4], int timewidth, CliRun
 }
 
 // The table of count rows from first at the given step (days; last the
-// instant of the last row), in the format with the heading's four lines;
+// instant of the last row), in the format with the heading's lines;
 // with chart set, the chart's samples over the rows and, for up to
 // MAXMARKS of them, the marks of the rows' rise, transit and set. Several
 // bodies give at each instant a row of each, in their order, with the body
 // field; the table shows the instant once above its rows. Rows below
 // --above are left out.
-void list_rows(int format, const char *const heading[4], int timewidth, CliRun &run, bool chart,
-               double first, double last, double step, long long count)
+void list_rows(int format, const char *const heading[NHEADING], int timewidth, CliRun &run,
+               bool chart, double first, double last, double step, long long count)
 {
     const bool star = run.bodies[0].code == 88;
     const CliColumn columns[] = {
@@ -392,10 +392,10 @@ void list_rows(int format, const char *const heading[4], int timewidth, CliRun &
     };
     if (run.several)
         writer_begin(format, SFIELDS.data(), NFIELDS + 1, scolumns,
-                     sizeof scolumns / sizeof scolumns[0], heading, 4);
+                     sizeof scolumns / sizeof scolumns[0], heading, NHEADING);
     else
         writer_begin(format, FIELDS, NFIELDS, columns, sizeof columns / sizeof columns[0],
-                     heading, 4);
+                     heading, NHEADING);
     CliCell cells[NFIELDS], srow[NFIELDS + 1];
     bool marks = chart && count * 3 <= MAXMARKS;
     std::vector<std::pair<double, const char *>> pending;
@@ -446,7 +446,7 @@ int finish_output(std::FILE *plot, const char *name, const char *title, const ch
 {
     if (plot != nullptr) {
         bool written = chart_write(plot, title, axis, run.zone, run.tt);
-        if (std::fclose(plot) != 0 || !written) {
+        if (!output_close(plot) || !written) {
             complain("cannot write the chart %s", name);
             return EXIT_RUN;
         }
