@@ -88,6 +88,9 @@ void deannounce();                                 // prints the opening lines o
 void deprompt();                                   // opens defile, asking for names until one opens
 int detitle(char *buf, int size);                  // "JPL DE405, <first> to <last>" of a headed file
 [[noreturn]] void dedamaged();                     // reports the damaged record, ends with status 1
+[[noreturn]] void deoutside(double jd);            // reports a date outside the file, status 1
+void deforget();                                   // forgets the record kept from the file before
+int deitem_components(int item);                   // components of directory item (from 0)
 // jpl: item iobj of the file at the Julian date jd (the file's dynamical
 // time). Items 1-11 (bodies): p position, au, v velocity, au/day, J2000
 // equator, barycentric (10, the Moon: geocentric). Item 12: p[0], p[1]

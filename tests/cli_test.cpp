@@ -990,51 +990,81 @@ TEST(CliInstall, RunsFromAnotherDirectory)
 // reader's report is one "orvik: " line on standard error, none of it on
 // standard output, the status 1, and the chart under way is removed. The
 // record and its dates come from the file itself (its first two words are
-// the Julian days it covers).
+// the Julian days it covers). A record zeroed fails its date words; a
+// coefficient of 1e307 (the Earth-Moon barycentre's first, word 231) puts
+// the Earth where no body can be, which once gave the Sun's rows and then
+// the dialogue's boundary line, or a star at a wrong place with status 0.
 TEST(CliErrors, DamagedRecordMidRun)
 {
     const long RECORD_BYTES = 8144;   // DE405: 1018 words of 8 bytes
-    const int bad = 10;               // data record zeroed, from 0
+    struct {
+        const char *what;
+        int record;                   // data record damaged, from 0
+        const char *body;
+        bool zeroed;                  // else word 231 is 1e307
+    } cases[] = {
+        {"zeroed", 10, "moon", true},
+        {"1e307 in the Earth-Moon barycentre", 766, "sun", false},     // from 2027-01-19
+        {"1e307 in the Earth-Moon barycentre", 766, "star:Sirius", false},
+    };
     std::string dir = site_dir();
-    std::string de = read_file(data_path("de405.bin"));
-    const std::size_t at = static_cast<std::size_t>((2 + bad) * RECORD_BYTES);
-    ASSERT_GT(de.size(), at + RECORD_BYTES);
-    double span[2];
-    std::memcpy(span, de.data() + at, sizeof span);
-    if (!(span[0] > 2.0e6 && span[0] < 3.0e6)) {   // the file is of the other byte order
-        for (double &x : span) {
-            unsigned char b[8];
-            std::memcpy(b, &x, 8);
-            for (int k = 0; k < 4; k++)
-                std::swap(b[k], b[7 - k]);
-            std::memcpy(&x, b, 8);
+    const std::string de405 = read_file(data_path("de405.bin"));
+    const std::string stars = data_path("star.cat");
+    for (const auto &c : cases) {
+        std::string de = de405;
+        const std::size_t at = static_cast<std::size_t>((2 + c.record) * RECORD_BYTES);
+        ASSERT_GT(de.size(), at + RECORD_BYTES);
+        double span[2];
+        std::memcpy(span, de.data() + at, sizeof span);
+        const bool other_order = !(span[0] > 2.0e6 && span[0] < 3.0e6);
+        if (other_order) {
+            for (double &x : span) {
+                unsigned char b[8];
+                std::memcpy(b, &x, 8);
+                for (int k = 0; k < 4; k++)
+                    std::swap(b[k], b[7 - k]);
+                std::memcpy(&x, b, 8);
+            }
         }
+        ASSERT_TRUE(span[0] > 2.0e6 && span[0] < 3.0e6 && span[1] > span[0]) << span[0];
+        if (c.zeroed) {
+            de.replace(at, RECORD_BYTES, std::string(RECORD_BYTES, '\0'));
+        } else {
+            double huge = 1e307;
+            unsigned char b[8];
+            std::memcpy(b, &huge, 8);
+            if (other_order)
+                for (int k = 0; k < 4; k++)
+                    std::swap(b[k], b[7 - k]);
+            de.replace(at + 230 * 8, 8, reinterpret_cast<const char *>(b), 8);
+        }
+        write_file(dir + "/bad.bin", de);
+        // Rows from five days before the record into it.
+        int y, m, d;
+        double fd;
+        ASSERT_EQ(eraJd2cal(span[0] - 5.0, 0.0, &y, &m, &d, &fd), 0);
+        char start[32];
+        std::snprintf(start, sizeof start, "%04d-%02d-%02d", y, m, d);
+        const std::string what = std::string(c.what) + " " + c.body;
+        for (const char *format : {"table", "csv", "json"}) {
+            std::remove((dir + "/chart.svg").c_str());
+            CliResult r = run_cli(dir, {"--ephemeris", "bad.bin", "--star-catalogue", stars, "-b",
+                                        c.body, "-s", start, "-n", "20", "-f", format, "--plot",
+                                        "chart.svg"});
+            EXPECT_EQ(r.status, 1) << what << " " << format;
+            EXPECT_EQ(r.err, "orvik: DE file bad.bin is damaged at data record " +
+                                 std::to_string(c.record) + "\n")
+                << what << " " << format;
+            EXPECT_EQ(r.out.find("damaged"), std::string::npos) << what << " " << format << r.out;
+            EXPECT_EQ(r.out.find("boundary"), std::string::npos) << what << " " << format << r.out;
+            EXPECT_FALSE(std::ifstream(dir + "/chart.svg").good()) << what << " " << format;
+        }
+        // The same rows before the record are whole.
+        CliResult ok = run_cli(dir, {"--ephemeris", "bad.bin", "--star-catalogue", stars, "-b",
+                                     c.body, "-s", start, "-n", "3", "-f", "csv", "--no-riseset"});
+        EXPECT_EQ(ok.status, 0) << what << ok.err;
+        EXPECT_EQ(csv_rows(ok.out).size(), 3u) << what;
     }
-    ASSERT_TRUE(span[0] > 2.0e6 && span[0] < 3.0e6 && span[1] > span[0]) << span[0];
-    de.replace(at, RECORD_BYTES, std::string(RECORD_BYTES, '\0'));
-    write_file(dir + "/zero.bin", de);
-    // Rows from five days before the record into it.
-    int y, m, d;
-    double fd;
-    ASSERT_EQ(eraJd2cal(span[0] - 5.0, 0.0, &y, &m, &d, &fd), 0);
-    char start[32];
-    std::snprintf(start, sizeof start, "%04d-%02d-%02d", y, m, d);
-    for (const char *format : {"table", "csv", "json"}) {
-        std::remove((dir + "/chart.svg").c_str());
-        CliResult r = run_cli(dir, {"--ephemeris", "zero.bin", "-b", "moon", "-s", start, "-n",
-                                    "20", "-f", format, "--plot", "chart.svg"});
-        EXPECT_EQ(r.status, 1) << format;
-        EXPECT_EQ(r.err, "orvik: DE file zero.bin is damaged at data record " +
-                             std::to_string(bad) + "\n")
-            << format;
-        EXPECT_EQ(r.out.find("damaged"), std::string::npos) << format << r.out;
-        EXPECT_FALSE(std::ifstream(dir + "/chart.svg").good()) << format;
-    }
-    // The same rows before the record are whole.
-    CliResult ok = run_cli(dir, {"--ephemeris", "zero.bin", "-b", "moon", "-s", start, "-n", "3",
-                                 "-f", "csv", "--no-riseset"});
-    EXPECT_EQ(ok.status, 0) << ok.err;
-    EXPECT_EQ(csv_rows(ok.out).size(), 3u);
     remove_tree(dir);
 }
 

@@ -288,7 +288,7 @@ static int run_command(int argc, char **argv)
 // be done, standard output (closed or full) included.
 int cli(int argc, char **argv)
 {
-    deerrlines = true;
+    stdout_rows = true;
     int status = run_command(argc, argv);
     if (status == 0 && !console_written())
         status = EXIT_RUN;
