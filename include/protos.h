@@ -55,6 +55,7 @@ void geocentric(double height_m);                  // tlat, trho from glat and t
 void open_standard_descriptors();                  // descriptors 0, 1, 2 open before any file
 bool console_written();                            // flush the console; false when it failed
 void console_check();                              // end the run when the console failed
+void output_check();                               // end the run at a failed write, saying why
 void ephfield(const char *format, double x);       // add a field to the current eph.ans record
 void ephend();                                     // end the current eph.ans record
 // getnum: prompts with msg and the value as the default, reads one console line into it.
@@ -215,7 +216,6 @@ int cli(int argc, char **argv);                    // the whole run; returns the
 constexpr int CLIZONE = 256;                       // longest zone name, terminator included
 constexpr int CLITIME = 48;                        // an ISO 8601 time, terminator included
 constexpr int CLITEXT = 64;                        // one field's text, terminator included
-constexpr int CLITABLE = 512;                      // one line of the table, terminator included
 enum { ZONE_UT, ZONE_FIXED, ZONE_NAMED };
 struct CliZone {
     int kind;                                      // ZONE_UT, ZONE_FIXED or ZONE_NAMED
@@ -250,6 +250,7 @@ void writer_begin(int format, const CliField *fields, int nfields, const CliColu
                   int ncolumns, const char *const *heading, int nheading);
 void writer_row(const CliCell *cells);
 void writer_end();
+void table_text(const char *text, std::string *out);   // text shown in the table, \xNN for controls
 
 // The altitude chart.
 void chart_begin(double start, double end);

@@ -5,6 +5,7 @@
 // from another directory.
 #include <erfa.h>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -248,8 +249,8 @@ TEST(CliAgreesWithDialogue, EveryKindOfObject)
 int python(const std::string &dir, const std::string &script, const std::string &file)
 {
     write_file(dir + "/check.py", script);
-    std::string cmd = "cd " + shell_quote(dir) + " && python3 check.py " + shell_quote(file) +
-                      " > py.out 2>&1";
+    std::string cmd = "cd " + shell_quote(dir) + " && /usr/bin/python3 check.py " +
+                      shell_quote(file) + " > py.out 2>&1";
     int rc = std::system(cmd.c_str());
     if (rc != 0)
         ADD_FAILURE() << read_file(dir + "/py.out");
@@ -1102,6 +1103,89 @@ TEST(CliErrors, UnwritableStandardOutput)
         ASSERT_EQ(std::system(cmd.c_str()), 0) << what;
         EXPECT_EQ(std::atoi(read_file(dir + "/.status").c_str()), c.status) << what;
         EXPECT_EQ(read_file(dir + "/.stderr"), c.err) << what;
+    }
+    remove_tree(dir);
+}
+
+// A billion rows asked for into an output that takes none: the first
+// failed write ends the run at once with the system's reason and status 1,
+// in every format and for an events listing; a pipe whose reader has gone
+// ends it through SIGPIPE, or, with SIGPIPE ignored, through the write's
+// EPIPE. The timeout is generous; a run that wrote on would take days.
+TEST(CliErrors, FullOrClosedOutputStopsAtTheFirstFailedWrite)
+{
+    std::string dir = site_dir();
+    const std::string rows = " -b sun -s 2000-01-01 -t 1s -n 1000000000";
+    const std::string full = "orvik: cannot write standard output: No space left on device\n";
+    struct {
+        const char *what;
+        std::string args;
+        const char *shell;   // %s: the command; its status goes to .status
+        int status;
+        std::string err;
+    } cases[] = {
+        {"full, table", rows, "%s > /dev/full", 1, full},
+        {"full, csv", rows + " -f csv", "%s > /dev/full", 1, full},
+        {"full, json", rows + " -f json", "%s > /dev/full", 1, full},
+        {"full, events", " -b moon --events -s 1970-01-01 -n 30000", "%s > /dev/full", 1, full},
+        {"closed descriptor", rows, "%s >&-", 1,
+         "orvik: cannot write standard output: Bad file descriptor\n"},
+        {"reader gone, SIGPIPE ignored", rows, "trap '' PIPE; (%s; echo $? > .status) | true",
+         1, "orvik: cannot write standard output: Broken pipe\n"},
+        {"reader gone, SIGPIPE taken", rows, "(%s; echo $? > .status) | true", 128 + SIGPIPE,
+         ""},
+    };
+    for (const auto &c : cases) {
+        std::remove((dir + "/.status").c_str());
+        std::string run = "timeout -s KILL 120 " + shell_quote(ORVIK_EXE) + c.args +
+                          " 2> .stderr < /dev/null";
+        char shell[512];
+        std::snprintf(shell, sizeof shell, c.shell, run.c_str());
+        std::string script = shell;
+        if (script.find(".status") == std::string::npos)
+            script += "; echo $? > .status";
+        std::string cmd = "cd " + shell_quote(dir) + " && sh -c " + shell_quote(script);
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << c.what;
+        EXPECT_EQ(std::atoi(read_file(dir + "/.status").c_str()), c.status) << c.what;
+        EXPECT_EQ(read_file(dir + "/.stderr"), c.err) << c.what;
+    }
+    remove_tree(dir);
+}
+
+// Text from a catalogue reaches the table's heading with its control bytes
+// (C0, DEL, C1, raw or in UTF-8) and the bytes that are not UTF-8 as \xNN,
+// so that no escape sequence reaches a terminal; printable UTF-8 stays as
+// it is.
+TEST(CliFormats, TableShowsControlBytesAsHex)
+{
+    std::string dir = site_dir();
+    const std::string line = split_lines(read_file(data_path("star.cat")))[0];
+    const std::string fields = line.substr(0, line.rfind(' ') + 1);
+    struct {
+        std::string name;    // as the catalogue holds it
+        std::string shown;   // as the table shows it
+    } cases[] = {
+        {"Red\x1b[31mStar\x07", "Red\\x1b[31mStar\\x07"},
+        {"Csi\xc2\x9b" "2J", "Csi\\xc2\\x9b2J"},
+        {"Raw\x9b" "2J\x7f", "Raw\\x9b2J\\x7f"},
+        {"Bad\xff\xfe", "Bad\\xff\\xfe"},
+        {"Sk\xc3\xa4rv\xc3\xa9", "Sk\xc3\xa4rv\xc3\xa9"},
+    };
+    for (const auto &c : cases) {
+        write_file(dir + "/odd.cat", fields + c.name + "\n");
+        CliResult r = run_cli(dir, {"-b", "star:#1", "--star-catalogue", "odd.cat", "-s",
+                                    "2026-06-01", "-n", "2"});
+        ASSERT_EQ(r.status, 0) << c.shown << r.err;
+        std::vector<std::string> lines = split_lines(r.out);
+        ASSERT_GE(lines.size(), 1u);
+        EXPECT_EQ(lines[0], c.shown) << r.out;
+        for (unsigned char b : r.out)
+            EXPECT_TRUE(b == '\n' || (b >= 0x20 && b != 0x7f)) << c.shown << ": byte " << int(b);
+        for (std::size_t k = 0; k + 1 < r.out.size(); k++)
+            EXPECT_FALSE(static_cast<unsigned char>(r.out[k]) == 0xc2 &&
+                         static_cast<unsigned char>(r.out[k + 1]) >= 0x80 &&
+                         static_cast<unsigned char>(r.out[k + 1]) <= 0x9f)
+                << c.shown;
     }
     remove_tree(dir);
 }
