@@ -223,6 +223,7 @@ struct CliZone {
     char name[CLIZONE];                            // as given
 };
 bool cli_zone(const char *text, CliZone *zone);
+bool cli_zone_counts_leaps(const char *text);       // a right/ zone, or one with leap records
 bool cli_parse_date(const char *text, const CliZone &zone, bool tt, double *jd);
 void cli_format_time(double jd, const CliZone &zone, bool tt, bool brief, char *buf, int size);
 double cli_offset_days(double jd, const CliZone &zone, bool tt);
@@ -250,7 +251,7 @@ void writer_begin(int format, const CliField *fields, int nfields, const CliColu
                   int ncolumns, const char *const *heading, int nheading);
 void writer_row(const CliCell *cells);
 void writer_end();
-void table_text(const char *text, std::string *out);   // text shown in the table, \xNN for controls
+void terminal_text(const char *text, std::string *out);   // text for a terminal, \xNN for controls
 
 // The altitude chart.
 void chart_begin(double start, double end);
@@ -305,6 +306,8 @@ struct CliRun {
 void complain(const char *format, ...);            // "orvik: " and the message, on stderr
 int parse_options(int argc, char **argv, CliOptions *o);   // -1: go on, else the exit status
 int parse_values(const CliOptions &o, int *format, double *step, int *kinds, long long *count);
+int option_number(const char *text, double *x);    // 0; -1 no number; EXIT_USAGE not decimal
+extern const IniRange cli_height_range;            // heights of a site on the Earth, metres
 int parse_site(const char *text, double site[3]);
 int parse_deltat(const char *text, double *delta_t);
 int end_date(const char *text, const CliRun &run, double *last);

@@ -319,6 +319,114 @@ TEST(CliFormats, CsvAndJsonParseWithRealReaders)
     remove_tree(dir);
 }
 
+// Every kind of body (a planet, the Sun, the Moon, J2000 and B1950 catalogue
+// stars, elliptic, parabolic and hyperbolic orbits), as rows and as events,
+// in every format: nothing but the rows reaches standard output (a B1950
+// star's FK4 to FK5 conversion once printed its line there), CSV and JSON
+// read back by Python's own readers, the table its heading and a line per
+// row, the same places in all three. The B1950 entry of Sirius, converted,
+// is within 2" of the J2000 (Hipparcos) entry.
+TEST(CliFormats, EveryKindOfBodyInEveryFormatParsesBack)
+{
+    std::string dir = site_dir();
+    write_file(dir + "/kinds.cat",
+               "2000  6 45  8.9158 -16 42 58.006   -3.8007  -122.310 0.0 0.37900 -1.44 Sirius\n"
+               "1950  6 42 56.714 -16 38 45.35   -3.847  -120.53 -7.6 0.375 -1.44 Sirius_FK4\n");
+    write_file(dir + "/kinds.orb",
+               "2459800.50000 10.586795 80.266436 73.531625 2.76661904 0.0\n"
+               "0.07863576 334.327170 2451545.0 3.33 0.648 Ceres\n"
+               "2461000.5 60.0 100.0 30.0 0.8 0.0\n"
+               "1.0 0.0 2451545.0 6.0 0.0 Parabola\n"
+               "2461000.5 30.0 200.0 60.0 1.5 0.0\n"
+               "1.2 0.0 2451545.0 7.0 0.0 Hyperbola\n");
+    const char *bodies[] = {"mars",    "sun",      "moon",     "star:#1", "star:#2",
+                            "orbit:#1", "orbit:#2", "orbit:#3"};
+    const int n = 3;
+    std::map<std::string, std::map<std::string, std::string>> firsts;   // body: CSV row 1
+    for (const char *body : bodies) {
+        for (bool events : {false, true}) {
+            std::vector<std::string> args = {"-b", body, "-s", "2025-05-20", "-n",
+                                             std::to_string(n), "--star-catalogue", "kinds.cat",
+                                             "--orbit-catalogue", "kinds.orb"};
+            if (events)
+                args.push_back("--events=riseset");
+            const std::string what = std::string(body) + (events ? " events" : " rows");
+            std::vector<std::string> fields = {"time", "jd", "body", "event", "value"};
+            if (!events)
+                fields.assign(std::begin(FIELD_NAMES), std::end(FIELD_NAMES));
+            std::string names = "[";
+            for (const std::string &f : fields)
+                names += "'" + f + "',";
+            names += "]";
+
+            std::vector<std::string> a = args;
+            a.insert(a.end(), {"-f", "csv"});
+            CliResult csv = run_cli(dir, a);
+            ASSERT_EQ(csv.status, 0) << what << csv.err;
+            EXPECT_EQ(csv.err, "") << what;
+            write_file(dir + "/out.csv", csv.out);
+            EXPECT_EQ(python(dir,
+                             "import csv, sys\n"
+                             "rows = list(csv.reader(open(sys.argv[1], newline='', "
+                             "encoding='utf-8'), strict=True))\n"
+                             "assert rows[0] == " + names + ", rows[0]\n"
+                             "assert len(rows) > 1, rows\n"
+                             "for r in rows[1:]:\n"
+                             "    assert len(r) == len(rows[0]), r\n"
+                             "    float(r[1])\n",
+                             "out.csv"),
+                      0)
+                << what;
+
+            a = args;
+            a.insert(a.end(), {"-f", "json"});
+            CliResult json = run_cli(dir, a);
+            ASSERT_EQ(json.status, 0) << what << json.err;
+            EXPECT_EQ(json.err, "") << what;
+            write_file(dir + "/out.json", json.out);
+            EXPECT_EQ(python(dir,
+                             "import json, sys\n"
+                             "rows = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                             "assert len(rows) > 0, rows\n"
+                             "for r in rows:\n"
+                             "    assert list(r.keys()) == " + names + ", r\n"
+                             "    assert isinstance(r['jd'], float)\n",
+                             "out.json"),
+                      0)
+                << what;
+
+            CliResult table = run_cli(dir, args);
+            ASSERT_EQ(table.status, 0) << what << table.err;
+            EXPECT_EQ(table.err, "") << what;
+            std::vector<std::string> lines = split_lines(table.out);
+            const std::size_t rows = csv_rows(csv.out).size();
+            // Four heading lines, a blank one, the column headings, the rows.
+            ASSERT_EQ(lines.size(), 6 + rows) << what << table.out;
+            EXPECT_EQ(lines[4], "") << what;
+            EXPECT_EQ(lines[5].rfind("Time", 0), 0u) << what << lines[5];
+            for (std::size_t k = 6; k < lines.size(); k++)
+                EXPECT_EQ(lines[k].rfind("2025-05-", 0), 0u) << what << lines[k];
+            if (events)
+                continue;
+            ASSERT_EQ(rows, static_cast<std::size_t>(n)) << what;
+            std::vector<std::map<std::string, std::string>> c = csv_rows(csv.out);
+            for (int k = 0; k < n; k++) {
+                EXPECT_NE(json.out.find("\"ra\":\"" + c[k]["ra"] + "\""), std::string::npos)
+                    << what << " " << c[k]["ra"];
+                EXPECT_NE(lines[6 + k].find(c[k]["ra"]), std::string::npos) << what;
+            }
+            firsts[body] = c[0];
+        }
+    }
+    const double arcsec = 1.0 / 3600.0;
+    const double dec = num(firsts["star:#1"]["dec_deg"]);
+    EXPECT_VVD((num(firsts["star:#2"]["ra_h"]) - num(firsts["star:#1"]["ra_h"])) * 15.0 *
+                   std::cos(dec * M_PI / 180.0),
+               0.0, 2.0 * arcsec, "B1950 Sirius RA against J2000");
+    EXPECT_VVD(num(firsts["star:#2"]["dec_deg"]), dec, 2.0 * arcsec, "B1950 Sirius Dec");
+    remove_tree(dir);
+}
+
 // The table a person reads: the heading, aligned columns within 120
 // characters, and a row per step.
 TEST(CliFormats, TableIsAlignedAndNarrow)
@@ -590,6 +698,27 @@ TEST(CliErrors, MessageStatusNoOutputNoPrompt)
         {{"-b", "sun", "--site", "10,20,30,"}, 2, "is not LONGITUDE,LATITUDE[,HEIGHT]"},
         {{"-b", "sun", "--delta-t", "2e6"}, 2, "Delta T '2e6': Delta T 2000000 is outside"},
         {{"-b", "sun", "--delta-t", "x"}, 2, "Delta T 'x'"},
+        // Numbers are decimal: the C library's other forms are refused.
+        {{"-b", "sun", "--site", "0x10,50"}, 2, "orvik: \"0x10\" is not a decimal number"},
+        {{"-b", "sun", "--site", "10,inf"}, 2, "orvik: \"inf\" is not a decimal number"},
+        {{"-b", "sun", "--site", "10,50,nan"}, 2, "orvik: \"nan\" is not a decimal number"},
+        {{"-b", "sun", "--delta-t", "-Infinity"}, 2, "orvik: \"-Infinity\" is not a decimal number"},
+        {{"-b", "sun", "--delta-t", "0x1p6"}, 2, "orvik: \"0x1p6\" is not a decimal number"},
+        {{"-b", "sun", "-t", "infd"}, 2, "orvik: \"inf\" is not a decimal number"},
+        {{"-b", "sun", "-t", "NaNh"}, 2, "orvik: \"NaN\" is not a decimal number"},
+        {{"-b", "sun", "--site", "10,50,1e999"}, 2, "height 1e999 is outside -12000 ... 100000"},
+        // A site is on the Earth: 100 km up at most.
+        {{"-b", "sun", "--site", "10,50,100001"}, 2, "height 100001 is outside -12000 ... 100000"},
+        // Rows that would repeat the same instant.
+        {{"-b", "sun", "-t", "1e-300"}, 2, "orvik: step '1e-300' is shorter than"},
+        {{"-b", "sun", "-s", "2026-01-01", "-t", "-1e-8s", "-n", "3"}, 2,
+         "orvik: step '-1e-8s' is shorter than"},
+        // Zones that count leap seconds.
+        {{"-b", "sun", "--tz", "right/UTC"}, 2,
+         "orvik: zone right/UTC counts leap seconds; use UTC or a zone without the right/ prefix"},
+        {{"-b", "sun", "--tz", "right/Europe/Oslo"}, 2,
+         "orvik: zone right/Europe/Oslo counts leap seconds; use UTC or a zone without the right/ "
+         "prefix"},
         {{"-b", "sun", "-f", "xml"}, 2, "unknown format 'xml'"},
         {{"-b", "sun", "--scale", "tdb"}, 2, "unknown time scale"},
         {{"-b", "sun", "--tz", "Mars/Olympus"}, 2, "unknown time zone"},
@@ -613,6 +742,14 @@ TEST(CliErrors, MessageStatusNoOutputNoPrompt)
         {{"-b", "star:#1", "--star-catalogue", "bad.cat"}, 1, "not in the catalogue format"},
         {{"-b", "sun", "-s", "1900-01-01"}, 1, "not the span of the rows"},
         {{"-b", "sun", "-s", "2026-01-01", "-n", "100000"}, 1, "not the span of the rows"},
+        // A count beyond the file either way: the last row's instant, not
+        // what the Delta T formula makes of its TT far in the past.
+        {{"-b", "sun", "-s", "1960-01-05", "-t", "-1d", "-n", "3000000000000"}, 1,
+         "not the span of the rows"},
+        {{"-b", "sun", "-s", "1960-01-05", "-t", "-1d", "-n", "10000000000000"}, 1,
+         "not the span of the rows"},
+        {{"-b", "sun", "-s", "1960-01-05", "-t", "-1e300d", "-n", "9000000000000000000"}, 1,
+         "not the span of the rows"},
         // The file starts 1959 December 10: the searches need a day before the first row.
         {{"-b", "sun", "-s", "1959-12-10T12:00"}, 1, "covers 1959-12-10 to 2060-01-30"},
         {{"-b", "sun", "-s", "2060-01-29T12:00"}, 1, "not the span of the rows"},
@@ -671,7 +808,84 @@ TEST(CliErrors, MessageStatusNoOutputNoPrompt)
     CliResult r = run_cli(dir, {"-b", "sun", "--ini", "far.ini"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "orvik: the settings file far.ini, line 2: latitude 95 is outside -90 ... 90\n");
+    EXPECT_EQ(r.err, "orvik: far.ini line 2: latitude 95 is outside -90 ... 90\n");
+    remove_tree(dir);
+}
+
+// A settings line that is empty or holds no number is refused with the
+// file, the line and its text (control bytes shown as \xNN, a line end's
+// CR left out), status 1, and so is a height above 100 km, which the
+// dialogue takes: a run never falls back on the built-in site. A file
+// with fewer lines keeps the defaults of those it lacks.
+TEST(CliSettings, LinesThatDoNotParseAreRefused)
+{
+    std::string dir = make_tempdir();
+    const std::string de = data_path("de200.bin");
+    const std::vector<std::string> good = {"-0.0015", "51.4778", "46.0", "10.0", "1013.0",
+                                           "2", "0.0", de};
+    struct {
+        int line;             // line replaced, from 1; 0 none
+        std::string text;     // its text
+        std::size_t lines;    // lines of the file
+        int status;
+        std::string said;     // standard error, or the site heading of a run
+    } cases[] = {
+        {1, "E -0.0015", 8, 1, "orvik: bad.ini line 1: \"E -0.0015\" is not a number\n"},
+        {3, "", 8, 1, "orvik: bad.ini line 3: \"\" is not a number\n"},
+        {5, "   ", 8, 1, "orvik: bad.ini line 5: \"   \" is not a number\n"},
+        {6, "UT", 8, 1, "orvik: bad.ini line 6: \"UT\" is not a number\n"},
+        {7, "nan", 8, 1, "orvik: bad.ini line 7: \"nan\" is not a number\n"},
+        {2, "north\r", 8, 1, "orvik: bad.ini line 2: \"north\" is not a number\n"},
+        {4, "\x1b[2J", 8, 1, "orvik: bad.ini line 4: \"\\x1b[2J\" is not a number\n"},
+        {8, "  ", 8, 1, "orvik: bad.ini line 8: \"  \" names no ephemeris file\n"},
+        {3, "200000", 8, 1,
+         "orvik: bad.ini line 3: height 200000 is outside -12000 ... 100000\n"},
+        // Fewer lines: those lacking keep their defaults (height 0).
+        {0, "", 2, 0, "Site: east longitude -0.0015 deg, latitude 51.4778 deg, height 0 m"},
+        {0, "", 0, 0, "Site: east longitude -71.1300 deg, latitude 42.1700 deg, height 0 m"},
+    };
+    for (const auto &c : cases) {
+        std::string ini;
+        for (std::size_t k = 0; k < c.lines; k++)
+            ini += (static_cast<int>(k) + 1 == c.line ? c.text : good[k]) + "\n";
+        write_file(dir + "/bad.ini", ini);
+        CliResult r = run_cli(dir, {"-b", "sun", "--ini", "bad.ini", "--ephemeris", de, "-s",
+                                    "2026-01-01", "--no-riseset"});
+        const std::string what = "line " + std::to_string(c.line) + " '" + c.text + "'";
+        EXPECT_EQ(r.status, c.status) << what << r.err;
+        if (c.status != 0) {
+            EXPECT_EQ(r.err, c.said) << what;
+            EXPECT_EQ(r.out, "") << what;
+        } else {
+            EXPECT_EQ(r.err, "") << what;
+            EXPECT_NE(r.out.find("\n" + c.said + "\n"), std::string::npos) << what << r.out;
+        }
+    }
+    remove_tree(dir);
+}
+
+// Zones of the database that count leap seconds are refused whether the
+// right/ prefix names them or only their file's leap-second records say
+// so (a copy of right/UTC under another name); the plain copy of UTC is a
+// zone like any other.
+TEST(CliSettings, LeapSecondZonesAreRefusedByNameOrContent)
+{
+    std::string dir = site_dir();
+    std::string tzdir = make_tempdir();
+    write_file(tzdir + "/Leapy", read_file("/usr/share/zoneinfo/right/UTC"));
+    write_file(tzdir + "/Plain", read_file("/usr/share/zoneinfo/UTC"));
+    ASSERT_EQ(read_file(tzdir + "/Leapy").rfind("TZif", 0), 0u);
+    const std::vector<std::string> env = {"TZDIR=" + tzdir};
+    CliResult leapy = run_cli(dir, {"-b", "sun", "--tz", "Leapy", "-s", "2026-01-01"}, env);
+    EXPECT_EQ(leapy.status, 2);
+    EXPECT_EQ(leapy.err, "orvik: zone Leapy counts leap seconds; use UTC or a zone without the "
+                         "right/ prefix\n");
+    EXPECT_EQ(leapy.out, "");
+    CliResult plain = run_cli(dir, {"-b", "sun", "--tz", "Plain", "-s", "2026-01-01", "-f",
+                                    "csv", "--no-riseset"}, env);
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(csv_rows(plain.out).size(), 1u);
+    remove_tree(tzdir);
     remove_tree(dir);
 }
 

@@ -2,6 +2,7 @@
 // that need no file (format, step, count, kinds of events), the site, Delta T
 // and the end date, and the messages on standard error of a wrong one.
 #include <getopt.h>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -60,25 +61,73 @@ static void usage()
         "      --version          the version\n");
 }
 
-// The whole of text as a finite number.
-static bool whole_number(const char *text, double *x)
+// The heights of a site on the Earth, metres: from below the deepest ocean
+// floor to 100 km, the edge of space. The settings file's own range reaches
+// farther, for the dialogue.
+const IniRange cli_height_range = {3, "height", -12000.0, 1.0e5};
+
+// True when the whole of text is a decimal number: an optional sign, digits
+// with an optional decimal point (one digit at least), and an optional
+// exponent (e or E, an optional sign, digits).
+static bool decimal(const char *text)
 {
-    char *end;
-    errno = 0;
-    double v = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !std::isfinite(v) || std::strchr(text, ' ') != nullptr)
+    const char *p = text;
+    auto digits = [&p] {
+        int n = 0;
+        while (std::isdigit(static_cast<unsigned char>(*p))) {
+            p++;
+            n++;
+        }
+        return n;
+    };
+    if (*p == '+' || *p == '-')
+        p++;
+    int n = digits();
+    if (*p == '.') {
+        p++;
+        n += digits();
+    }
+    if (n == 0)
         return false;
-    *x = v;
-    return true;
+    if (*p == 'e' || *p == 'E') {
+        p++;
+        if (*p == '+' || *p == '-')
+            p++;
+        if (digits() == 0)
+            return false;
+    }
+    return *p == '\0';
 }
 
-// The step: a number with d, h, m or s, or a plain number of days.
-static bool parse_step(const char *text, double *step)
+// option_number: the whole of text, a number of an option, into *x. A
+// number is decimal (decimal); one too large for a double is infinite, for
+// the option's range to refuse. Returns 0; -1 for text that is no number
+// at all, for the caller to say what it wanted; EXIT_USAGE after saying
+// that it is not a decimal number for text that the C library would read
+// as one (hexadecimal, inf, nan, or with blanks before it).
+int option_number(const char *text, double *x)
+{
+    if (decimal(text)) {
+        *x = std::strtod(text, nullptr);
+        return 0;
+    }
+    char *end;
+    std::strtod(text, &end);
+    if (end == text || *end != '\0')
+        return -1;
+    complain("\"%s\" is not a decimal number", text);
+    return EXIT_USAGE;
+}
+
+// The step: a number with d, h, m or s, or a plain number of days, into
+// *step. Returns 0; -1 for text that is no step; EXIT_USAGE after its
+// message for a number that is not decimal.
+static int parse_step(const char *text, double *step)
 {
     char number[64];
     std::size_t n = std::strlen(text);
     if (n == 0 || n >= sizeof number)
-        return false;
+        return -1;
     std::strcpy(number, text);
     double unit = 1.0;
     switch (number[n - 1]) {
@@ -89,10 +138,11 @@ static bool parse_step(const char *text, double *step)
     default: break;
     }
     double x;
-    if (!whole_number(number, &x))
-        return false;
+    int got = option_number(number, &x);
+    if (got != 0)
+        return got;
     *step = x * unit;
-    return std::isfinite(*step);
+    return std::isfinite(*step) ? 0 : -1;
 }
 
 // The options of the command line into *o. Returns -1 when the run goes
@@ -194,8 +244,10 @@ int parse_values(const CliOptions &o, int *format, double *step, int *kinds, lon
         complain("unknown time scale '%s' (ut or tt)", o.scale);
         return EXIT_USAGE;
     }
-    if (!parse_step(o.step, step)) {
-        complain("step '%s' is not a number of days or a number with d, h, m or s", o.step);
+    int got = parse_step(o.step, step);
+    if (got != 0) {
+        if (got < 0)
+            complain("step '%s' is not a number of days or a number with d, h, m or s", o.step);
         return EXIT_USAGE;
     }
     if (*step == 0.0) {
@@ -237,11 +289,13 @@ int parse_values(const CliOptions &o, int *format, double *step, int *kinds, lon
 }
 
 // The site of --site, "LONGITUDE,LATITUDE[,HEIGHT]" (degrees east,
-// degrees, metres), into site, each within the range of its orvik.ini
-// line. Returns 0, or EXIT_USAGE after its message.
+// degrees, metres), into site, the longitude and latitude within the
+// ranges of their orvik.ini lines, the height within cli_height_range.
+// Returns 0, or EXIT_USAGE after its message.
 int parse_site(const char *text, double site[3])
 {
     char buf[256];
+    const char *written[3] = {nullptr, nullptr, nullptr};
     int fields = 0;
     bool good = std::strlen(text) < sizeof buf;
     if (good) {
@@ -252,7 +306,14 @@ int parse_site(const char *text, double site[3])
             char *comma = std::strchr(field, ',');
             if (comma != nullptr)
                 *comma = '\0';
-            good = fields < 3 && whole_number(field, &site[fields++]);
+            good = fields < 3;
+            if (good) {
+                int got = option_number(field, &site[fields]);
+                if (got > 0)
+                    return got;
+                good = got == 0;
+                written[fields++] = field;
+            }
             if (comma == nullptr)
                 break;
             field = comma + 1;
@@ -262,10 +323,10 @@ int parse_site(const char *text, double site[3])
         complain("site '%s' is not LONGITUDE,LATITUDE[,HEIGHT]", text);
         return EXIT_USAGE;
     }
-    // The ranges of orvik.ini's lines 1 to 3.
-    for (int k = 0; k < 3; k++) {
+    const IniRange *ranges[3] = {ini_range(1), ini_range(2), &cli_height_range};
+    for (int k = 0; k < fields; k++) {
         char msg[160];
-        if (range_message(ini_range(k + 1), site[k], msg, sizeof msg) != 0) {
+        if (range_message(ranges[k], site[k], msg, sizeof msg, written[k]) != 0) {
             complain("site '%s': %s", text, msg);
             return EXIT_USAGE;
         }
@@ -277,12 +338,14 @@ int parse_site(const char *text, double site[3])
 // orvik.ini line. Returns 0, or EXIT_USAGE after its message.
 int parse_deltat(const char *text, double *delta_t)
 {
-    char msg[160];
-    if (!whole_number(text, delta_t)) {
-        complain("Delta T '%s' is not a number of seconds", text);
+    int got = option_number(text, delta_t);
+    if (got != 0) {
+        if (got < 0)
+            complain("Delta T '%s' is not a number of seconds", text);
         return EXIT_USAGE;
     }
-    if (range_message(ini_range(7), *delta_t, msg, sizeof msg) != 0) {
+    char msg[160];
+    if (range_message(ini_range(7), *delta_t, msg, sizeof msg, text) != 0) {
         complain("Delta T '%s': %s", text, msg);
         return EXIT_USAGE;
     }

@@ -180,7 +180,9 @@ int choose_body(const char *text, const char *starcat, const char *orbitcat, Cli
 }
 
 // The settings file of the run (--ini, else the one cli_findini finds),
-// read into *ini, and the files of the run: the catalogues as named, else
+// read into *ini (a line that is empty, holds no number or a value outside
+// its range, a height above cli_height_range included, is refused, and a
+// line the file lacks keeps what *ini held), and the files of the run: the catalogues as named, else
 // beside the settings file, else the installed ones; the ephemeris file as
 // named, else the settings file's line 8 (a file so named is the one used,
 // or refused: it is never replaced by another), else an installed DE200 or
@@ -207,8 +209,13 @@ int find_files(const CliOptions &o, IniValues *ini, std::string *starcat, std::s
             complain("cannot read the settings file %s", inipath);
             return EXIT_RUN;
         }
+        // A site of the command line is on the Earth.
+        if (refused == 0 && range_message(&cli_height_range, ini->height, msg, sizeof msg) != 0)
+            refused = cli_height_range.line;
         if (refused > 0) {
-            complain("the settings file %s, line %d: %s", inipath, refused, msg);
+            std::string shown;
+            terminal_text(msg, &shown);
+            complain("%s line %d: %s", inipath, refused, shown.c_str());
             return EXIT_RUN;
         }
         directory_of(inipath, inidir, sizeof inidir);

@@ -76,11 +76,11 @@ static int printable_utf8(const unsigned char *s)
     return n;
 }
 
-// table_text: text as the table shows it, into out: the control bytes (C0,
-// DEL, the C1 controls) and the bytes that are not UTF-8 written as \xNN,
-// so that text from a catalogue or a settings file cannot act on the
-// terminal.
-void table_text(const char *text, std::string *out)
+// terminal_text: text as the table and the messages show it, into out: the
+// control bytes (C0, DEL, the C1 controls) and the bytes that are not UTF-8
+// written as \xNN, so that text from a catalogue or a settings file cannot
+// act on the terminal.
+void terminal_text(const char *text, std::string *out)
 {
     out->clear();
     const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
@@ -103,7 +103,7 @@ void table_text(const char *text, std::string *out)
 static void table_cell(std::string *line, const char *text, int width, bool right, int k)
 {
     std::string shown;
-    table_text(text, &shown);
+    terminal_text(text, &shown);
     const std::size_t wide = static_cast<std::size_t>(width);
     const std::size_t pad = shown.size() < wide ? wide - shown.size() : 0;
     if (k > 0)
@@ -149,7 +149,7 @@ void writer_begin(int format, const CliField *fields, int nfields, const CliColu
     } else {
         std::string shown;
         for (int k = 0; k < nheading; k++) {
-            table_text(heading[k], &shown);
+            terminal_text(heading[k], &shown);
             text += shown + "\n";
         }
         text += '\n';
