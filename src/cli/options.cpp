@@ -44,8 +44,9 @@ static void usage()
         "  -e, --end DATE         last row at or before DATE (instead of --count)\n"
         "      --no-riseset       leave out transit, rise and set\n"
         "      --scale ut|tt      time scale of the dates given and printed\n"
-        "      --tz ZONE          zone of the dates: Australia/Sydney, +10:00 (default UT)\n"
-        "      --site LON,LAT[,HEIGHT]   degrees east, degrees north, metres\n"
+        "      --tz ZONE          zone of the dates: Australia/Sydney, +10:00 (default\n"
+        "                         UT; not the right/ zones, which count leap seconds)\n"
+        "      --site LON,LAT[,HEIGHT]   degrees east, degrees north, metres (to 100 km)\n"
         "      --ini FILE         settings file (default ./orvik.ini, then\n"
         "                         $XDG_CONFIG_HOME/orvik/orvik.ini, then the installed one)\n"
         "      --ephemeris FILE   JPL DE file\n"
@@ -58,7 +59,9 @@ static void usage()
         "                         twilight, seasons, phases, apsides (default: all that\n"
         "                         apply to the body)\n"
         "  -h, --help             this text\n"
-        "      --version          the version\n");
+        "      --version          the version\n"
+        "\n"
+        "Numbers are decimal, with an optional exponent (2e3); not 0x10, inf or nan.\n");
 }
 
 // The heights of a site on the Earth, metres: from below the deepest ocean
@@ -73,35 +76,33 @@ static bool decimal(const char *text)
 {
     const char *p = text;
     auto digits = [&p] {
-        int n = 0;
-        while (std::isdigit(static_cast<unsigned char>(*p))) {
+        const char *from = p;
+        while (std::isdigit(static_cast<unsigned char>(*p)))
             p++;
-            n++;
-        }
-        return n;
+        return p != from;
     };
     if (*p == '+' || *p == '-')
         p++;
-    int n = digits();
+    bool mantissa = digits();
     if (*p == '.') {
         p++;
-        n += digits();
+        mantissa = digits() || mantissa;
     }
-    if (n == 0)
+    if (!mantissa)
         return false;
     if (*p == 'e' || *p == 'E') {
         p++;
         if (*p == '+' || *p == '-')
             p++;
-        if (digits() == 0)
+        if (!digits())
             return false;
     }
     return *p == '\0';
 }
 
-// option_number: the whole of text, a number of an option, into *x. A
-// number is decimal (decimal); one too large for a double is infinite, for
-// the option's range to refuse. Returns 0; -1 for text that is no number
+// option_number: the whole of text, a number of an option, into *x. The
+// number must be decimal; one too large for a double is infinite, for the
+// option's range to refuse. Returns 0; -1 for text that is no number
 // at all, for the caller to say what it wanted; EXIT_USAGE after saying
 // that it is not a decimal number for text that the C library would read
 // as one (hexadecimal, inf, nan, or with blanks before it).
