@@ -174,7 +174,9 @@ int lonlat(const double pp[3], double J, double polar[3], int ofdate);
 int altaz(const double pol[3], double J);
 int diurab(double last, double *ra, double *dec);
 int diurpx(double last, double *ra, double *dec, double dist);
-double refrac(double alt);
+double refrac(double alt);                         // the dialogue's refraction, degrees
+double refrac_tapered(double alt);                 // the same, tapered to 0 below -2 degrees
+double refraction(double alt);                     // the refraction of refraction_model
 int trnsit(double J, double lha, double dec);
 void iter_func(double t, int (*func)());
 int trnsit_search(int (*func)());                  // transit, rise and set, silently
@@ -192,6 +194,7 @@ struct skyevent {
     double tt;               // the same instant, Julian date (TT)
     char name[EVNAME];       // "rise", "civil dawn", "full moon", "circumpolar", ...
     double value;            // degrees, or km for perigee and apogee; NaN: none
+    double azimuth;          // topocentric, degrees from north through east; NaN: none
     std::int16_t converged;  // 0: the search for the event named did not converge
 };
 int evkinds(const char *list);                    // flags of "riseset,phases"; -1 if unknown
@@ -278,6 +281,9 @@ struct CliOptions {
     const char *ini = nullptr;
     const char *ephemeris = nullptr;
     const char *deltat = nullptr;
+    const char *temperature = nullptr;
+    const char *pressure = nullptr;
+    bool refraction = true;
     const char *starcat = nullptr;
     const char *orbitcat = nullptr;
     const char *format = "table";
@@ -301,6 +307,7 @@ struct CliRun {
     CliZone zone;
     bool tt;
     bool riseset;
+    bool refraction = true;     // refracted altitudes and thresholds; false: airless
 };
 
 void complain(const char *format, ...);            // "orvik: " and the message, on stderr
@@ -310,6 +317,7 @@ int option_number(const char *text, double *x);    // 0; -1 no number; EXIT_USAG
 extern const IniRange cli_height_range;            // heights of a site on the Earth, metres
 int parse_site(const char *text, double site[3]);
 int parse_deltat(const char *text, double *delta_t);
+int parse_weather(const char *text, int line, double *value);
 int end_date(const char *text, const CliRun &run, double *last);
 int choose_body(const char *text, const char *starcat, const char *orbitcat, CliBody *b);
 int find_files(const CliOptions &o, IniValues *ini, std::string *starcat, std::string *orbitcat,

@@ -185,9 +185,10 @@ static void sample_chart(double first, double last, const CliRun &run)
 }
 
 // The fields of an events row, in their order.
-enum { E_TIME, E_JD, E_BODY, E_EVENT, E_VALUE, NEFIELDS };
+enum { E_TIME, E_JD, E_BODY, E_EVENT, E_VALUE, E_AZIMUTH, NEFIELDS };
 const CliField EFIELDS[NEFIELDS] = {
-    {"time", false}, {"jd", true}, {"body", false}, {"event", false}, {"value", true},
+    {"time", false},  {"jd", true},    {"body", false},
+    {"event", false}, {"value", true}, {"azimuth_deg", true},
 };
 
 // What the rows of an events listing are written with.
@@ -210,7 +211,8 @@ static double days_offset(double ut)
 
 // Writes one event as a row: its time in the run's scale and zone, the body,
 // its name ("... did not converge" for a search that did not), its value
-// (degrees, or km for perigee and apogee); keeps it for the chart's marks.
+// (degrees, or km for perigee and apogee) and its azimuth (degrees); keeps
+// it for the chart's marks.
 static void event_row(const skyevent *e, void *ctx)
 {
     EventsOut *out = static_cast<EventsOut *>(ctx);
@@ -227,6 +229,9 @@ static void event_row(const skyevent *e, void *ctx)
     cells[E_EVENT].brief[0] = '\0';
     bool km = std::strcmp(e->name, "perigee") == 0 || std::strcmp(e->name, "apogee") == 0;
     cell(&cells[E_VALUE], km ? "%.3f" : "%.4f", e->value);
+    // An azimuth that would round up to 360 is written as 0, the same direction.
+    cell(&cells[E_AZIMUTH], "%.4f", e->azimuth >= 359.99995 ? 0.0 : e->azimuth);
+    brief(&cells[E_AZIMUTH], "%.1f", e->azimuth >= 359.95 ? 0.0 : e->azimuth);
     writer_row(cells);
 
     bool day_row = std::strcmp(e->name, "circumpolar") == 0 ||
@@ -253,8 +258,10 @@ void list_events(int format, const char *const heading[4], int timewidth, const 
         {"Time", timewidth, E_TIME, false},
         {"Event", 17, E_EVENT, false},
         {"Value", 12, E_VALUE, true},
+        {"Az", 5, E_AZIMUTH, true},
     };
-    writer_begin(format, EFIELDS, NEFIELDS, ecolumns, 3, heading, 4);
+    writer_begin(format, EFIELDS, NEFIELDS, ecolumns, sizeof ecolumns / sizeof ecolumns[0],
+                 heading, 4);
     EventsOut out;
     out.run = &run;
     out.body = body;
