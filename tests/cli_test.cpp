@@ -406,11 +406,14 @@ TEST(CliFormats, EveryKindOfBodyInEveryFormatParsesBack)
             EXPECT_EQ(table.err, "") << what;
             std::vector<std::string> lines = split_lines(table.out);
             const std::size_t rows = csv_rows(csv.out).size();
-            // Four heading lines, a blank one, the column headings, the rows.
-            ASSERT_EQ(lines.size(), 6 + rows) << what << table.out;
-            EXPECT_EQ(lines[4], "") << what;
-            EXPECT_EQ(lines[5].rfind("Time", 0), 0u) << what << lines[5];
-            for (std::size_t k = 6; k < lines.size(); k++)
+            // The heading's lines, a blank one, the column headings, the rows.
+            std::size_t blank = 0;
+            while (blank < lines.size() && !lines[blank].empty())
+                blank++;
+            const std::size_t first = blank + 2;   // the first row's line
+            ASSERT_EQ(lines.size(), first + rows) << what << table.out;
+            EXPECT_EQ(lines[blank + 1].rfind("Time", 0), 0u) << what << lines[blank + 1];
+            for (std::size_t k = first; k < lines.size(); k++)
                 EXPECT_EQ(lines[k].rfind("2025-05-", 0), 0u) << what << lines[k];
             if (events)
                 continue;
@@ -419,7 +422,7 @@ TEST(CliFormats, EveryKindOfBodyInEveryFormatParsesBack)
             for (int k = 0; k < n; k++) {
                 EXPECT_NE(json.out.find("\"ra\":\"" + c[k]["ra"] + "\""), std::string::npos)
                     << what << " " << c[k]["ra"];
-                EXPECT_NE(lines[6 + k].find(c[k]["ra"]), std::string::npos) << what;
+                EXPECT_NE(lines[first + k].find(c[k]["ra"]), std::string::npos) << what;
             }
             firsts[body] = c[0];
         }
@@ -442,17 +445,18 @@ TEST(CliFormats, TableIsAlignedAndNarrow)
                                 "Australia/Sydney"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> lines = split_lines(r.out);
-    ASSERT_EQ(lines.size(), 11u) << r.out;
+    ASSERT_EQ(lines.size(), 12u) << r.out;
     EXPECT_EQ(lines[0], "The Moon");
     EXPECT_NE(lines[1].find("51.4778"), std::string::npos);
     EXPECT_NE(lines[2].find("Australia/Sydney"), std::string::npos);
     EXPECT_NE(lines[3].find("Delta T"), std::string::npos);
+    EXPECT_EQ(lines[4], "Ephemeris: JPL DE200 (" + data_path("de200.bin") + ")");
     for (const std::string &l : lines)
         EXPECT_LE(l.size(), 120u) << l;
-    EXPECT_EQ(lines[5].find("Time"), 0u);
+    EXPECT_EQ(lines[6].find("Time"), 0u);
     // Every row puts its R.A. and altitude at the same columns as the heading.
-    std::size_t ra_end = lines[5].find("RA") + 2;
-    for (int k = 6; k < 11; k++) {
+    std::size_t ra_end = lines[6].find("RA") + 2;
+    for (int k = 7; k < 12; k++) {
         EXPECT_EQ(lines[k].find("2026-12-2"), 0u) << lines[k];
         EXPECT_EQ(lines[k][ra_end - 1], 's') << lines[k];
         EXPECT_NE(lines[k].find("+11:00"), std::string::npos) << lines[k];
@@ -683,6 +687,7 @@ TEST(CliErrors, MessageStatusNoOutputNoPrompt)
     write_file(dir + "/bad.cat", std::string(300, 'x') + "\n");
     // A FIFO without a writer: opened blocking, it would hold the run forever.
     ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir + "/fifo.svg").c_str(), 0600), 0);
     write_file(dir + "/fifo8.ini", GREENWICH_INI + "fifo\n");
     const std::string stars = data_path("star.cat");
     const ErrorCase cases[] = {
@@ -784,7 +789,14 @@ TEST(CliErrors, MessageStatusNoOutputNoPrompt)
         {{"-b", "sun", "-s", "1959-12-10T12:00"}, 1, "covers 1959-12-10 to 2060-01-30"},
         {{"-b", "sun", "-s", "2060-01-29T12:00"}, 1, "not the span of the rows"},
         {{"-b", "sun", "--plot", "/nonexistent/dir/x.svg"}, 1, "cannot write the chart"},
-        {{"-b", "sun", "--plot", "fifo"}, 1, "cannot write the chart fifo: not a regular file"},
+        {{"-b", "sun", "--plot", "fifo.svg"}, 1,
+         "cannot write the chart fifo.svg: not a regular file"},
+        {{"-b", "sun", "--plot", "x.png"}, 2, "the chart is written as SVG; name it x.png.svg"},
+        {{"-b", "sun", "--plot", "x.svg.tmp"}, 2, "name it x.svg.tmp.svg"},
+        {{"-b", "sun", "--meta", "fifo"}, 1,
+         "cannot write the metadata file fifo: not a regular file"},
+        {{"-b", "sun", "--ephemeris", "de999"}, 1,
+         "cannot find the ephemeris de999: no de999.bin beside orvik.ini"},
         {{"-b", "sun", "--events", "-t", "1h"}, 2, "--step has no meaning with --events"},
         {{"-b", "sun", "--events=twilight,tides"}, 2, "unknown kind of event in 'twilight,tides'"},
         {{"-b", "sun", "--events="}, 2, "unknown kind of event in ''"},
@@ -1087,17 +1099,17 @@ TEST(CliEvents, EventListingsInEveryFormat)
     ASSERT_GT(lines.size(), 6u);
     EXPECT_EQ(lines[0], "The Sun");
     EXPECT_EQ(lines[2], "Times: UT");
-    EXPECT_EQ(lines[5].substr(0, 25), "Time                Event");
+    EXPECT_EQ(lines[6].substr(0, 25), "Time                Event");
     for (const std::string &l : lines)
         EXPECT_LE(l.size(), 120u) << l;
     // The azimuth ends each horizon event's line under its heading: the
     // Sun's dawns there in the south-east.
-    ASSERT_GE(lines[5].size(), 11u);
-    EXPECT_EQ(lines[5].substr(lines[5].size() - 11), "Value    Az");
+    ASSERT_GE(lines[6].size(), 11u);
+    EXPECT_EQ(lines[6].substr(lines[6].size() - 11), "Value    Az");
     for (const std::string &l : lines) {
         if (l.find(" civil dawn ") == std::string::npos)
             continue;
-        EXPECT_EQ(l.size(), lines[5].size()) << l;
+        EXPECT_EQ(l.size(), lines[6].size()) << l;
         double az = num(l.substr(l.size() - 5));
         EXPECT_GT(az, 120.0) << l;
         EXPECT_LT(az, 170.0) << l;
@@ -1485,7 +1497,7 @@ TEST(CliInstall, RunsFromAnotherDirectory)
 
 // A data record found damaged in the middle of a run: in every format the
 // reader's report is one "orvik: " line on standard error, none of it on
-// standard output, the status 1, and the chart under way is removed. The
+// standard output, the status 1, and no chart is left behind. The
 // record and its dates come from the file itself (its first two words are
 // the Julian days it covers). A record zeroed fails its date words; a
 // coefficient of 1e307 (the Earth-Moon barycentre's first, word 231) puts
@@ -1493,7 +1505,6 @@ TEST(CliInstall, RunsFromAnotherDirectory)
 // the dialogue's boundary line, or a star at a wrong place with status 0.
 TEST(CliErrors, DamagedRecordMidRun)
 {
-    const long RECORD_BYTES = 8144;   // DE405: 1018 words of 8 bytes
     struct {
         const char *what;
         int record;                   // data record damaged, from 0
@@ -1505,36 +1516,13 @@ TEST(CliErrors, DamagedRecordMidRun)
         {"1e307 in the Earth-Moon barycentre", 766, "star:Sirius", false},
     };
     std::string dir = site_dir();
-    const std::string de405 = read_file(data_path("de405.bin"));
     const std::string stars = data_path("star.cat");
     for (const auto &c : cases) {
-        std::string de = de405;
-        const std::size_t at = static_cast<std::size_t>((2 + c.record) * RECORD_BYTES);
-        ASSERT_GT(de.size(), at + RECORD_BYTES);
         double span[2];
-        std::memcpy(span, de.data() + at, sizeof span);
-        const bool other_order = !(span[0] > 2.0e6 && span[0] < 3.0e6);
-        if (other_order) {
-            for (double &x : span) {
-                unsigned char b[8];
-                std::memcpy(b, &x, 8);
-                for (int k = 0; k < 4; k++)
-                    std::swap(b[k], b[7 - k]);
-                std::memcpy(&x, b, 8);
-            }
-        }
+        std::string de = c.zeroed ? de405_zeroed_record(c.record, span)
+                                  : de405_with_word(c.record, 231, 1e307, span);
+        ASSERT_FALSE(de.empty());
         ASSERT_TRUE(span[0] > 2.0e6 && span[0] < 3.0e6 && span[1] > span[0]) << span[0];
-        if (c.zeroed) {
-            de.replace(at, RECORD_BYTES, std::string(RECORD_BYTES, '\0'));
-        } else {
-            double huge = 1e307;
-            unsigned char b[8];
-            std::memcpy(b, &huge, 8);
-            if (other_order)
-                for (int k = 0; k < 4; k++)
-                    std::swap(b[k], b[7 - k]);
-            de.replace(at + 230 * 8, 8, reinterpret_cast<const char *>(b), 8);
-        }
         write_file(dir + "/bad.bin", de);
         // Rows from five days before the record into it.
         int y, m, d;
