@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 BUILD_DEPS = g++ cmake make nlohmann-json3-dev tzdata
 TEST_DEPS = $(BUILD_DEPS) pkg-config libgtest-dev liberfa-dev libpluto-jpl-eph-dev clang \
-            librsvg2-bin python3
+            librsvg2-bin libxml2-utils python3
 
 .PHONY: run build install test clean
 
