@@ -1,6 +1,8 @@
 # make run   builds orvik and starts it here, with the bundled orvik.ini and DE200 file
 # make install  builds and installs orvik, oscelem, the man page and the data
 #               under PREFIX (default /usr/local)
+# make readme  builds orvik and rewrites the README's examples of output
+#              from what it prints (scripts/readme-examples)
 # make test  installs what the tests need, builds, runs every test, then again
 #            with AddressSanitizer and UndefinedBehaviorSanitizer, then runs the
 #            fuzz targets for a bounded time; both test builds treat compiler
@@ -11,7 +13,7 @@ BUILD_DEPS = g++ cmake make nlohmann-json3-dev tzdata
 TEST_DEPS = $(BUILD_DEPS) pkg-config libgtest-dev liberfa-dev libpluto-jpl-eph-dev clang \
             librsvg2-bin libxml2-utils python3
 
-.PHONY: run build install test clean
+.PHONY: run build install readme test clean
 
 build:
 	sh scripts/install-deps $(BUILD_DEPS)
@@ -20,6 +22,10 @@ build:
 
 run: build
 	./build-run/orvik
+
+readme: build
+	sh scripts/install-deps python3
+	/usr/bin/python3 scripts/readme-examples build-run/orvik
 
 install:
 	sh scripts/install-deps $(BUILD_DEPS)

@@ -81,6 +81,12 @@ extern double tlat;       // geocentric latitude, degrees
 extern double trho;       // distance from the Earth's centre, equatorial radii
 extern double attemp;     // air temperature, degrees Celsius
 extern double atpress;    // air pressure, millibars
+// How the horizon altitude is refracted and the thresholds of rising and
+// setting allow for it: the dialogue's refraction, cut off below -2 degrees
+// of true altitude; the command line's, tapered to 0 from -2 to -3
+// degrees; or none (airless altitudes, thresholds without refraction).
+enum { REFRACTION_CUT, REFRACTION_TAPERED, REFRACTION_NONE };
+extern int refraction_model;
 extern std::FILE *ephfile;  // the tabulation file eph.ans; null when absent
 
 // Ephemeris file.

@@ -170,7 +170,9 @@ int lonlat(const double pp[3], double J, double polar[3], int ofdate);
 int altaz(const double pol[3], double J);
 int diurab(double last, double *ra, double *dec);
 int diurpx(double last, double *ra, double *dec, double dist);
-double refrac(double alt);
+double refrac(double alt);                         // the dialogue's refraction, degrees
+double refrac_tapered(double alt);                 // the same, tapered to 0 below -2 degrees
+double refraction(double alt);                     // the refraction of refraction_model
 int trnsit(double J, double lha, double dec);
 void iter_func(double t, int (*func)());
 int trnsit_search(int (*func)());                  // transit, rise and set, silently
@@ -188,6 +190,7 @@ struct skyevent {
     double tt;               // the same instant, Julian date (TT)
     char name[EVNAME];       // "rise", "civil dawn", "full moon", "circumpolar", ...
     double value;            // degrees, or km for perigee and apogee; NaN: none
+    double azimuth;          // topocentric, degrees from north through east; NaN: none
     std::int16_t converged;  // 0: the search for the event named did not converge
 };
 int evkinds(const char *list);                    // flags of "riseset,phases"; -1 if unknown
@@ -254,7 +257,7 @@ int chart_curve(const char *label);                // a new curve (an object); r
 void chart_sample(int curve, double jd, double low, double high);
 void chart_mark(int curve, double jd, const char *label);
 void chart_sun(double jd, double altitude);        // the Sun's geocentric altitude, degrees
-void chart_sun_zones();                            // twilights shaded as zones of altitude
+void chart_twilight(double rising, bool zones);    // night and the twilights shaded
 void chart_day_length(const char *date, double days);
 bool chart_write(std::FILE *f, const char *title, const char *axis_name, const CliZone &zone,
                  bool tt);
@@ -277,6 +280,9 @@ struct CliOptions {
     const char *ini = nullptr;
     const char *ephemeris = nullptr;
     const char *deltat = nullptr;
+    const char *temperature = nullptr;
+    const char *pressure = nullptr;
+    bool refraction = true;
     const char *starcat = nullptr;
     const char *orbitcat = nullptr;
     const char *format = "table";
@@ -300,6 +306,7 @@ struct CliRun {
     CliZone zone;
     bool tt;
     bool riseset;
+    bool refraction = true;     // refracted altitudes and thresholds; false: airless
 };
 
 void complain(const char *format, ...);            // "orvik: " and the message, on stderr
@@ -307,6 +314,7 @@ int parse_options(int argc, char **argv, CliOptions *o);   // -1: go on, else th
 int parse_values(const CliOptions &o, int *format, double *step, int *kinds, long long *count);
 int parse_site(const char *text, double site[3]);
 int parse_deltat(const char *text, double *delta_t);
+int parse_weather(const char *text, int line, double *value);
 int end_date(const char *text, const CliRun &run, double *last);
 int choose_body(const char *text, const char *starcat, const char *orbitcat, CliBody *b);
 int find_files(const CliOptions &o, IniValues *ini, std::string *starcat, std::string *orbitcat,

@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iomanip>
 #include <map>
 #include <regex>
 #include <set>
@@ -21,8 +23,9 @@
 #include <utility>
 #include <vector>
 #include <sys/stat.h>
-#include "protos.h"
 #include "apparent.h"
+#include "protos.h"
+#include "refraction_ref.h"
 #include "riseset_ref.h"
 #include "testutil.h"
 
@@ -249,12 +252,12 @@ TEST(CliAgreesWithDialogue, EveryKindOfObject)
     }
 }
 
-// Runs python3 with the script on the file; returns its exit status.
+// Runs Debian's python3 with the script on the file; returns its exit status.
 int python(const std::string &dir, const std::string &script, const std::string &file)
 {
     write_file(dir + "/check.py", script);
-    std::string cmd = "cd " + shell_quote(dir) + " && /usr/bin/python3 check.py " +
-                      shell_quote(file) + " > py.out 2>&1";
+    std::string cmd = "cd " + shell_quote(dir) + " && /usr/bin/python3 check.py " + shell_quote(file) +
+                      " > py.out 2>&1";
     int rc = std::system(cmd.c_str());
     if (rc != 0)
         ADD_FAILURE() << read_file(dir + "/py.out");
@@ -402,6 +405,15 @@ TEST(CliNames, StarsAndOrbitsByNameAndNumber)
 }
 
 // The time fields of the rows of a CSV run.
+// The Julian day of the present instant by the clock the program reads for
+// "now" (the system's real-time clock, taken as UT).
+double realtime_jd()
+{
+    std::timespec ts;
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return 2440587.5 + (static_cast<double>(ts.tv_sec) + 1.0e-9 * ts.tv_nsec) / 86400.0;
+}
+
 std::vector<std::string> times(const CliResult &r)
 {
     std::vector<std::string> out;
@@ -489,14 +501,18 @@ TEST(CliDates, FormsStepsEndsAndZones)
         EXPECT_VVD(num(csv_rows(r.out)[0]["delta_t"]), num(given), 1e-9, given);
     }
 
-    // now: the system clock.
-    double before = 2440587.5 + static_cast<double>(std::time(nullptr)) / 86400.0;
+    // now: the system clock, between readings of the same clock before and
+    // after the run. time() would not do: it is the kernel's coarse clock, a
+    // tick behind, so in the first milliseconds of a second it still gives
+    // the last one while the program has read the new one.
+    double before = realtime_jd();
     CliResult now = run_cli(dir, {"-b", "sun", "-f", "csv", "--no-riseset"});
-    double after = 2440587.5 + static_cast<double>(std::time(nullptr)) / 86400.0;
+    double after = realtime_jd();
     ASSERT_EQ(now.status, 0) << now.err;
     double jd = num(csv_rows(now.out)[0]["jd"]);
-    EXPECT_GE(jd, before - 1.0 / 86400.0);
-    EXPECT_LE(jd, after + 1.0 / 86400.0);
+    const double margin = 1.0e-8;   // days: the printed 8 decimals' rounding, with room
+    EXPECT_GE(jd, before - margin) << std::setprecision(17) << before;
+    EXPECT_LE(jd, after + margin) << std::setprecision(17) << after;
     remove_tree(dir);
 }
 
@@ -594,6 +610,15 @@ TEST(CliErrors, MessageStatusNoOutputNoPrompt)
         {{"-b", "sun", "--site", "10,20,30,"}, 2, "is not LONGITUDE,LATITUDE[,HEIGHT]"},
         {{"-b", "sun", "--delta-t", "2e6"}, 2, "Delta T '2e6': Delta T 2000000 is outside"},
         {{"-b", "sun", "--delta-t", "x"}, 2, "Delta T 'x'"},
+        {{"-b", "sun", "--temperature", "61"}, 2,
+         "temperature '61': temperature 61 is outside -100 ... 60"},
+        {{"-b", "sun", "--temperature", "-100.5"}, 2, "temperature -100.5 is outside"},
+        {{"-b", "sun", "--temperature", "warm"}, 2,
+         "temperature 'warm' is not a number of degrees Celsius"},
+        {{"-b", "sun", "--pressure", "2000.1"}, 2,
+         "pressure '2000.1': pressure 2000.1 is outside 0 ... 2000"},
+        {{"-b", "sun", "--pressure", "-1"}, 2, "pressure -1 is outside"},
+        {{"-b", "sun", "--pressure", ""}, 2, "pressure '' is not a number of millibars"},
         {{"-b", "sun", "-f", "xml"}, 2, "unknown format 'xml'"},
         {{"-b", "sun", "--scale", "tdb"}, 2, "unknown time scale"},
         {{"-b", "sun", "--tz", "Mars/Olympus"}, 2, "unknown time zone"},
@@ -771,11 +796,13 @@ TEST(CliEvents, EventListingsInEveryFormat)
     EXPECT_EQ(python(dir,
                      "import csv, sys\n"
                      "rows = list(csv.reader(open(sys.argv[1], newline='')))\n"
-                     "assert rows[0] == ['time', 'jd', 'body', 'event', 'value'], rows[0]\n"
+                     "assert rows[0] == ['time', 'jd', 'body', 'event', 'value', 'azimuth_deg'], "
+                     "rows[0]\n"
                      "names = ['new moon', 'first quarter', 'full moon', 'last quarter']\n"
                      "for r in rows[1:]:\n"
                      "    assert r[2] == 'Moon' and r[3] in names, r\n"
                      "    assert float(r[4]) == 90 * names.index(r[3]), r\n"
+                     "    assert r[5] == '', r\n"
                      "assert len(rows) - 1 in (49, 50), len(rows)\n",
                      "phases.csv"),
               0);
@@ -816,8 +843,10 @@ TEST(CliEvents, EventListingsInEveryFormat)
                          "rows = json.load(open(sys.argv[1]))\n"
                          "assert len(rows) == " + std::to_string(d.rows) + ", rows\n"
                          "for r in rows:\n"
-                         "    assert list(r.keys()) == ['time', 'jd', 'body', 'event', 'value']\n"
+                         "    assert list(r.keys()) == ['time', 'jd', 'body', 'event', 'value',"
+                         " 'azimuth_deg']\n"
                          "    assert r['event'] == 'December solstice' and r['value'] == 270.0\n"
+                         "    assert r['azimuth_deg'] is None\n"
                          "    assert r['time'].startswith('2026-12-22T00:'), r['time']\n"
                          "    assert r['time'].endswith('+03:10'), r['time']\n",
                          "days.json"),
@@ -846,10 +875,258 @@ TEST(CliEvents, EventListingsInEveryFormat)
     EXPECT_EQ(lines[5].substr(0, 25), "Time                Event");
     for (const std::string &l : lines)
         EXPECT_LE(l.size(), 120u) << l;
+    // The azimuth ends each horizon event's line under its heading: the
+    // Sun's dawns there in the south-east.
+    ASSERT_GE(lines[5].size(), 11u);
+    EXPECT_EQ(lines[5].substr(lines[5].size() - 11), "Value    Az");
+    for (const std::string &l : lines) {
+        if (l.find(" civil dawn ") == std::string::npos)
+            continue;
+        EXPECT_EQ(l.size(), lines[5].size()) << l;
+        double az = num(l.substr(l.size() - 5));
+        EXPECT_GT(az, 120.0) << l;
+        EXPECT_LT(az, 170.0) << l;
+    }
     EXPECT_EQ(occurrences(table.out, " never rises\n"), 31u);
     EXPECT_EQ(occurrences(table.out, " civil dawn "), 31u);
     EXPECT_EQ(occurrences(table.out, " rise "), 0u);
     EXPECT_EQ(occurrences(table.out, "December solstice"), 1u);
+    remove_tree(dir);
+}
+
+// The altitudes (altitude_deg) of the CSV rows of a run.
+std::vector<double> altitudes(const CliResult &r)
+{
+    std::vector<double> out;
+    for (auto &row : csv_rows(r.out))
+        out.push_back(num(row["altitude_deg"]));
+    return out;
+}
+
+// The refracted altitude climbs without a step through -2 degrees of true
+// altitude, where the dialogue's refraction stops: at 1 s steps across a
+// rising of the Sun and of the Moon no row's altitude moves by more than
+// twice the most the airless altitude moves in a second (the taper spreads
+// the 0.85 degree of refraction at -2 over a degree of true altitude), and
+// below -3 degrees it is the airless one. The dialogue still prints its own
+// figures there: the airless altitude, and no refraction.
+TEST(CliRefraction, AltitudeIsContinuousAcrossTheLowerLimit)
+{
+    std::string dir = site_dir();
+    struct Case {
+        const char *body, *start;
+    };
+    const Case cases[] = {{"sun", "2024-03-15T05:45"}, {"moon", "2024-06-20T18:55"}};
+    const std::size_t rows = 2100;
+    for (const Case &c : cases) {
+        std::vector<std::string> args = {"-b", c.body, "-s", c.start, "-t", "1s", "-n",
+                                         std::to_string(rows), "--no-riseset", "-f", "csv"};
+        CliResult refracted = run_cli(dir, args);
+        args.push_back("--no-refraction");
+        CliResult airless = run_cli(dir, args);
+        ASSERT_EQ(refracted.status, 0) << refracted.err;
+        ASSERT_EQ(airless.status, 0) << airless.err;
+        std::vector<double> r = altitudes(refracted), a = altitudes(airless);
+        ASSERT_EQ(r.size(), rows);
+        ASSERT_EQ(a.size(), rows);
+        // The rows reach from below the taper to above the limit.
+        EXPECT_LT(a.front(), -3.2) << c.body;
+        EXPECT_GT(a.back(), -1.5) << c.body;
+        double motion = 0.0, largest = 0.0;
+        for (std::size_t k = 1; k < rows; k++) {
+            motion = std::fmax(motion, a[k] - a[k - 1]);
+            largest = std::fmax(largest, r[k] - r[k - 1]);
+            EXPECT_GT(r[k], r[k - 1]) << c.body << " row " << k;
+            if (a[k] < -3.001) {
+                EXPECT_EQ(r[k], a[k]) << c.body << " row " << k;
+            }
+        }
+        EXPECT_LT(motion, 0.003) << c.body;
+        EXPECT_LE(largest, 2.0 * motion + 2e-4) << c.body;
+    }
+
+    // The Sun's row where its true altitude first reaches -2.5 degrees,
+    // against the dialogue at the same instant.
+    CliResult sun = run_cli(dir, {"-b", "sun", "-s", "2024-03-15T05:45", "-t", "1s", "-n", "2100",
+                                  "--no-riseset", "--no-refraction", "-f", "csv"});
+    ASSERT_EQ(sun.status, 0) << sun.err;
+    auto sun_rows = csv_rows(sun.out);
+    std::size_t k = 0;
+    while (k < sun_rows.size() && num(sun_rows[k]["altitude_deg"]) < -2.5)
+        k++;
+    ASSERT_LT(k, sun_rows.size());
+    int h, m, sec;
+    ASSERT_EQ(std::sscanf(sun_rows[k]["time"].c_str(), "2024-03-15T%d:%d:%d", &h, &m, &sec), 3);
+    RunResult d = run_orvik(dir, "2024\n3\n15\n" + std::to_string(h) + "\n" + std::to_string(m) +
+                                     "\n" + std::to_string(sec) + "\n1\n1\n0\n");
+    ASSERT_EQ(d.status, 0) << d.out;
+    EXPECT_NE(d.out.find("atmospheric refraction 0.000 deg"), std::string::npos) << d.out;
+    double airless = num(sun_rows[k]["altitude_deg"]);
+    EXPECT_VVD(num(grab(d.out, "Altitude (\\S+) deg")), airless, 0.0005001, "dialogue");
+    CliResult row = run_cli(dir, {"-b", "sun", "-s", sun_rows[k]["time"], "--no-riseset", "-f",
+                                  "csv"});
+    ASSERT_EQ(row.status, 0) << row.err;
+    EXPECT_GT(altitudes(row).at(0) - airless, 0.3);
+    remove_tree(dir);
+}
+
+// A star of star.cat's format at J2000 without proper motion, parallax or
+// radial velocity, so that the reference's fixed star is the same star.
+const char *const FIXED_VEGA = "2000 18 36 56.3356 38 47  1.280 0.0 0.0 0.0 0.0 0.03 alpLyr_Vega\n";
+constexpr double VEGA_RA = (18.0 + 36.0 / 60.0 + 56.3356 / 3600.0) * 15.0 * ERFA_DD2R;
+constexpr double VEGA_DEC = (38.0 + 47.0 / 60.0 + 1.28 / 3600.0) * ERFA_DD2R;
+
+// The reference's apparent place at TT tt of the body of ref_state's
+// numbering (11 the Sun, 10 the Moon, 4 Mars), or of the fixed Vega (0).
+RaDec reference_place(int body, double tt)
+{
+    if (body == 0) {
+        StarPlace p;
+        EXPECT_TRUE(apparent_star(tt, Star{VEGA_RA, VEGA_DEC, 0.0, 0.0, 0.0, 0.0}, &p));
+        return {p.ra, p.dec, 1.0e38};
+    }
+    Place p;
+    bool gravity = body != REF_SUN && body != REF_MOON;
+    EXPECT_TRUE(apparent_de_body(tt, body, &p, gravity ? Gravity::sun : Gravity::none));
+    return {p.ra, p.dec, p.retarded_dist};
+}
+
+// Greenwich of GREENWICH_INI: east longitude, latitude (degrees), height (m).
+constexpr double GRW_LON = -0.0015, GRW_LAT = 51.4778, GRW_HEIGHT = 46.0;
+constexpr double GIVEN_DT = 69.2;   // seconds, given with --delta-t
+
+// With --no-refraction the altitude is the airless topocentric one: against
+// ERFA's horizon coordinates of the reference place seen from the site, for
+// the Sun, the Moon (a degree of parallax), Mars and a star, at every hour
+// angle of a day, above and below the horizon.
+TEST(CliRefraction, NoRefractionGivesTheAirlessAltitude)
+{
+    std::string dir = site_dir();
+    write_file(dir + "/fixed.cat", FIXED_VEGA);
+    struct Case {
+        const char *body;
+        int ref;
+    };
+    const Case cases[] = {{"sun", REF_SUN}, {"moon", REF_MOON}, {"mars", 4}, {"star:Vega", 0}};
+    for (const Case &c : cases) {
+        CliResult r = run_cli(dir, {"-b", c.body, "-s", "2024-03-15T00:20", "-t", "97m", "-n",
+                                    "15", "--no-riseset", "--no-refraction", "--delta-t", "69.2",
+                                    "--star-catalogue", "fixed.cat", "-f", "csv"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto rows = csv_rows(r.out);
+        ASSERT_EQ(rows.size(), 15u);
+        double lowest = 90.0;
+        for (auto &row : rows) {
+            double ut = iso_jd(row["time"]), tt = ut + GIVEN_DT / 86400.0, az, el;
+            topocentric_at(reference_place(c.ref, tt), ut, tt, GRW_LON, GRW_LAT, GRW_HEIGHT, &az,
+                           &el);
+            std::string what = std::string(c.body) + " " + row["time"];
+            EXPECT_VVD(num(row["altitude_deg"]), el * ERFA_DR2D, 3e-4, what);
+            EXPECT_VVD(std::remainder(num(row["azimuth_deg"]) - az * ERFA_DR2D, 360.0), 0.0,
+                       3e-4 / std::cos(el), what + " azimuth");
+            lowest = std::fmin(lowest, el * ERFA_DR2D);
+        }
+        // Vega never sets at Greenwich; the others go well below the horizon.
+        EXPECT_LT(lowest, c.ref == 0 ? 10.0 : -10.0) << c.body;
+    }
+    remove_tree(dir);
+}
+
+// With --no-refraction the rise and set thresholds lose the 34' of
+// refraction at the horizon: the Sun's centre rises at -16' (its
+// semidiameter), the Moon's at its share of parallax, a planet's at 0.
+// Against the independent search on the reference places with those
+// thresholds, over five days; the events' values say the thresholds.
+TEST(CliRefraction, RiseAndSetWithoutRefraction)
+{
+    std::string dir = site_dir();
+    const double a = 2460479.5;   // 2024 June 18, 0h UT
+    const double arcmin = ERFA_DD2R / 60.0;
+    struct Case {
+        const char *body;
+        int ref;
+        std::function<double(const RaDec &)> h0;
+    };
+    const Case cases[] = {
+        {"sun", REF_SUN, [=](const RaDec &) { return -16.0 * arcmin; }},
+        {"moon", REF_MOON,
+         [](const RaDec &p) { return 0.7275 * std::asin(6378.14 / (p.dist * REF_AU_KM)); }},
+        {"mars", 4, [](const RaDec &) { return 0.0; }},
+    };
+    for (const Case &c : cases) {
+        CliResult r = run_cli(dir, {"-b", c.body, "--events=riseset", "-s", "2024-06-18", "-n",
+                                    "5", "--no-refraction", "--delta-t", "69.2", "-f", "csv"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        int ref = c.ref;
+        std::vector<RefEvent> want = ref_daily_events(
+            [ref](double tt) { return reference_place(ref, tt); }, GIVEN_DT / 86400.0, a, a + 5.0,
+            0.01, GRW_LON, GRW_LAT, {{c.h0, "rise", "set"}});
+        std::map<std::string, std::vector<double>> got, wanted;
+        for (auto &row : csv_rows(r.out)) {
+            const std::string &e = row["event"];
+            double ut = iso_jd(row["time"]);
+            got[e].push_back(ut);
+            if (e == "rise" || e == "set") {
+                double tt = ut + GIVEN_DT / 86400.0;
+                EXPECT_VVD(num(row["value"]), c.h0(reference_place(ref, tt)) * ERFA_DR2D, 1e-4,
+                           std::string(c.body) + " " + e + " value");
+            }
+        }
+        for (const RefEvent &e : want)
+            wanted[e.name].push_back(e.ut);
+        ASSERT_EQ(got["rise"].size(), wanted["rise"].size()) << c.body;
+        ASSERT_EQ(got["set"].size(), wanted["set"].size()) << c.body;
+        EXPECT_GE(wanted["rise"].size(), 4u) << c.body;
+        for (const char *e : {"rise", "set"})
+            for (std::size_t k = 0; k < wanted[e].size(); k++)
+                EXPECT_VVD(got[e][k], wanted[e][k], 2.0 / 86400.0, std::string(c.body) + " " + e);
+    }
+    remove_tree(dir);
+}
+
+// --temperature and --pressure set the air of the refraction in place of
+// orvik.ini's lines 4 and 5 (10 C and 1013 mb here): the refracted less the
+// airless altitude of each row is the refraction formula's for that air,
+// over a rising of the Sun from the taper below the horizon to 60 degrees.
+TEST(CliRefraction, TemperatureAndPressureAsTheFormulaSays)
+{
+    std::string dir = site_dir();
+    const std::vector<std::string> rows = {"-b", "sun", "-s", "2024-06-21T03:10", "-t", "17m",
+                                           "-n", "30", "--no-riseset", "-f", "csv"};
+    auto run = [&](const std::vector<std::string> &more) {
+        std::vector<std::string> args = rows;
+        args.insert(args.end(), more.begin(), more.end());
+        CliResult r = run_cli(dir, args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return altitudes(r);
+    };
+    std::vector<double> airless = run({"--no-refraction"});
+    ASSERT_EQ(airless.size(), 30u);
+    EXPECT_LT(airless.front(), -2.5);
+    EXPECT_GT(airless.back(), 55.0);
+    struct Air {
+        std::vector<std::string> options;
+        double T, P;
+    };
+    const Air airs[] = {
+        {{}, 10.0, 1013.0},
+        {{"--temperature", "-20", "--pressure", "1050"}, -20.0, 1050.0},
+        {{"--temperature", "35"}, 35.0, 1013.0},
+        {{"--pressure", "600.5"}, 10.0, 600.5},
+        {{"--temperature", "60", "--pressure", "2000"}, 60.0, 2000.0},
+        {{"--temperature", "-100", "--pressure", "0"}, -100.0, 0.0},
+    };
+    for (const Air &air : airs) {
+        std::vector<double> refracted = run(air.options);
+        ASSERT_EQ(refracted.size(), airless.size());
+        std::string what = std::to_string(air.T) + " C, " + std::to_string(air.P) + " mb";
+        for (std::size_t k = 0; k < airless.size(); k++) {
+            // The airless altitude as printed is within 5e-5 degree of the
+            // program's, where the refraction changes by at most a fifth of that.
+            EXPECT_VVD(refracted[k] - airless[k], tapered_refraction(airless[k], air.T, air.P),
+                       2e-4, what + " at " + std::to_string(airless[k]));
+        }
+    }
     remove_tree(dir);
 }
 
@@ -1158,13 +1435,14 @@ RaDec sun_place(double tt)
     return {p.ra, p.dec, p.retarded_dist};
 }
 
-// The Sun's crossings of its rising altitude (-50') and of the twilights'
-// depths, from the independent reference, at the site over the UT span
-// [a, b), Delta T dt seconds.
-std::vector<RefEvent> sun_crossings(double tlong, double glat, double a, double b, double dt)
+// The Sun's crossings of its rising altitude (rising degrees: -50', or
+// -16' airless) and of the twilights' depths, from the independent
+// reference, at the site over the UT span [a, b), Delta T dt seconds.
+std::vector<RefEvent> sun_crossings(double tlong, double glat, double a, double b, double dt,
+                                    double rising = -50.0 / 60.0)
 {
     auto h = [](double deg) { return [deg](const RaDec &) { return deg * ERFA_DD2R; }; };
-    std::vector<Threshold> th = {{h(-50.0 / 60.0), "rise", "set"},
+    std::vector<Threshold> th = {{h(rising), "rise", "set"},
                                  {h(-6.0), "civil dawn", "civil dusk"},
                                  {h(-12.0), "nautical dawn", "nautical dusk"},
                                  {h(-18.0), "astronomical dawn", "astronomical dusk"}};
@@ -1173,30 +1451,38 @@ std::vector<RefEvent> sun_crossings(double tlong, double glat, double a, double 
 
 // Night and the three twilights behind the chart: in time for a span of
 // days of the Sun or the Moon, each shade's edges where the independent
-// reference has the Sun cross the shade's upper altitude, within a sample
-// of the curve; as zones of altitude behind a year of the Sun's daily
-// bands; none behind a month of the Moon's.
+// reference has the Sun cross the shade's upper altitude (civil twilight's
+// the Sun's rising altitude, airless too), within a sample of the curve;
+// as zones of altitude behind a year of the Sun's daily bands; none behind
+// a month of the Moon's.
 TEST(CliChart, TwilightShadedWhereTheSunCrossesItsDepths)
 {
     std::string dir = site_dir();
     const double tlong = 10.7522, glat = 59.9139;
     const double oslo_march = iso_jd("2026-03-18T00:00:00+01:00");
     enum { IN_TIME, IN_ALTITUDE, NONE };
+    const double rising = -50.0 / 60.0, airless = -16.0 / 60.0;   // the Sun's, degrees
     struct {
         std::vector<std::string> args;
         double a, b;   // the chart's span (UT); NaN: the first and last row's
         int shading;
+        double rising;
     } cases[] = {
         {{"-b", "sun", "--events", "-s", "2026-03-18", "-n", "3"}, oslo_march, oslo_march + 3,
-         IN_TIME},
-        {{"-b", "moon", "-s", "2026-12-24", "-e", "2026-12-27", "-t", "10m"}, NAN, NAN, IN_TIME},
-        {{"-b", "sun", "-s", "2026-01-01", "-n", "365", "--no-riseset"}, NAN, NAN, IN_ALTITUDE},
-        {{"-b", "moon", "-s", "2026-01-01", "-n", "30", "--no-riseset"}, NAN, NAN, NONE},
+         IN_TIME, rising},
+        {{"-b", "moon", "-s", "2026-12-24", "-e", "2026-12-27", "-t", "10m"}, NAN, NAN, IN_TIME,
+         rising},
+        {{"-b", "moon", "-s", "2026-12-24", "-e", "2026-12-27", "-t", "10m", "--no-refraction"},
+         NAN, NAN, IN_TIME, airless},
+        {{"-b", "sun", "-s", "2026-01-01", "-n", "365", "--no-riseset"}, NAN, NAN, IN_ALTITUDE,
+         rising},
+        {{"-b", "sun", "-s", "2026-01-01", "-n", "365", "--no-refraction"}, NAN, NAN,
+         IN_ALTITUDE, airless},
+        {{"-b", "moon", "-s", "2026-01-01", "-n", "30", "--no-riseset"}, NAN, NAN, NONE, rising},
     };
     static const char *const shades[4] = {"civil", "nautical", "astronomical", "night"};
     static const char *const downs[4] = {"set", "civil dusk", "nautical dusk", "astronomical dusk"};
     static const char *const ups[4] = {"rise", "civil dawn", "nautical dawn", "astronomical dawn"};
-    static const double edges[4] = {-50.0 / 60.0, -6.0, -12.0, -18.0};
     std::regex rect("<rect class=\"(\\w+)\" x=\"([-0-9.]+)\" y=\"([-0-9.]+)\" "
                     "width=\"([-0-9.]+)\" height=\"([-0-9.]+)\"");
     for (const auto &c : cases) {
@@ -1217,6 +1503,7 @@ TEST(CliChart, TwilightShadedWhereTheSunCrossesItsDepths)
         if (c.shading == IN_ALTITUDE) {
             // Below each depth down to the plot's foot (400 pixels for 180
             // degrees from y = 50), the whole span across.
+            const double edges[4] = {c.rising, -6.0, -12.0, -18.0};
             for (int s = 0; s < 4; s++) {
                 ASSERT_EQ(rects[shades[s]].size(), 1u) << shades[s];
                 const auto &q = rects[shades[s]][0];
@@ -1235,7 +1522,7 @@ TEST(CliChart, TwilightShadedWhereTheSunCrossesItsDepths)
         // A sample of the curve apart (1500 to the span), and the rounding
         // of the x and the width to a tenth.
         const double tol = 920.0 / 1500.0 + 0.11;
-        std::vector<RefEvent> ref = sun_crossings(tlong, glat, a, b, 69.2);
+        std::vector<RefEvent> ref = sun_crossings(tlong, glat, a, b, 69.2, c.rising);
         for (int s = 0; s < 4; s++) {
             std::vector<double> starts, ends, want_starts, want_ends;
             for (const auto &q : rects[shades[s]]) {
@@ -1264,9 +1551,9 @@ TEST(CliChart, TwilightShadedWhereTheSunCrossesItsDepths)
 
 // The heading of a chart of the Sun over a few days gives each day's
 // length, the time its centre spends above -50' in that day of the zone,
-// within a minute of the independent reference's: an ordinary day at Oslo,
-// a polar night, a midnight sun, and days at Tromso that begin with the
-// Sun up before it sets and rises again.
+// within a minute of the independent reference's: ordinary days at Oslo
+// (and airless, from -16'), a polar night, a midnight sun, and days at
+// Tromso that begin with the Sun up before it sets and rises again.
 TEST(CliChart, DayLengthsOfTheSunInTheHeading)
 {
     std::string dir = site_dir();
@@ -1275,15 +1562,20 @@ TEST(CliChart, DayLengthsOfTheSunInTheHeading)
         double tlong, glat;
         const char *first_midnight;   // the first day's 0h on the zone's clock
         std::vector<std::string> days;
+        double rising;                // the Sun's altitude at rising, degrees
     } cases[] = {
         {{"-s", "2026-03-18", "-e", "2026-03-21", "-t", "1h", "--site", "10.7522,59.9139"},
-         10.7522, 59.9139, "2026-03-18T00:00:00+01:00", {"03-18", "03-19", "03-20"}},
+         10.7522, 59.9139, "2026-03-18T00:00:00+01:00", {"03-18", "03-19", "03-20"},
+         -50.0 / 60.0},
+        {{"--events", "-s", "2026-03-18", "-n", "2", "--site", "10.7522,59.9139",
+          "--no-refraction"},
+         10.7522, 59.9139, "2026-03-18T00:00:00+01:00", {"03-18", "03-19"}, -16.0 / 60.0},
         {{"--events", "-s", "2026-12-20", "-n", "2", "--site", "18.95,69.65"}, 18.95, 69.65,
-         "2026-12-20T00:00:00+01:00", {"12-20", "12-21"}},
+         "2026-12-20T00:00:00+01:00", {"12-20", "12-21"}, -50.0 / 60.0},
         {{"--events", "-s", "2026-06-20", "-n", "2", "--site", "18.95,69.65"}, 18.95, 69.65,
-         "2026-06-20T00:00:00+02:00", {"06-20", "06-21"}},
+         "2026-06-20T00:00:00+02:00", {"06-20", "06-21"}, -50.0 / 60.0},
         {{"--events", "-s", "2026-05-16", "-n", "4", "--site", "18.95,69.65"}, 18.95, 69.65,
-         "2026-05-16T00:00:00+02:00", {"05-16", "05-17", "05-18", "05-19"}},
+         "2026-05-16T00:00:00+02:00", {"05-16", "05-17", "05-18", "05-19"}, -50.0 / 60.0},
     };
     for (const auto &c : cases) {
         std::vector<std::string> args = {"-b", "sun"};
@@ -1301,13 +1593,13 @@ TEST(CliChart, DayLengthsOfTheSunInTheHeading)
                 {(*m)[1].str(), std::stoi((*m)[2].str()) * 60 + std::stoi((*m)[3].str())});
         ASSERT_EQ(got.size(), c.days.size()) << line;
         double midnight = iso_jd(c.first_midnight);
-        std::vector<RefEvent> ref =
-            sun_crossings(c.tlong, c.glat, midnight - 1.0, midnight + c.days.size() + 1.0, 69.2);
+        std::vector<RefEvent> ref = sun_crossings(c.tlong, c.glat, midnight - 1.0,
+                                                  midnight + c.days.size() + 1.0, 69.2, c.rising);
         for (std::size_t k = 0; k < c.days.size(); k++) {
             double d0 = midnight + static_cast<double>(k), d1 = d0 + 1.0;
             RaDec p = sun_place(d0 + 69.2 / 86400.0);
             bool up = altitude_at(p, d0, d0 + 69.2 / 86400.0, c.tlong, c.glat) >
-                      -50.0 / 60.0 * ERFA_DD2R;
+                      c.rising * ERFA_DD2R;
             double since = d0, length = 0.0;
             for (const RefEvent &e : ref) {
                 if (e.ut < d0 || e.ut >= d1 || (e.name != "rise" && e.name != "set"))

@@ -271,24 +271,16 @@ TEST(Events, PlanetsAndStarsAgreeWithAnIndependentSearch)
 
 // Topocentric altitude (degrees) of the Sun (11) or the Moon (10) at UT ut
 // from the reference: the geocentric vector less the site's (WGS84), then
-// ERFA's refraction constants for 20 C and 1013 hPa above 15 degrees.
-double ref_topocentric_altitude(int body, double ut, double tlong, double glat)
+// ERFA's refraction constants for 20 C and 1013 hPa above 15 degrees; its
+// azimuth (degrees) into *azimuth.
+double ref_topocentric_altitude(int body, double ut, double tlong, double glat,
+                                double *azimuth = nullptr)
 {
     double tt = ut + DELTA_T * SEC;
-    Place p;
-    apparent_de_body(tt, body, &p, Gravity::none);
-    double last = last_of(ut, tt, tlong);
-    double site[3], v[3];
-    eraGd2gc(1, tlong * ERFA_DD2R, glat * ERFA_DD2R, 0.0, site);
-    // The site in the true equator of date, its right ascension the sidereal time.
-    double rs = std::hypot(site[0], site[1]) / (REF_AU_KM * 1000.0);
-    double zs = site[2] / (REF_AU_KM * 1000.0);
-    eraS2c(p.ra, p.dec, v);
-    double t[3] = {p.retarded_dist * v[0] - rs * std::cos(last),
-                   p.retarded_dist * v[1] - rs * std::sin(last), p.retarded_dist * v[2] - zs};
-    double ra, dec, az, el;
-    eraC2s(t, &ra, &dec);
-    eraHd2ae(last - ra, dec, glat * ERFA_DD2R, &az, &el);
+    double az, el;
+    topocentric_at(ref_place(body, tt), ut, tt, tlong, glat, 0.0, &az, &el);
+    if (azimuth != nullptr)
+        *azimuth = az * ERFA_DR2D;
     double refa, refb;
     eraRefco(1013.0, 20.0, 0.0, 0.55, &refa, &refb);
     double tz = std::tan(ERFA_DPI / 2 - el);
@@ -303,7 +295,8 @@ TEST(Events, ValuesAreThoseThatDefineTheEvents)
     // phases and seasons, the Moon's distance at perigee and apogee, and the
     // refracted topocentric altitude at transits (above 15 degrees, where the
     // refraction formulas agree to a few arc seconds, or below -2, where
-    // there is none).
+    // there is none); the topocentric azimuth at the instant of each rising,
+    // setting, transit and twilight, and none for the others.
     const double tlong = -71.13, glat = 42.17, a = jd0(2024, 3, 1);
     start_site(tlong, glat);
     for (int code : {0, 3}) {
@@ -313,6 +306,16 @@ TEST(Events, ValuesAreThoseThatDefineTheEvents)
             std::string n = e.name, what = n + " " + std::to_string(e.ut);
             double tt = e.ut + DELTA_T * SEC;
             EXPECT_VVD(e.tt, tt, 1e-9, what + " TT");
+            bool horizon = n == "rise" || n == "set" || n.find("transit") != std::string::npos ||
+                           n.find("dawn") != std::string::npos ||
+                           n.find("dusk") != std::string::npos;
+            if (horizon) {
+                double az;
+                ref_topocentric_altitude(body, e.ut, tlong, glat, &az);
+                EXPECT_VVD(std::remainder(e.azimuth - az, 360.0), 0.0, 5e-4, what + " azimuth");
+            } else {
+                EXPECT_TRUE(std::isnan(e.azimuth)) << what;
+            }
             if (n == "rise" || n == "set") {
                 double h0 = code == 0 ? -50.0 / 60.0 : moon_h0(ref_place(10, tt)) * ERFA_DR2D;
                 EXPECT_VVD(e.value, h0, 1e-4, what);

@@ -6,10 +6,14 @@
 #include <string>
 #include <erfa.h>
 #include "protos.h"
+#include "refraction_ref.h"
 #include "testutil.h"
 
 using namespace orvik;
 using orviktest::capture_stdout;
+using orviktest::converged_refraction;
+using orviktest::dialogue_refraction;
+using orviktest::tapered_refraction;
 
 namespace {
 
@@ -20,32 +24,6 @@ void standard_weather()
 {
     attemp = 20.0;
     atpress = 1013.0;
-}
-
-// The low-altitude refraction (degrees) at apparent altitude y (degrees)
-// for the temperature T (degrees Celsius) and pressure P (mb): Bennett's
-// cotangent in arc minutes, scaled.
-double bennett(double y, double T = 20.0, double P = 1013.0)
-{
-    double minutes = 1.0 / std::tan((y + 7.31 / (y + 4.4)) * PI / 180.0);
-    double pressure = (P - 80.0) / 930.0;
-    double temperature = 0.0048 * (T - 10.0);
-    return minutes * pressure / (60.0 + temperature * (minutes + 39.0));
-}
-
-// Refraction with the apparent altitude y = alt + R(y) solved to convergence
-// by bisection: an independent solution of the same equation.
-double converged_refraction(double alt, double T = 20.0, double P = 1013.0)
-{
-    double lo = alt, hi = alt + 2.0;
-    for (int k = 0; k < 200; k++) {
-        double m = 0.5 * (lo + hi);
-        if (alt + bennett(m, T, P) - m > 0.0)
-            lo = m;
-        else
-            hi = m;
-    }
-    return bennett(lo, T, P);
 }
 
 // From -2 to 15 degrees the refraction solves y = alt + R(y): four secant
@@ -153,6 +131,42 @@ TEST(Refrac, NoNegativeRefractionInThinAir)
     double N = 1.0 / std::tan((thin + 7.31 / (thin + 4.4)) * PI / 180.0);
     EXPECT_NEAR(thin, N * (80.0 / 930.0) / (60.0 + 0.0048 * 10.0 * (N + 39.0)), 1e-6);
     EXPECT_LT(thin, refrac(0.0));
+}
+
+// Below -2 degrees the command line's refraction tapers to nothing over a
+// degree of true altitude, so that the apparent altitude of a rising object
+// climbs steadily where the dialogue's jumps by the whole refraction at -2
+// degrees (0.8 degree in ordinary air, more in cold dense air).
+TEST(Refrac, TaperedBelowTheLowerLimit)
+{
+    struct Weather { double T, P, tol; };
+    const Weather weathers[] = {{20.0, 1013.0, 1e-5}, {-20.0, 1050.0, 1.1e-4}, {10.0, 600.0, 1e-5}};
+    const double step = 0.001;   // degrees of true altitude
+    for (const Weather &w : weathers) {
+        attemp = w.T;
+        atpress = w.P;
+        std::string air = std::to_string(w.T) + " C, " + std::to_string(w.P) + " mb";
+        // The steepest climb is in the taper: the true altitude's own and
+        // the refraction at -2 degrees gained over one degree.
+        double steepest = step * (1.0 + converged_refraction(-2.0, w.T, w.P));
+        double before = -4.0;
+        for (int k = 0; k <= 5000; k++) {
+            double alt = -4.0 + k * step;
+            double R = refrac_tapered(alt);
+            ASSERT_TRUE(orviktest::vvd(R, tapered_refraction(alt, w.T, w.P), w.tol,
+                                       "altitude " + std::to_string(alt) + " at " + air));
+            double apparent = alt + R;
+            if (k > 0) {
+                ASSERT_GT(apparent, before) << alt << " at " << air;
+                ASSERT_LT(apparent - before, steepest + 2.0 * w.tol) << alt << " at " << air;
+            }
+            before = apparent;
+        }
+        EXPECT_EQ(refrac_tapered(-3.0), 0.0) << air;
+        EXPECT_EQ(refrac_tapered(-45.0), 0.0) << air;
+        EXPECT_EQ(refrac_tapered(30.0), refrac(30.0)) << air;
+    }
+    standard_weather();
 }
 
 struct Site { double tlat, trho, glat; };
@@ -324,9 +338,7 @@ AltazFigures expected_altaz(double J, double ra, double dec)
     double phi = glat * DTR, az, el;
     eraHd2ae(f.last - ra1, dec1, phi, &az, &el);
     double h = el / DTR;
-    double R = h >= -2.0 && h <= 15.0 ? converged_refraction(h)
-               : h > 15.0 && h < 90.0 ? 0.00452 * 1013.0 / (293.0 * std::tan(el))
-                                      : 0.0;
+    double R = dialogue_refraction(h);
     double ha2, dec2;
     eraAe2hd(az, (h + R) * DTR, phi, &ha2, &dec2);
     double ra2 = f.last - ha2;
@@ -432,6 +444,47 @@ TEST(Altaz, RefractionRightAscensionIsTheShortArcAcrossZeroHours)
     TDT = UT = J1;
     std::string out = capture_stdout([&] { altaz(pol, J1); });
     check_altaz_text(out, expected_altaz(J1, -0.5, 0.1));
+}
+
+// The altitude altaz leaves under each refraction model: ERFA's airless
+// altitude of the place plus the dialogue's refraction (none below -2
+// degrees), the command line's tapered one, or none; the azimuth the same
+// under all three.
+TEST(Altaz, AltitudeUnderEachRefractionModel)
+{
+    standard_weather();
+    set_site(midlat);
+    const double J = 2451545.3, dec = 0.1, phi = midlat.glat * DTR;
+    TDT = UT = J;
+    double last = sidrlt(J, tlong) * DTR / 240.0;
+    struct Model {
+        int model;
+        double (*refraction)(double alt);
+    };
+    const Model models[] = {
+        {REFRACTION_CUT, [](double h) { return dialogue_refraction(h); }},
+        {REFRACTION_TAPERED, [](double h) { return tapered_refraction(h); }},
+        {REFRACTION_NONE, [](double) { return 0.0; }},
+    };
+    prtflg = 0;
+    for (double target : {-3.5, -2.6, -2.2, -1.0, 5.0, 30.0}) {
+        // The hour angle east of the meridian at which the place stands at
+        // about the target altitude.
+        double ha = -std::acos((std::sin(target * DTR) - std::sin(phi) * std::sin(dec)) /
+                               (std::cos(phi) * std::cos(dec)));
+        double pol[3] = {eraAnp(last - ha), dec, 1e38};
+        AltazFigures f = expected_altaz(J, pol[0], pol[1]);
+        double airless = f.alt - f.refr;
+        for (const Model &m : models) {
+            refraction_model = m.model;
+            altaz(pol, J);
+            std::string what = "model " + std::to_string(m.model) + " at " +
+                               std::to_string(airless);
+            EXPECT_VVD(top_alt, airless + m.refraction(airless), 2e-5, what);
+            EXPECT_VVD(top_az, f.az, 1e-9, what);
+        }
+    }
+    refraction_model = REFRACTION_CUT;
 }
 
 TEST(Altaz, ZenithGivesNoNaN)

@@ -34,12 +34,13 @@ constexpr int MAX_DAYS = 12;                          // day lengths in the head
 // clock is read as a count of seconds, and the calendar stops there.
 constexpr double CALENDAR_DAYS = 1.0e10;
 
-// The Sun's geocentric altitude (its centre, degrees) at the edges of the
-// shades: sunrise and sunset (the horizon less 34' of refraction and 16' of
-// semidiameter), then the ends of civil, nautical and astronomical twilight,
-// as the events find them. Below each edge the shade of that name begins.
+// The shades of the sky behind the curves: civil twilight from the Sun's
+// rising and setting (the altitude the searches take, given with the
+// shading), then nautical, astronomical twilight and night below the
+// depths of the twilights' ends (the Sun's centre, geocentric, degrees, as
+// the events find them).
 constexpr int SHADES = 4;
-constexpr double SHADE_EDGE[SHADES] = {-50.0 / 60.0, -6.0, -12.0, -18.0};
+constexpr double TWILIGHT_END[SHADES - 1] = {-6.0, -12.0, -18.0};
 static const char *const SHADE_NAME[SHADES] = {"civil", "nautical", "astronomical", "night"};
 static const char *const SHADE_FILL[SHADES] = {"#edf1f8", "#dce4f1", "#cbd7eb", "#b9c9e4"};
 
@@ -105,7 +106,9 @@ struct DayLength {
 static std::vector<ChartCurve> curves;
 static MarkKind mark_kinds[KINDS];
 static std::vector<ChartSample> sun;        // the Sun's altitude (low) for the shades in time
-static bool sun_zones = false;              // shade the twilights as zones of altitude instead
+static bool shaded = false;                 // night and the twilights shaded
+static bool shade_zones = false;            // as zones of altitude, not in time
+static double shade_edge[SHADES];           // the upper altitude of each shade, degrees
 static std::vector<DayLength> day_lengths;
 static double chart_start = 0.0, chart_end = 1.0;   // Julian days of the time axis
 
@@ -117,7 +120,7 @@ void chart_begin(double start, double end)
     for (MarkKind &k : mark_kinds)
         k = MarkKind();
     sun.clear();
-    sun_zones = false;
+    shaded = shade_zones = false;
     day_lengths.clear();
     // A span that is not a positive finite number of days is a day.
     chart_start = start;
@@ -212,19 +215,24 @@ void chart_mark(int curve, double jd, const char *label)
 }
 
 // chart_sun: the Sun's geocentric altitude (its centre, without refraction,
-// degrees) at jd. With such samples over the span, night and the three
-// twilights are shaded in time behind the curves.
+// degrees) at jd, for the shades in time.
 void chart_sun(double jd, double altitude)
 {
     if (std::isfinite(jd) && std::isfinite(altitude))
         sun.push_back({jd, altitude, altitude});
 }
 
-// chart_sun_zones: night and the twilights shaded as zones of altitude
-// behind the curves (for a chart of the Sun's own daily bands).
-void chart_sun_zones()
+// chart_twilight: night and the three twilights shaded behind the curves,
+// civil twilight from the Sun's geocentric altitude rising (degrees) at its
+// rising and setting: in time, from the samples of chart_sun, or with
+// zones set as zones of altitude (for a chart of the Sun's own daily bands).
+void chart_twilight(double rising, bool zones)
 {
-    sun_zones = true;
+    shaded = true;
+    shade_zones = zones;
+    shade_edge[0] = rising;
+    for (int s = 1; s < SHADES; s++)
+        shade_edge[s] = TWILIGHT_END[s - 1];
 }
 
 // chart_day_length: the Sun's time above its rising altitude, length
@@ -433,7 +441,7 @@ static void shades_in_time(std::FILE *f)
                      SHADE_FILL[s]);
     };
     for (int s = 0; s < SHADES; s++) {
-        double edge = SHADE_EDGE[s];
+        double edge = shade_edge[s];
         bool below = sun[0].low < edge;
         double from = sun[0].jd;
         for (std::size_t k = 1; k < sun.size(); k++) {
@@ -459,8 +467,8 @@ static void shades_in_altitude(std::FILE *f)
     for (int s = 0; s < SHADES; s++)
         std::fprintf(f, "<rect class=\"%s\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" "
                         "fill=\"%s\"/>\n",
-                     SHADE_NAME[s], LEFT, ypix(SHADE_EDGE[s]), PLOT_W,
-                     at.top + PLOT_H - ypix(SHADE_EDGE[s]), SHADE_FILL[s]);
+                     SHADE_NAME[s], LEFT, ypix(shade_edge[s]), PLOT_W,
+                     at.top + PLOT_H - ypix(shade_edge[s]), SHADE_FILL[s]);
 }
 
 // The key of the shades, ending at the plot's right edge below the time axis.
@@ -710,10 +718,9 @@ bool chart_write(std::FILE *f, const char *title, const char *axis_name, const C
         std::fprintf(f, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%s</text>\n", middle,
                      42.0 + HEADING_LINE * static_cast<double>(k),
                      xml_escape(heading[k].c_str()).c_str());
-    bool shaded = sun_zones || !sun.empty();
-    if (sun_zones)
+    if (shaded && shade_zones)
         shades_in_altitude(f);
-    else if (!sun.empty())
+    else if (shaded && !sun.empty())
         shades_in_time(f);
     // Altitude axis: grid every 30 degrees.
     for (int alt = -90; alt <= 90; alt += 30) {

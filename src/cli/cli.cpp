@@ -90,6 +90,11 @@ static int run_command(int argc, char **argv)
     double deltat_given = 0.0;
     if (o.deltat != nullptr && parse_deltat(o.deltat, &deltat_given) != 0)
         return EXIT_USAGE;
+    double temperature = 0.0, pressure = 0.0;
+    if (o.temperature != nullptr && parse_weather(o.temperature, 4, &temperature) != 0)
+        return EXIT_USAGE;
+    if (o.pressure != nullptr && parse_weather(o.pressure, 5, &pressure) != 0)
+        return EXIT_USAGE;
 
     // The settings file and the files it names.
     IniValues ini = {tlong, glat, 0.0, attemp, atpress, 0, false, 0.0, ""};
@@ -100,6 +105,7 @@ static int run_command(int argc, char **argv)
 
     CliRun run;
     run.riseset = o.riseset;
+    run.refraction = o.refraction;
     run.tt = o.scale != nullptr ? strcasecmp(o.scale, "tt") == 0
                                 : ini.jdflag_read && ini.jdflag == 1;
     if (!cli_zone("UTC", &run.zone))
@@ -131,10 +137,16 @@ static int run_command(int argc, char **argv)
         ini.glat = site[1];
         ini.height = site[2];
     }
+    if (o.temperature != nullptr)
+        ini.attemp = temperature;
+    if (o.pressure != nullptr)
+        ini.atpress = pressure;
     tlong = ini.tlong;
     glat = ini.glat;
     attemp = ini.attemp;
     atpress = ini.atpress;
+    // The altitude has no step where the dialogue's refraction stops.
+    refraction_model = run.refraction ? REFRACTION_TAPERED : REFRACTION_NONE;
     geocentric(ini.height);
     prtflg = 0;
     ephprint = 0;

@@ -166,6 +166,18 @@ static double sun_altitude_at(double jd)
     return r_alt * RTD;
 }
 
+// The Sun's geocentric altitude (degrees) at its rising and setting, the
+// threshold its searches take (with refraction or airless), from its
+// reduction at jd (the run's scale) with the Sun as the current object.
+static double sun_rising_at(double jd)
+{
+    std::int16_t code = objnum;
+    objnum = 0;
+    sun_altitude_at(jd);
+    objnum = code;
+    return r_h0 * RTD;
+}
+
 // The chart's time axis for instants first ... last of the run's scale (a
 // span under SHORTEST_CHART is widened to a day around it).
 struct ChartSpan {
@@ -287,9 +299,10 @@ static void shade_chart(ChartSpan span, const CliRun &run)
     bool sun = run.body.code == 0;
     if (length > CURVE_DAYS) {
         if (sun)
-            chart_sun_zones();
+            chart_twilight(sun_rising_at(span.a), true);
         return;
     }
+    chart_twilight(sun_rising_at(span.a), false);
     for (int k = 0; k <= CURVE_POINTS; k++) {
         double t = span.a + length * k / CURVE_POINTS;
         chart_sun(t, sun_altitude_at(t));
@@ -320,9 +333,10 @@ static void shade_chart(ChartSpan span, const CliRun &run)
 }
 
 // The fields of an events row, in their order.
-enum { E_TIME, E_JD, E_BODY, E_EVENT, E_VALUE, NEFIELDS };
+enum { E_TIME, E_JD, E_BODY, E_EVENT, E_VALUE, E_AZIMUTH, NEFIELDS };
 const CliField EFIELDS[NEFIELDS] = {
-    {"time", false}, {"jd", true}, {"body", false}, {"event", false}, {"value", true},
+    {"time", false},  {"jd", true},    {"body", false},
+    {"event", false}, {"value", true}, {"azimuth_deg", true},
 };
 
 // What the rows of an events listing are written with.
@@ -334,7 +348,8 @@ struct EventsOut {
 
 // Writes one event as a row: its time in the run's scale and zone, the body,
 // its name ("... did not converge" for a search that did not), its value
-// (degrees, or km for perigee and apogee); marks it on the chart.
+// (degrees, or km for perigee and apogee) and its azimuth (degrees); marks
+// it on the chart.
 static void event_row(const skyevent *e, void *ctx)
 {
     EventsOut *out = static_cast<EventsOut *>(ctx);
@@ -351,6 +366,9 @@ static void event_row(const skyevent *e, void *ctx)
     cells[E_EVENT].brief[0] = '\0';
     bool km = std::strcmp(e->name, "perigee") == 0 || std::strcmp(e->name, "apogee") == 0;
     cell(&cells[E_VALUE], km ? "%.3f" : "%.4f", e->value);
+    // An azimuth that would round up to 360 is written as 0, the same direction.
+    cell(&cells[E_AZIMUTH], "%.4f", e->azimuth >= 359.99995 ? 0.0 : e->azimuth);
+    brief(&cells[E_AZIMUTH], "%.1f", e->azimuth >= 359.95 ? 0.0 : e->azimuth);
     writer_row(cells);
 
     bool day_row = std::strcmp(e->name, "circumpolar") == 0 ||
@@ -370,8 +388,10 @@ void list_events(int format, const char *const heading[4], int timewidth, const 
         {"Time", timewidth, E_TIME, false},
         {"Event", 17, E_EVENT, false},
         {"Value", 12, E_VALUE, true},
+        {"Az", 5, E_AZIMUTH, true},
     };
-    writer_begin(format, EFIELDS, NEFIELDS, ecolumns, 3, heading, 4);
+    writer_begin(format, EFIELDS, NEFIELDS, ecolumns, sizeof ecolumns / sizeof ecolumns[0],
+                 heading, 4);
     // The chart's span: the listed days on the run's clock.
     double a = run.tt ? day0 : day0 - cli_offset_days(day0, run.zone, false);
     ChartSpan span = chart_span(a, a + static_cast<double>(count));

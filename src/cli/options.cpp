@@ -49,6 +49,10 @@ static void usage()
         "                         $XDG_CONFIG_HOME/orvik/orvik.ini, then the installed one)\n"
         "      --ephemeris FILE   JPL DE file\n"
         "      --delta-t SECONDS  Delta T to use (default from the table)\n"
+        "      --temperature C, --pressure MB   the air for refraction (default\n"
+        "                         orvik.ini's lines 4 and 5)\n"
+        "      --no-refraction    airless altitudes; rise and set without the 34'\n"
+        "                         of refraction at the horizon\n"
         "      --star-catalogue FILE, --orbit-catalogue FILE\n"
         "  -f, --format table|csv|json   output (default table)\n"
         "      --plot FILE.svg    altitude chart of the span\n"
@@ -102,7 +106,7 @@ static bool parse_step(const char *text, double *step)
 int parse_options(int argc, char **argv, CliOptions *o)
 {
     enum { O_NORISESET = 256, O_SCALE, O_TZ, O_SITE, O_INI, O_EPHEMERIS, O_DELTAT, O_STARCAT,
-           O_ORBITCAT, O_PLOT, O_VERSION, O_EVENTS };
+           O_ORBITCAT, O_PLOT, O_VERSION, O_EVENTS, O_TEMPERATURE, O_PRESSURE, O_NOREFRACTION };
     static const struct option longopts[] = {
         {"body", required_argument, nullptr, 'b'},
         {"start", required_argument, nullptr, 's'},
@@ -116,6 +120,9 @@ int parse_options(int argc, char **argv, CliOptions *o)
         {"ini", required_argument, nullptr, O_INI},
         {"ephemeris", required_argument, nullptr, O_EPHEMERIS},
         {"delta-t", required_argument, nullptr, O_DELTAT},
+        {"temperature", required_argument, nullptr, O_TEMPERATURE},
+        {"pressure", required_argument, nullptr, O_PRESSURE},
+        {"no-refraction", no_argument, nullptr, O_NOREFRACTION},
         {"star-catalogue", required_argument, nullptr, O_STARCAT},
         {"orbit-catalogue", required_argument, nullptr, O_ORBITCAT},
         {"format", required_argument, nullptr, 'f'},
@@ -142,6 +149,9 @@ int parse_options(int argc, char **argv, CliOptions *o)
         case O_INI: o->ini = optarg; break;
         case O_EPHEMERIS: o->ephemeris = optarg; break;
         case O_DELTAT: o->deltat = optarg; break;
+        case O_TEMPERATURE: o->temperature = optarg; break;
+        case O_PRESSURE: o->pressure = optarg; break;
+        case O_NOREFRACTION: o->refraction = false; break;
         case O_STARCAT: o->starcat = optarg; break;
         case O_ORBITCAT: o->orbitcat = optarg; break;
         case O_PLOT: o->plot = optarg; break;
@@ -284,6 +294,25 @@ int parse_deltat(const char *text, double *delta_t)
     }
     if (range_message(ini_range(7), *delta_t, msg, sizeof msg) != 0) {
         complain("Delta T '%s': %s", text, msg);
+        return EXIT_USAGE;
+    }
+    return 0;
+}
+
+// The air temperature of --temperature (degrees Celsius, line 4 of
+// orvik.ini) or pressure of --pressure (millibars, line 5) into *value,
+// within the range of that line. Returns 0, or EXIT_USAGE after its message.
+int parse_weather(const char *text, int line, double *value)
+{
+    const IniRange *r = ini_range(line);
+    char msg[160];
+    if (!whole_number(text, value)) {
+        complain("%s '%s' is not a number of %s", r->quantity, text,
+                 line == 4 ? "degrees Celsius" : "millibars");
+        return EXIT_USAGE;
+    }
+    if (range_message(r, *value, msg, sizeof msg) != 0) {
+        complain("%s '%s': %s", r->quantity, text, msg);
         return EXIT_USAGE;
     }
     return 0;

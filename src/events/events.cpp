@@ -79,10 +79,10 @@ static int window_day(double ut)
     return -1;
 }
 
-// Adds the event name at the UT instant ut with value (NaN: none) to the
-// window, when ut falls in it. An event whose search did not converge is
-// placed at the start of its day, as ut cannot be trusted.
-static void add(double ut, const char *name, double value, int converged)
+// Adds the event name at the UT instant ut with value and azimuth (NaN:
+// none) to the window, when ut falls in it. An event whose search did not
+// converge is placed at the start of its day, as ut cannot be trusted.
+static void add(double ut, const char *name, double value, double azimuth, int converged)
 {
     int k = window_day(ut);
     if (k < 0 || nwindow >= WINDOW_EVENTS)
@@ -92,6 +92,7 @@ static void add(double ut, const char *name, double value, int converged)
     e->tt = tt_of(e->ut);
     std::snprintf(e->name, sizeof e->name, "%s", name);
     e->value = converged ? value : NAN;
+    e->azimuth = converged ? azimuth : NAN;
     e->converged = static_cast<std::int16_t>(converged ? 1 : 0);
 }
 
@@ -186,10 +187,9 @@ static bool refine(double a, double b, double fa, double fb, double *root)
 
 // The lower transit nearest to the UT instant start: repeated reductions at
 // the lower transit estimated by each, until two agree within rstol. *when
-// receives it and *alt the refracted topocentric altitude of its last trial
-// (degrees; the altitude is stationary there). Returns false when the
-// search did not settle.
-static bool lower_transit(double start, double *when, double *alt)
+// receives it, *alt and *az the refracted topocentric altitude and the
+// azimuth there (degrees). Returns false when the search did not settle.
+static bool lower_transit(double start, double *when, double *alt, double *az)
 {
     reduce_at(start);
     double t1 = day_of(UT) + r_lower / TWOPI;
@@ -202,7 +202,9 @@ static bool lower_transit(double start, double *when, double *alt)
         ok = std::fabs(t1 - t0) <= rstol;
     }
     *when = t1;
+    reduce_at(t1);
     *alt = top_alt;
+    *az = top_az;
     return ok;
 }
 
@@ -286,7 +288,8 @@ static int bracketed_crossing(double a, double b, double *t)
 // can settle on the next day's crossing), is looked for again between the
 // transit and the night's lowest point. Its value is the threshold h0
 // (degrees) for the Sun, planets, orbits and stars and for twilight; the
-// Moon's follows its distance and is taken at the event.
+// Moon's follows its distance and is taken at the event, as is the
+// topocentric azimuth.
 static void add_crossing(double t, int state, bool rising, double T, night *n, const char *name,
                          double h0)
 {
@@ -299,11 +302,14 @@ static void add_crossing(double t, int state, bool rising, double T, night *n, c
     }
     if (state < 0 || window_day(t) < 0)
         return;
-    if (state == 1 && h0given == 0.0 && objnum == 3) {
+    double azimuth = NAN;
+    if (state == 1) {
         reduce_at(t);
-        h0 = r_h0 * RTD;
+        azimuth = top_az;
+        if (h0given == 0.0 && objnum == 3)
+            h0 = r_h0 * RTD;
     }
-    add(t, name, h0, state);
+    add(t, name, h0, azimuth, state);
 }
 
 // Transits, lower transits, risings and settings (and for the Sun the
@@ -324,7 +330,7 @@ static void riseset_window(int kinds)
         trnsit_search(reduction);
         if (!ok_trnsit) {
             if (rs)
-                add(t, "transit", NAN, 0);
+                add(t, "transit", NAN, NAN, 0);
             t += NEXT_TRANSIT;
             continue;
         }
@@ -339,8 +345,8 @@ static void riseset_window(int kinds)
         // The nights on either side: the one before is the last one's
         // after, unless a transit was missed in between; each reaches to
         // twice the lower transit's distance from the transit.
-        double lower, alt;
-        bool lower_ok = lower_transit(T + 0.5, &lower, &alt);
+        double lower, alt, az;
+        bool lower_ok = lower_transit(T + 0.5, &lower, &alt, &az);
         if (T - after.a < 1.5 && after.b > T - 0.25) {
             before = after;
             before.b = T;
@@ -353,11 +359,11 @@ static void riseset_window(int kinds)
         if (rs) {
             if (window_day(T) >= 0) {
                 reduce_at(T);
-                add(T, "transit", top_alt, 1);
+                add(T, "transit", top_alt, top_az, 1);
             }
             add_crossing(rise, rise_state, true, T, &before, "rise", h0);
             add_crossing(set, set_state, false, T, &after, "set", h0);
-            add(lower, "lower transit", alt, lower_ok);
+            add(lower, "lower transit", alt, az, lower_ok);
         }
         for (int i = 0; tw && i < 3; i++) {
             h0given = twilight_h0[i];
@@ -388,7 +394,7 @@ static void day_rows()
         if (crossing)
             continue;
         reduce_at(daystart[k]);
-        add(daystart[k], r_alt > r_h0 ? "circumpolar" : "never rises", NAN, 1);
+        add(daystart[k], r_alt > r_h0 ? "circumpolar" : "never rises", NAN, NAN, 1);
     }
 }
 
@@ -410,7 +416,7 @@ static void quarter_crossing(rootkind kind, double a, double b, double x0, doubl
     double root;
     bool ok = refine(a, b, std::remainder(x0 - root_target, TWOPI),
                      std::remainder(x1 - root_target, TWOPI), &root);
-    add(root, names[q % 4], 90.0 * (q % 4), ok);
+    add(root, names[q % 4], 90.0 * (q % 4), NAN, ok);
 }
 
 // Equinoxes and solstices, the Moon's phases, perigees and apogees in the
@@ -439,7 +445,7 @@ static void longperiod_window(int kinds)
                 double root;
                 bool ok = refine(a, t, v0, v1, &root);
                 moon_radial_speed(root, &dist);
-                add(root, v0 < 0.0 ? "perigee" : "apogee", dist * au, ok);
+                add(root, v0 < 0.0 ? "perigee" : "apogee", dist * au, NAN, ok);
             }
         }
         ls0 = ls1;
@@ -514,11 +520,13 @@ int evkinds(const char *list)
 // or zone when zonefn is null. Each event is handed to emit(ev, ctx) once,
 // in time order; a day on which the object neither rises nor sets gets a
 // "circumpolar" or "never rises" row at its start, and a search that does
-// not converge a row with converged 0 at the start of its day. Instants are
-// refined to under a second. The ephemeris must cover the span with two days
-// to spare on each side. JD, TDT, UT, prtflg, jdflag, rstol and h0given are
-// left as they were found; the body vectors hold those of the last trial.
-// Returns 0.
+// not converge a row with converged 0 at the start of its day. Risings,
+// settings, transits and twilights carry the object's topocentric azimuth
+// at their instant. Instants are refined to under a second. Altitudes and
+// thresholds follow refraction_model. The ephemeris must cover the span
+// with two days to spare on each side. JD, TDT, UT, prtflg, jdflag, rstol
+// and h0given are left as they were found; the body vectors hold those of
+// the last trial. Returns 0.
 int events(int (*func)(), double day0, std::int32_t ndays, double zone, double (*zonefn)(double),
            int kinds, void (*emit)(const skyevent *ev, void *ctx), void *ctx)
 {

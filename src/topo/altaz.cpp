@@ -25,7 +25,8 @@ static double asin_clamped(double s)
 // only), at the Universal Time Julian date J, for the site of the
 // initialisation file. Applies diurnal aberration, hands the hour angle and
 // declination to trnsit, applies diurnal parallax, forms altitude and
-// azimuth (degrees, azimuth from north through east), adds refraction and
+// azimuth (degrees, azimuth from north through east), adds the refraction
+// of refraction_model (the dialogue's refrac unless a front end chose) and
 // converts the refracted direction back to right ascension and declination.
 // With prtflg set prints the local apparent sidereal time, the corrections,
 // the refraction with its change of right ascension (shorter arc, seconds of
@@ -33,8 +34,8 @@ static double asin_clamped(double s)
 // and the topocentric right ascension and declination. Stores the place
 // it was given in app_ra, app_dec, app_dist and the refracted topocentric
 // altitude and azimuth in top_alt, top_az. Reads tlong, tlat, trho, attemp,
-// atpress, glat (through trnsit), dradt and ddecdt; writes the trnsit
-// estimates. Returns 0.
+// atpress, refraction_model, glat (through trnsit), dradt and ddecdt;
+// writes the trnsit estimates. Returns 0.
 int altaz(const double pol[3], double J)
 {
     double ra = pol[0];
@@ -63,7 +64,7 @@ int altaz(const double pol[3], double J)
     double azimuth = zatan2(sind * cosphi - cosd * coslha * sinphi, -cosd * sinlha) * RTD;
     double alt = asin_clamped(sind * sinphi + cosd * coslha * cosphi) * RTD;
 
-    double R = refrac(alt);
+    double R = refraction(alt);
     alt += R;
     top_alt = alt;
     top_az = azimuth;

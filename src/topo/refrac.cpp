@@ -1,8 +1,19 @@
-// Atmospheric refraction for the site's temperature and pressure.
+// Atmospheric refraction for the site's temperature and pressure: the
+// dialogue's, cut off below -2 degrees of true altitude, and the command
+// line's, tapered to zero below that limit or left out.
 #include <cmath>
 #include "protos.h"
 
 namespace orvik {
+
+int refraction_model = REFRACTION_CUT;
+
+// Lowest true altitude that refrac refracts, degrees.
+constexpr double REFRAC_LOWEST = -2.0;
+
+// True altitude below REFRAC_LOWEST over which the tapered refraction falls
+// to zero, degrees.
+constexpr double TAPER_WIDTH = 1.0;
 
 // Number of secant passes of the low-altitude solution.
 constexpr int refrac_passes = 4;
@@ -30,7 +41,7 @@ static double low_refraction(double y, double pf, double qf)
 // iteration on y = alt + R(y). Returns the refraction, degrees.
 double refrac(double alt)
 {
-    if (alt < -2.0 || alt >= 90.0)
+    if (alt < REFRAC_LOWEST || alt >= 90.0)
         return 0.0;
     if (alt > 15.0)
         return 0.00452 * atpress / ((273.0 + attemp) * std::tan(alt * DTR));
@@ -55,6 +66,38 @@ double refrac(double alt)
         y = next;
     }
     return R;
+}
+
+// refrac_tapered: refraction in degrees to add to the true altitude alt
+// (degrees): refrac's from -2 degrees up, and below that its value at -2
+// degrees falling linearly to 0 at -3 degrees, so that the apparent
+// altitude has no step where refrac stops (about 0.8 degree in ordinary
+// air). Reads attemp and atpress as refrac does. Returns the refraction,
+// degrees.
+double refrac_tapered(double alt)
+{
+    if (alt >= REFRAC_LOWEST)
+        return refrac(alt);
+    double share = (alt - (REFRAC_LOWEST - TAPER_WIDTH)) / TAPER_WIDTH;
+    if (!(share > 0.0))
+        return 0.0;
+    return refrac(REFRAC_LOWEST) * share;
+}
+
+// refraction: the refraction in degrees of the true altitude alt (degrees)
+// under refraction_model: refrac's (REFRACTION_CUT), refrac_tapered's
+// (REFRACTION_TAPERED) or none (REFRACTION_NONE, airless altitudes).
+// Returns the refraction, degrees.
+double refraction(double alt)
+{
+    switch (refraction_model) {
+    case REFRACTION_TAPERED:
+        return refrac_tapered(alt);
+    case REFRACTION_NONE:
+        return 0.0;
+    default:
+        return refrac(alt);
+    }
 }
 
 }  // namespace orvik

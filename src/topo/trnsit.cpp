@@ -22,10 +22,13 @@ constexpr double NO_EVENT = -10.0;                      // r_rise, r_set when th
 // refraction at the horizon and 16' of semidiameter), -34' for a point,
 // and for the Moon 0.7275 of its horizontal parallax less 34' (here
 // 0.7274924, and a further 3.874e-7 radians, 0.08", that the program has
-// always subtracted; their source is not recorded).
+// always subtracted; their source is not recorded). Airless, without the
+// 34' of refraction, they are the Sun's -16' of semidiameter, 0 for a
+// point, and the Moon's share of parallax less that offset.
 constexpr double SIN_H0_SUN = -0.014543897651582658;    // sine of -50 arc minutes
 constexpr double SIN_H0_STAR = -0.009890037858741148;   // sine of -34 arc minutes
 constexpr double H0_REFRACTION = -0.009890199094634533; // -34 arc minutes, radians
+constexpr double H0_SUN_AIRLESS = -0.004654211338651545; // -16 arc minutes, radians
 constexpr double MOON_PX_FACTOR = 0.7274924;            // share of the Moon's parallax in h0
 constexpr double MOON_H0_OFFSET = 3.874e-07;            // radians, subtracted from the Moon's h0
 constexpr double LHA_REDUCE_LIMIT = 64.0 * PI;          // radians; beyond it reduce by fmod
@@ -39,17 +42,21 @@ static double rise_gap = 0.0, set_gap = 0.0;
 // and setting: h0given degrees when it is nonzero; otherwise -50' for the
 // Sun, -34' for planets, orbits and stars, and for the Moon 0.7274924 of its
 // horizontal parallax (from its geocentric distance obpolar[2], au) less 34'.
+// With refraction_model REFRACTION_NONE the 34' of refraction is left out of
+// each: -16' for the Sun, 0 for planets, orbits and stars.
 static double sin_threshold()
 {
+    bool airless = refraction_model == REFRACTION_NONE;
     if (h0given != 0.0)
         return std::sin(h0given * DTR);
     if (objnum == 0)
-        return SIN_H0_SUN;
+        return airless ? std::sin(H0_SUN_AIRLESS) : SIN_H0_SUN;
     if (objnum == 3) {
         double px = std::asin(1.0 / (EARTH_RADII_PER_AU * obpolar[2]));
-        return std::sin(MOON_PX_FACTOR * px + H0_REFRACTION - MOON_H0_OFFSET);
+        double h0_refraction = airless ? 0.0 : H0_REFRACTION;
+        return std::sin(MOON_PX_FACTOR * px + h0_refraction - MOON_H0_OFFSET);
     }
-    return SIN_H0_STAR;
+    return airless ? 0.0 : SIN_H0_STAR;
 }
 
 // trnsit: estimates, from the local hour angle lha (radians, any range) and

@@ -111,6 +111,24 @@ double altitude_at(const RaDec &p, double ut, double tt, double tlong, double gl
     return el;
 }
 
+void topocentric_at(const RaDec &p, double ut, double tt, double tlong, double glat,
+                    double height, double *az, double *el)
+{
+    double last = last_of(ut, tt, tlong);
+    double site[3], v[3];
+    eraGd2gc(1, tlong * ERFA_DD2R, glat * ERFA_DD2R, height, site);
+    // The site in the true equator of date, its right ascension the
+    // sidereal time, in au.
+    double rs = std::hypot(site[0], site[1]) / (REF_AU_KM * 1000.0);
+    double zs = site[2] / (REF_AU_KM * 1000.0);
+    eraS2c(p.ra, p.dec, v);
+    double t[3] = {p.dist * v[0] - rs * std::cos(last), p.dist * v[1] - rs * std::sin(last),
+                   p.dist * v[2] - zs};
+    double ra, dec;
+    eraC2s(t, &ra, &dec);
+    eraHd2ae(last - ra, dec, glat * ERFA_DD2R, az, el);
+}
+
 // The lowest (sign 1) or highest (sign -1) point of f in [a, b] by
 // golden-section search, to 1e-7.
 static double extremum(const std::function<double(double)> &f, double a, double b, double sign)

@@ -51,6 +51,14 @@ double last_of(double ut, double tt, double tlong);
 // geodetic latitude in degrees) at UT ut and TT tt.
 double altitude_at(const RaDec &p, double ut, double tt, double tlong, double glat);
 
+// Topocentric azimuth (from north through east, 0 to 2 pi) and airless
+// altitude (radians) of place p seen from the site (east longitude and
+// geodetic latitude in degrees, height in metres on the WGS84 ellipsoid) at
+// UT ut and TT tt: the site's geocentric position (eraGd2gc) taken from the
+// place's geocentric vector, then the horizon coordinates of eraHd2ae.
+void topocentric_at(const RaDec &p, double ut, double tt, double tlong, double glat,
+                    double height, double *az, double *el);
+
 // A threshold of the daily events: the altitude of the centre (radians) for
 // a place, and the names of its upward and downward crossings.
 struct Threshold {
