@@ -142,6 +142,7 @@ bool usable_star_fields(const double x[12]);
 bool usable_orbit(const orbit *el);
 int getstar(star *el);
 int getorbit(orbit *el);
+void catalogue_defaults(const char *star_file, const char *orbit_file);   // the prompts' first names
 int oparams(const double re[3], const double rdote[3], double J, double JDE, int body,
             orbit *orb);
 
@@ -227,8 +228,16 @@ bool cli_parse_date(const char *text, const CliZone &zone, bool tt, double *jd);
 void cli_format_time(double jd, const CliZone &zone, bool tt, bool brief, char *buf, int size);
 double cli_offset_days(double jd, const CliZone &zone, bool tt);
 double cli_now();
+bool installed_datadir(char *buf, int size);       // share/orvik beside the executable
 bool datadir(char *buf, int size);                 // the installed data directory
 bool cli_findini(char *buf, int size);             // the orvik.ini the command line uses
+bool readable_file(const char *path);              // a regular file that opens for reading
+void directory_of(const char *path, char *dir, int size);   // "." when it has none
+std::string relative_to(const char *dir, const char *name); // name unless absolute
+std::string default_catalogue(const char *inipath, const char *name);
+std::string installed_ephemeris();                 // the installed DE file, or empty
+bool bare_ephemeris(const char *name, const char *inipath, std::string *path,
+                    std::string *where);           // "de405": its NAME.bin, or empty
 
 // Writers of rows of named fields.
 enum { FORMAT_TABLE, FORMAT_CSV, FORMAT_JSON };
@@ -262,9 +271,23 @@ void chart_day_length(const char *date, double days);
 bool chart_write(std::FILE *f, const char *title, const char *axis_name, const CliZone &zone,
                  bool tt);
 
+// Files the command line writes: whole, or not at all.
+struct OutputInput {
+    const char *path;                              // a file the run reads; null or empty: none
+    const char *kind;                              // "ephemeris file", for messages
+};
+std::FILE *output_open(const char *name, const char *what);   // null after its message
+bool output_close(std::FILE *f);                   // flushed and closed; false when not whole
+int output_commit();                               // renamed over their names: 0 or EXIT_RUN
+void output_discard();                             // temporary files removed
+int output_refused(const char *name, const char *what, const OutputInput *inputs,
+                   int ninputs);                   // 0, or EXIT_USAGE for an input
+bool output_same_name(const char *a, const char *b);   // one entry of one directory
+
 // Command-line mode: what its option, settings, listing and run files share.
 constexpr int EXIT_USAGE = 2;          // the arguments are wrong
 constexpr int EXIT_RUN = 1;            // the arguments are right, the run cannot be done
+constexpr int NHEADING = 5;            // lines of a table's heading
 
 // The options as given.
 struct CliOptions {
@@ -287,6 +310,7 @@ struct CliOptions {
     const char *orbitcat = nullptr;
     const char *format = "table";
     const char *plot = nullptr;
+    const char *meta = nullptr;
     bool step_given = false;
     bool riseset_given = false;
     bool events = false;
@@ -317,13 +341,15 @@ int parse_deltat(const char *text, double *delta_t);
 int parse_weather(const char *text, int line, double *value);
 int end_date(const char *text, const CliRun &run, double *last);
 int choose_body(const char *text, const char *starcat, const char *orbitcat, CliBody *b);
-int find_files(const CliOptions &o, IniValues *ini, std::string *starcat, std::string *orbitcat,
-               std::string *ephem);
+int find_files(const CliOptions &o, IniValues *ini, std::string *settings, std::string *starcat,
+               std::string *orbitcat, std::string *ephem);
 double tt_of_ut(double ut);                        // the TT Julian day of a UT one
-void list_events(int format, const char *const heading[4], int timewidth, const CliRun &run,
-                 const char *body, bool chart, double day0, long long count, int kinds);
-void list_rows(int format, const char *const heading[4], int timewidth, const CliRun &run,
-               bool chart, double first, double last, double step, long long count);
+void list_events(int format, const char *const heading[NHEADING], int timewidth,
+                 const CliRun &run, const char *body, bool chart, double day0, long long count,
+                 int kinds);
+void list_rows(int format, const char *const heading[NHEADING], int timewidth,
+               const CliRun &run, bool chart, double first, double last, double step,
+               long long count);
 int finish_output(std::FILE *plot, const char *name, const char *title, const char *axis,
                   const CliRun &run);
 

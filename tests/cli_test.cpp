@@ -335,17 +335,18 @@ TEST(CliFormats, TableIsAlignedAndNarrow)
                                 "Australia/Sydney"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> lines = split_lines(r.out);
-    ASSERT_EQ(lines.size(), 11u) << r.out;
+    ASSERT_EQ(lines.size(), 12u) << r.out;
     EXPECT_EQ(lines[0], "The Moon");
     EXPECT_NE(lines[1].find("51.4778"), std::string::npos);
     EXPECT_NE(lines[2].find("Australia/Sydney"), std::string::npos);
     EXPECT_NE(lines[3].find("Delta T"), std::string::npos);
+    EXPECT_EQ(lines[4], "Ephemeris: JPL DE200 (" + data_path("de200.bin") + ")");
     for (const std::string &l : lines)
         EXPECT_LE(l.size(), 120u) << l;
-    EXPECT_EQ(lines[5].find("Time"), 0u);
+    EXPECT_EQ(lines[6].find("Time"), 0u);
     // Every row puts its R.A. and altitude at the same columns as the heading.
-    std::size_t ra_end = lines[5].find("RA") + 2;
-    for (int k = 6; k < 11; k++) {
+    std::size_t ra_end = lines[6].find("RA") + 2;
+    for (int k = 7; k < 12; k++) {
         EXPECT_EQ(lines[k].find("2026-12-2"), 0u) << lines[k];
         EXPECT_EQ(lines[k][ra_end - 1], 's') << lines[k];
         EXPECT_NE(lines[k].find("+11:00"), std::string::npos) << lines[k];
@@ -576,6 +577,7 @@ TEST(CliErrors, MessageStatusNoOutputNoPrompt)
     write_file(dir + "/bad.cat", std::string(300, 'x') + "\n");
     // A FIFO without a writer: opened blocking, it would hold the run forever.
     ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir + "/fifo.svg").c_str(), 0600), 0);
     write_file(dir + "/fifo8.ini", GREENWICH_INI + "fifo\n");
     const std::string stars = data_path("star.cat");
     const ErrorCase cases[] = {
@@ -646,7 +648,14 @@ TEST(CliErrors, MessageStatusNoOutputNoPrompt)
         {{"-b", "sun", "-s", "1959-12-10T12:00"}, 1, "covers 1959-12-10 to 2060-01-30"},
         {{"-b", "sun", "-s", "2060-01-29T12:00"}, 1, "not the span of the rows"},
         {{"-b", "sun", "--plot", "/nonexistent/dir/x.svg"}, 1, "cannot write the chart"},
-        {{"-b", "sun", "--plot", "fifo"}, 1, "cannot write the chart fifo: not a regular file"},
+        {{"-b", "sun", "--plot", "fifo.svg"}, 1,
+         "cannot write the chart fifo.svg: not a regular file"},
+        {{"-b", "sun", "--plot", "x.png"}, 2, "the chart is written as SVG; name it x.png.svg"},
+        {{"-b", "sun", "--plot", "x.svg.tmp"}, 2, "name it x.svg.tmp.svg"},
+        {{"-b", "sun", "--meta", "fifo"}, 1,
+         "cannot write the metadata file fifo: not a regular file"},
+        {{"-b", "sun", "--ephemeris", "de999"}, 1,
+         "cannot find the ephemeris de999: no de999.bin beside orvik.ini"},
         {{"-b", "sun", "--events", "-t", "1h"}, 2, "--step has no meaning with --events"},
         {{"-b", "sun", "--events=twilight,tides"}, 2, "unknown kind of event in 'twilight,tides'"},
         {{"-b", "sun", "--events="}, 2, "unknown kind of event in ''"},
@@ -872,17 +881,17 @@ TEST(CliEvents, EventListingsInEveryFormat)
     ASSERT_GT(lines.size(), 6u);
     EXPECT_EQ(lines[0], "The Sun");
     EXPECT_EQ(lines[2], "Times: UT");
-    EXPECT_EQ(lines[5].substr(0, 25), "Time                Event");
+    EXPECT_EQ(lines[6].substr(0, 25), "Time                Event");
     for (const std::string &l : lines)
         EXPECT_LE(l.size(), 120u) << l;
     // The azimuth ends each horizon event's line under its heading: the
     // Sun's dawns there in the south-east.
-    ASSERT_GE(lines[5].size(), 11u);
-    EXPECT_EQ(lines[5].substr(lines[5].size() - 11), "Value    Az");
+    ASSERT_GE(lines[6].size(), 11u);
+    EXPECT_EQ(lines[6].substr(lines[6].size() - 11), "Value    Az");
     for (const std::string &l : lines) {
         if (l.find(" civil dawn ") == std::string::npos)
             continue;
-        EXPECT_EQ(l.size(), lines[5].size()) << l;
+        EXPECT_EQ(l.size(), lines[6].size()) << l;
         double az = num(l.substr(l.size() - 5));
         EXPECT_GT(az, 120.0) << l;
         EXPECT_LT(az, 170.0) << l;
@@ -1820,30 +1829,17 @@ TEST(CliInstall, RunsFromAnotherDirectory)
 
 // A data record found damaged in the middle of a run: in every format the
 // reader's report is one "orvik: " line on standard error, none of it on
-// standard output, the status 1, and the chart under way is removed. The
+// standard output, the status 1, and no chart is left behind. The
 // record and its dates come from the file itself (its first two words are
 // the Julian days it covers).
 TEST(CliErrors, DamagedRecordMidRun)
 {
-    const long RECORD_BYTES = 8144;   // DE405: 1018 words of 8 bytes
     const int bad = 10;               // data record zeroed, from 0
     std::string dir = site_dir();
-    std::string de = read_file(data_path("de405.bin"));
-    const std::size_t at = static_cast<std::size_t>((2 + bad) * RECORD_BYTES);
-    ASSERT_GT(de.size(), at + RECORD_BYTES);
     double span[2];
-    std::memcpy(span, de.data() + at, sizeof span);
-    if (!(span[0] > 2.0e6 && span[0] < 3.0e6)) {   // the file is of the other byte order
-        for (double &x : span) {
-            unsigned char b[8];
-            std::memcpy(b, &x, 8);
-            for (int k = 0; k < 4; k++)
-                std::swap(b[k], b[7 - k]);
-            std::memcpy(&x, b, 8);
-        }
-    }
+    std::string de = de405_zeroed_record(bad, span);
+    ASSERT_FALSE(de.empty());
     ASSERT_TRUE(span[0] > 2.0e6 && span[0] < 3.0e6 && span[1] > span[0]) << span[0];
-    de.replace(at, RECORD_BYTES, std::string(RECORD_BYTES, '\0'));
     write_file(dir + "/zero.bin", de);
     // Rows from five days before the record into it.
     int y, m, d;

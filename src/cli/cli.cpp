@@ -3,15 +3,16 @@
 // JSON, and draws its altitude chart. It calls the dialogue's reductions with
 // printing off and reads their shared results; it never prompts and never
 // writes eph.ans.
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <vector>
+#include <strings.h>
+#include <nlohmann/json.hpp>
+#include "de200cd.h"
 #include "protos.h"
 
 namespace orvik {
@@ -20,47 +21,68 @@ constexpr double SPARE_DAYS = 1.0;     // ephemeris beyond the first and last ro
 constexpr double END_SLACK = 1.0e-9;   // days by which a last row may pass --end (rounding)
 constexpr double EVENT_SPARE = 3.0;    // ephemeris beyond the days of an events listing, days
 
-// The chart being written, removed when the run ends before it is whole.
-static const char *chart_name = nullptr;
-static bool chart_whole = false;
-
-// At the end of the program: removes the chart file unless it was written
-// whole (a damaged ephemeris record ends the run from inside the reader).
-static void remove_unfinished_chart()
+// True when name ends in ".svg", in any case.
+static bool svg_name(const char *name)
 {
-    if (chart_name != nullptr && !chart_whole)
-        ::unlink(chart_name);
+    std::size_t n = std::strlen(name);
+    return n >= 4 && strcasecmp(name + n - 4, ".svg") == 0;
 }
 
-// The chart file name opened for writing, or null (errno set, EISDIR for
-// anything but a regular file). An existing file must be a regular one,
-// found without blocking, so that a FIFO or a device is refused rather
-// than waited on or written to; a new file is created.
-static std::FILE *open_chart(const char *name)
+// Where the first row's Delta T comes from, as the metadata file names it
+// and as the heading says it (*said): given (--delta-t, the settings file's
+// line 7, or the scales taken as one), else the table or, after its last
+// year, the formulas beyond it. Read just after update at that row.
+static const char *deltat_source(const char **said)
 {
-    struct stat st;
-    if (::stat(name, &st) == 0 && !S_ISREG(st.st_mode)) {
-        errno = EISDIR;
-        return nullptr;
+    if (jdflag == 0 || dtgiven != 0.0) {
+        *said = "as given";
+        return "given";
     }
-    int fd = ::open(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return nullptr;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EISDIR;
-        return nullptr;
-    }
-    if (::ftruncate(fd, 0) != 0 || ::fcntl(fd, F_SETFL, 0) != 0) {
-        int err = errno;
-        ::close(fd);
-        errno = err;
-        return nullptr;
-    }
-    std::FILE *f = ::fdopen(fd, "w");
-    if (f == nullptr)
-        ::close(fd);
-    return f;
+    *said = dtextrapolated ? "extrapolated" : "from the table";
+    return dtextrapolated ? "extrapolated" : "table";
+}
+
+// The run's settings as one JSON object into f: the version, the bodies,
+// the site and weather, the time scale and zone, Delta T at the first row
+// (seconds) and its source, the ephemeris file (its DE number, null without
+// a JPL header, and span, Julian days) and whether altitudes are refracted.
+// Returns false when f could not be written.
+static bool write_meta(std::FILE *f, const std::vector<std::string> &bodies, const CliRun &run,
+                       double height, double deltat_s, const char *source,
+                       const std::string &ephem)
+{
+    nlohmann::ordered_json meta = nlohmann::ordered_json::object();
+    meta["version"] = ORVIK_VERSION;
+    meta["bodies"] = bodies;
+    meta["site"] = {{"lon_deg", tlong},          {"lat_deg", glat},
+                    {"height_m", height},         {"temperature_c", attemp},
+                    {"pressure_mb", atpress}};
+    meta["scale"] = run.tt ? "tt" : "ut";
+    if (run.tt)
+        meta["tz"] = nullptr;
+    else
+        meta["tz"] = run.zone.name;
+    // To the millisecond, as the rows' delta_t.
+    char ms[32];
+    std::snprintf(ms, sizeof ms, "%.3f", deltat_s);
+    meta["delta_t_s"] = std::strtod(ms, nullptr);
+    meta["delta_t_source"] = source;
+    nlohmann::ordered_json de = nlohmann::ordered_json::object();
+    de["file"] = ephem;
+    if (deinfo.denum != 0)
+        de["de_number"] = deinfo.denum;
+    else
+        de["de_number"] = nullptr;
+    de["start_jd"] = JDb;
+    de["end_jd"] = JDe;
+    meta["ephemeris"] = de;
+    meta["refraction"] = run.refraction;
+    // Names that are not UTF-8 (a catalogue's, a body as typed) get U+FFFD
+    // for their bad bytes, so that the file stays JSON.
+    std::string text =
+        meta.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    std::fputs(text.c_str(), f);
+    return output_close(f);
 }
 
 // TDT of the instant jd of the run's scale.
@@ -84,6 +106,10 @@ static int run_command(int argc, char **argv)
     long long count;
     if (parse_values(o, &format, &step, &kinds, &count) != 0)
         return EXIT_USAGE;
+    if (o.plot != nullptr && !svg_name(o.plot)) {
+        complain("the chart is written as SVG; name it %s.svg", o.plot);
+        return EXIT_USAGE;
+    }
     double site[3] = {0.0, 0.0, 0.0};
     if (o.site != nullptr && parse_site(o.site, site) != 0)
         return EXIT_USAGE;
@@ -98,10 +124,24 @@ static int run_command(int argc, char **argv)
 
     // The settings file and the files it names.
     IniValues ini = {tlong, glat, 0.0, attemp, atpress, 0, false, 0.0, ""};
-    std::string starcat, orbitcat, ephem;
-    int found = find_files(o, &ini, &starcat, &orbitcat, &ephem);
+    std::string settings, starcat, orbitcat, ephem;
+    int found = find_files(o, &ini, &settings, &starcat, &orbitcat, &ephem);
     if (found != 0)
         return found;
+    // The files the run writes are none of those it reads, nor each other.
+    const OutputInput inputs[] = {{ephem.c_str(), "ephemeris file"},
+                                  {settings.c_str(), "settings file"},
+                                  {starcat.c_str(), "star catalogue"},
+                                  {orbitcat.c_str(), "orbit catalogue"}};
+    const int ninputs = sizeof inputs / sizeof inputs[0];
+    if (o.plot != nullptr && output_refused(o.plot, "the chart", inputs, ninputs) != 0)
+        return EXIT_USAGE;
+    if (o.meta != nullptr && output_refused(o.meta, "the metadata file", inputs, ninputs) != 0)
+        return EXIT_USAGE;
+    if (o.meta != nullptr && o.plot != nullptr && output_same_name(o.meta, o.plot)) {
+        complain("the metadata file %s is also the run's chart", o.meta);
+        return EXIT_USAGE;
+    }
 
     CliRun run;
     run.riseset = o.riseset;
@@ -247,20 +287,14 @@ static int run_command(int argc, char **argv)
         return EXIT_RUN;
     }
 
-    std::FILE *plot = nullptr;
-    if (o.plot != nullptr) {
-        plot = open_chart(o.plot);
-        if (plot == nullptr) {
-            complain("cannot write the chart %s: %s", o.plot,
-                     errno == EISDIR ? "not a regular file" : std::strerror(errno));
-            return EXIT_RUN;
-        }
-        chart_name = o.plot;
-        std::atexit(remove_unfinished_chart);
-    }
+    std::FILE *plot = nullptr, *meta = nullptr;
+    if (o.plot != nullptr && (plot = output_open(o.plot, "the chart")) == nullptr)
+        return EXIT_RUN;
+    if (o.meta != nullptr && (meta = output_open(o.meta, "the metadata file")) == nullptr)
+        return EXIT_RUN;
 
     // The heading of the listing.
-    char h0[160], h1[160], h2[CLIZONE + 64], h3[160];
+    char h0[160], h1[160], h2[CLIZONE + 64], h3[160], h4[DEFILE_SIZE + 64];
     std::snprintf(h0, sizeof h0, "%s", run.body.name);
     std::snprintf(h1, sizeof h1, "Site: east longitude %.4f deg, latitude %.4f deg, height %.0f m",
                   tlong, glat, ini.height);
@@ -272,12 +306,22 @@ static int run_command(int argc, char **argv)
         std::snprintf(h2, sizeof h2, "Times: %s", run.zone.name);
     JD = first;
     update();
+    const char *said;
+    const char *source = deltat_source(&said);
     if (jdflag == 0)
         std::snprintf(h3, sizeof h3, "Delta T: 0 s, as given (TT = UT)");
     else
-        std::snprintf(h3, sizeof h3, "Delta T: %.2f s at the first row (%s)", DeltaT,
-                      dtgiven != 0.0 ? "as given" : "from the table");
-    const char *const heading[] = {h0, h1, h2, h3};
+        std::snprintf(h3, sizeof h3, "Delta T: %.2f s at the first row (%s)", DeltaT, said);
+    if (deinfo.denum != 0)
+        std::snprintf(h4, sizeof h4, "Ephemeris: JPL DE%ld (%s)", static_cast<long>(deinfo.denum),
+                      ephem.c_str());
+    else
+        std::snprintf(h4, sizeof h4, "Ephemeris: DE200 layout, no JPL header (%s)", ephem.c_str());
+    const char *const heading[NHEADING] = {h0, h1, h2, h3, h4};
+    if (meta != nullptr && !write_meta(meta, {o.body}, run, ini.height, DeltaT, source, ephem)) {
+        complain("cannot write the metadata file %s", o.meta);
+        return EXIT_RUN;
+    }
     int timewidth = run.tt || run.zone.kind == ZONE_UT ? 19 : 25;
     char title[256], axis[CLIZONE + 32];
     std::snprintf(title, sizeof title, "Altitude of %s, site %.4f E %.4f N", run.body.name,
@@ -295,16 +339,20 @@ static int run_command(int argc, char **argv)
 // cli: the command-line mode with the arguments of main. Prints the rows on
 // standard output; a mistake gets one "orvik: " line on standard error and
 // nothing on standard output, and so does a damaged ephemeris record met on
-// the way (the reader's report), which removes the chart under way. Returns
-// the exit status: 0, 2 when the arguments are wrong, 1 when the run cannot
-// be done, standard output (closed or full) included.
+// the way (the reader's report). The chart and the metadata file replace
+// what was at their names only when the run succeeds; otherwise that stays
+// as it was. Returns the exit status: 0, 2 when the arguments are wrong, 1
+// when the run cannot be done, standard output (closed or full) included.
 int cli(int argc, char **argv)
 {
     deerrlines = true;
     int status = run_command(argc, argv);
     if (status == 0 && !console_written())
         status = EXIT_RUN;
-    chart_whole = status == 0;
+    if (status == 0)
+        status = output_commit();
+    else
+        output_discard();
     return status;
 }
 

@@ -379,10 +379,10 @@ static void event_row(const skyevent *e, void *ctx)
 
 // The events listing of count days of the run's clock from day0 (0h of the
 // first, a Julian date of that clock), of the given kinds, in the format
-// with the heading's four lines; with chart set, the chart of those days
-// with the events' marks.
-void list_events(int format, const char *const heading[4], int timewidth, const CliRun &run,
-                 const char *body, bool chart, double day0, long long count, int kinds)
+// with the heading's lines; with chart set, the chart of those days with
+// the events' marks.
+void list_events(int format, const char *const heading[NHEADING], int timewidth,
+                 const CliRun &run, const char *body, bool chart, double day0, long long count, int kinds)
 {
     const CliColumn ecolumns[] = {
         {"Time", timewidth, E_TIME, false},
@@ -391,7 +391,7 @@ void list_events(int format, const char *const heading[4], int timewidth, const 
         {"Az", 5, E_AZIMUTH, true},
     };
     writer_begin(format, EFIELDS, NEFIELDS, ecolumns, sizeof ecolumns / sizeof ecolumns[0],
-                 heading, 4);
+                 heading, NHEADING);
     // The chart's span: the listed days on the run's clock.
     double a = run.tt ? day0 : day0 - cli_offset_days(day0, run.zone, false);
     ChartSpan span = chart_span(a, a + static_cast<double>(count));
@@ -415,11 +415,11 @@ void list_events(int format, const char *const heading[4], int timewidth, const 
 }
 
 // The table of count rows from first at the given step (days; last the
-// instant of the last row), in the format with the heading's four lines;
-// with chart set, the chart of the rows' span with the marks of their
-// rise, transit and set.
-void list_rows(int format, const char *const heading[4], int timewidth, const CliRun &run,
-               bool chart, double first, double last, double step, long long count)
+// instant of the last row), in the format with the heading's lines; with
+// chart set, the chart of the rows' span with the marks of their rise,
+// transit and set.
+void list_rows(int format, const char *const heading[NHEADING], int timewidth,
+               const CliRun &run, bool chart, double first, double last, double step, long long count)
 {
     const bool star = run.body.code == 88;
     const CliColumn columns[] = {
@@ -436,7 +436,7 @@ void list_rows(int format, const char *const heading[4], int timewidth, const Cl
         {"", 0, F_EVENTS, false},
     };
     writer_begin(format, FIELDS, NFIELDS, columns, sizeof columns / sizeof columns[0], heading,
-                 4);
+                 NHEADING);
     CliCell cells[NFIELDS];
     ChartSpan span = chart_span(step > 0 ? first : last, step > 0 ? last : first);
     int curve = -1;
@@ -473,7 +473,7 @@ int finish_output(std::FILE *plot, const char *name, const char *title, const ch
 {
     if (plot != nullptr) {
         bool written = chart_write(plot, title, axis, run.zone, run.tt);
-        if (std::fclose(plot) != 0 || !written) {
+        if (!output_close(plot) || !written) {
             complain("cannot write the chart %s", name);
             return EXIT_RUN;
         }

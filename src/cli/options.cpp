@@ -47,7 +47,9 @@ static void usage()
         "      --site LON,LAT[,HEIGHT]   degrees east, degrees north, metres\n"
         "      --ini FILE         settings file (default ./orvik.ini, then\n"
         "                         $XDG_CONFIG_HOME/orvik/orvik.ini, then the installed one)\n"
-        "      --ephemeris FILE   JPL DE file\n"
+        "      --ephemeris FILE   JPL DE file; a bare name (de405) is looked for as\n"
+        "                         de405.bin beside the settings file, in data/, then\n"
+        "                         in the installed data\n"
         "      --delta-t SECONDS  Delta T to use (default from the table)\n"
         "      --temperature C, --pressure MB   the air for refraction (default\n"
         "                         orvik.ini's lines 4 and 5)\n"
@@ -56,6 +58,7 @@ static void usage()
         "      --star-catalogue FILE, --orbit-catalogue FILE\n"
         "  -f, --format table|csv|json   output (default table)\n"
         "      --plot FILE.svg    altitude chart of the span\n"
+        "      --meta FILE.json   the run's settings as one JSON object\n"
         "      --events[=KINDS]   the events of each day from --start to --end (or of\n"
         "                         --count days) instead of rows; KINDS: riseset,\n"
         "                         twilight, seasons, phases, apsides (default: all that\n"
@@ -106,7 +109,8 @@ static bool parse_step(const char *text, double *step)
 int parse_options(int argc, char **argv, CliOptions *o)
 {
     enum { O_NORISESET = 256, O_SCALE, O_TZ, O_SITE, O_INI, O_EPHEMERIS, O_DELTAT, O_STARCAT,
-           O_ORBITCAT, O_PLOT, O_VERSION, O_EVENTS, O_TEMPERATURE, O_PRESSURE, O_NOREFRACTION };
+           O_ORBITCAT, O_PLOT, O_META, O_VERSION, O_EVENTS, O_TEMPERATURE, O_PRESSURE,
+           O_NOREFRACTION };
     static const struct option longopts[] = {
         {"body", required_argument, nullptr, 'b'},
         {"start", required_argument, nullptr, 's'},
@@ -127,6 +131,7 @@ int parse_options(int argc, char **argv, CliOptions *o)
         {"orbit-catalogue", required_argument, nullptr, O_ORBITCAT},
         {"format", required_argument, nullptr, 'f'},
         {"plot", required_argument, nullptr, O_PLOT},
+        {"meta", required_argument, nullptr, O_META},
         {"events", optional_argument, nullptr, O_EVENTS},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, O_VERSION},
@@ -155,6 +160,7 @@ int parse_options(int argc, char **argv, CliOptions *o)
         case O_STARCAT: o->starcat = optarg; break;
         case O_ORBITCAT: o->orbitcat = optarg; break;
         case O_PLOT: o->plot = optarg; break;
+        case O_META: o->meta = optarg; break;
         case O_EVENTS: o->events = true; o->kinds = optarg; break;
         case 'h':
             usage();

@@ -1,7 +1,12 @@
-// Where an installed orvik finds its data and its settings.
+// Where orvik finds its files: the installed data and settings, files named
+// relative to the settings file, the catalogues and the ephemeris file a
+// bare name such as "de405" stands for.
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "protos.h"
@@ -11,6 +16,8 @@
 #endif
 
 namespace orvik {
+
+constexpr int PATHSIZE = 4096;         // a file name, terminator included
 
 // True when path names a directory.
 static bool is_dir(const char *path)
@@ -26,24 +33,73 @@ static bool is_file(const char *path)
     return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// datadir: the directory of the installed data into buf (size bytes):
-// share/orvik beside the directory of the running executable (found through
-// /proc/self/exe, so that an install into any prefix works), else that of
-// the prefix the program was configured with. False when neither exists.
+// readable_file: true when path opens for reading and is a regular file.
+// It is opened without blocking, so that a FIFO or a device cannot make the
+// run wait.
+bool readable_file(const char *path)
+{
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return ok;
+}
+
+// directory_of: the directory part of path ("." when it has none) into dir
+// (size bytes).
+void directory_of(const char *path, char *dir, int size)
+{
+    const char *slash = std::strrchr(path, '/');
+    if (slash == nullptr)
+        std::snprintf(dir, static_cast<std::size_t>(size), ".");
+    else if (slash == path)
+        std::snprintf(dir, static_cast<std::size_t>(size), "/");
+    else
+        std::snprintf(dir, static_cast<std::size_t>(size), "%.*s", static_cast<int>(slash - path),
+                      path);
+}
+
+// relative_to: name taken relative to the directory dir unless it is
+// absolute (or dir is ".").
+std::string relative_to(const char *dir, const char *name)
+{
+    if (name[0] == '/' || std::strcmp(dir, ".") == 0)
+        return name;
+    return std::string(dir) + "/" + name;
+}
+
+// installed_datadir: share/orvik beside the directory of the running
+// executable (found through /proc/self/exe, so that an install into any
+// prefix works), without its "..", into buf (size bytes). False when there
+// is none: the program runs from its build tree, say.
+bool installed_datadir(char *buf, int size)
+{
+    char exe[PATHSIZE];
+    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return false;
+    exe[n] = '\0';
+    char *slash = std::strrchr(exe, '/');
+    if (slash == nullptr)
+        return false;
+    *slash = '\0';
+    char beside[PATHSIZE + 16], real[PATH_MAX];
+    std::snprintf(beside, sizeof beside, "%s/../share/orvik", exe);
+    if (::realpath(beside, real) == nullptr || !is_dir(real))
+        return false;
+    int got = std::snprintf(buf, static_cast<std::size_t>(size), "%s", real);
+    return got > 0 && got < size;
+}
+
+// datadir: the directory of the installed data into buf (size bytes): the
+// one beside the executable (installed_datadir), else that of the prefix
+// the program was configured with. False when neither exists.
 bool datadir(char *buf, int size)
 {
-    char exe[4096];
-    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n > 0) {
-        exe[n] = '\0';
-        char *slash = std::strrchr(exe, '/');
-        if (slash != nullptr) {
-            *slash = '\0';
-            int got = std::snprintf(buf, static_cast<std::size_t>(size), "%s/../share/orvik", exe);
-            if (got > 0 && got < size && is_dir(buf))
-                return true;
-        }
-    }
+    if (installed_datadir(buf, size))
+        return true;
     int got = std::snprintf(buf, static_cast<std::size_t>(size), "%s", ORVIK_INSTALL_DATADIR);
     return got > 0 && got < size && is_dir(buf);
 }
@@ -68,7 +124,7 @@ bool cli_findini(char *buf, int size)
         got = std::snprintf(buf, sz, "%s/.config/orvik/orvik.ini", home);
     if (got > 0 && got < size && is_file(buf))
         return true;
-    char dir[4096];
+    char dir[PATHSIZE];
     if (datadir(dir, sizeof dir)) {
         got = std::snprintf(buf, sz, "%s/orvik.ini", dir);
         if (got > 0 && got < size && is_file(buf))
@@ -76,6 +132,78 @@ bool cli_findini(char *buf, int size)
     }
     buf[0] = '\0';
     return false;
+}
+
+// The file name in the installed data, or empty when there is none.
+static std::string installed_file(const char *name)
+{
+    char data[PATHSIZE];
+    return datadir(data, sizeof data) ? std::string(data) + "/" + name : std::string();
+}
+
+// default_catalogue: the catalogue file name (star.cat, orbit.cat) of a run
+// with the settings file inipath (empty: none): the one beside the settings
+// file, else the installed one, else name itself.
+std::string default_catalogue(const char *inipath, const char *name)
+{
+    if (inipath[0] != '\0') {
+        char dir[PATHSIZE];
+        directory_of(inipath, dir, sizeof dir);
+        std::string beside = relative_to(dir, name);
+        if (readable_file(beside.c_str()))
+            return beside;
+    }
+    std::string inst = installed_file(name);
+    return inst.empty() ? std::string(name) : inst;
+}
+
+// installed_ephemeris: the installed DE200 file, else the DE405 one, else
+// empty.
+std::string installed_ephemeris()
+{
+    for (const char *name : {"de200.bin", "de405.bin"}) {
+        std::string inst = installed_file(name);
+        if (!inst.empty() && readable_file(inst.c_str()))
+            return inst;
+    }
+    return std::string();
+}
+
+// bare_ephemeris: true when name is a bare ephemeris name (no directory,
+// no extension, "de405") that is not the name of a file here: the file it
+// stands for is then NAME.bin beside the settings file inipath (empty:
+// none), else in data/ of the current directory, else in the installed
+// data, into *path; empty when none of them is a regular file, with the
+// places looked in, for the message, in *where.
+bool bare_ephemeris(const char *name, const char *inipath, std::string *path, std::string *where)
+{
+    if (name[0] == '\0' || std::strpbrk(name, "/.") != nullptr || readable_file(name))
+        return false;
+    std::string file = std::string(name) + ".bin";
+    std::string places[3];
+    std::string said[3];
+    int n = 0;
+    if (inipath[0] != '\0') {
+        char dir[PATHSIZE];
+        directory_of(inipath, dir, sizeof dir);
+        places[n] = relative_to(dir, file.c_str());
+        said[n++] = std::string("beside ") + inipath;
+    }
+    places[n] = "data/" + file;
+    said[n++] = "in data/";
+    char data[PATHSIZE];
+    if (datadir(data, sizeof data)) {
+        places[n] = std::string(data) + "/" + file;
+        said[n++] = std::string("in ") + data;
+    }
+    path->clear();
+    where->clear();
+    for (int k = 0; k < n; k++) {
+        if (path->empty() && readable_file(places[k].c_str()))
+            *path = places[k];
+        *where += (k == 0 ? "" : k == n - 1 ? " or " : ", ") + said[k];
+    }
+    return true;
 }
 
 }  // namespace orvik

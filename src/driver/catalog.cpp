@@ -15,10 +15,11 @@ namespace orvik {
 star fstar;
 orbit forbit;
 
-// Reader state; each value is the default of the next prompt.
-static char starnam[80] = "star.cat";    // star catalogue file name
-static char orbnam[80] = "orbit.cat";    // orbit catalogue file name
-static std::int16_t linenum = 1;         // entry number last asked for
+// Reader state; each value is the default of the next prompt. A reply is
+// one word of a console line; the names hold an installed catalogue's path.
+static char starnam[DEFILE_SIZE] = "star.cat";    // star catalogue file name
+static char orbnam[DEFILE_SIZE] = "orbit.cat";    // orbit catalogue file name
+static std::int16_t linenum = 1;                  // entry number last asked for
 
 constexpr int CATLINE = 125;          // longest catalogue line, characters without its line end
 constexpr int CATBUF = 128;           // catalogue line buffer, line end and terminator included
@@ -336,6 +337,16 @@ int parse_star(const char *s, star *el)
         return CAT_FORMAT;
     *el = st;
     return 0;
+}
+
+// catalogue_defaults: the star and orbit catalogue file names the prompts
+// offer before any reply; a name too long to be a file name is not taken.
+void catalogue_defaults(const char *star_file, const char *orbit_file)
+{
+    if (std::strlen(star_file) < sizeof starnam)
+        std::strcpy(starnam, star_file);
+    if (std::strlen(orbit_file) < sizeof orbnam)
+        std::strcpy(orbnam, orbit_file);
 }
 
 // getstar: asks for the star catalogue file and an entry number, echoes the

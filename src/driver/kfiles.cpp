@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -280,20 +281,50 @@ static void open_ephans()
     }
 }
 
+// The files of an installed program's dialogue, after its settings file
+// inipath (empty: none) was read: the ephemeris file its line 8 names,
+// taken relative to its directory, else the installed one; the catalogue
+// prompts offer the catalogues beside it, else the installed ones.
+static void installed_files(const char *inipath)
+{
+    if (defile[0] != '\0' && inipath[0] != '\0') {
+        char dir[DEFILE_SIZE];
+        directory_of(inipath, dir, sizeof dir);
+        std::string name = relative_to(dir, defile);
+        if (name.size() < sizeof defile)
+            std::strcpy(defile, name.c_str());
+    } else if (defile[0] == '\0') {
+        std::snprintf(defile, sizeof defile, "%s", installed_ephemeris().c_str());
+    }
+    catalogue_defaults(default_catalogue(inipath, "star.cat").c_str(),
+                       default_catalogue(inipath, "orbit.cat").c_str());
+}
+
 // kinit: prints the banner, reads orvik.ini (readini), creates eph.ans and
-// sets the derived constants. A value outside its line's range or an
-// illegal time-scale flag ends the program with status 1 before eph.ans is
-// created. Returns 0.
+// sets the derived constants. The settings file is ./orvik.ini; a program
+// that finds its installed data beside itself (installed_datadir) takes
+// the one the command line finds (cli_findini) and the files beside it or
+// installed (installed_files), while one run from its build tree reads
+// ./orvik.ini alone, whatever is installed. A value outside its line's
+// range or an illegal time-scale flag ends the program with status 1
+// before eph.ans is created. Returns 0.
 int kinit()
 {
     std::printf("orvik: apparent places from the JPL DE200 ephemeris\n");
-    std::FILE *f = open_ini("orvik.ini");
+    char data[DEFILE_SIZE];
+    bool installed = installed_datadir(data, sizeof data);
+    char inipath[DEFILE_SIZE] = "orvik.ini";
+    if (installed)
+        cli_findini(inipath, sizeof inipath);
+    std::FILE *f = inipath[0] != '\0' ? open_ini(inipath) : nullptr;
     if (f != nullptr) {
         int refused = readini(f);
         std::fclose(f);
         if (refused)
             finish_failed();
     }
+    if (installed)
+        installed_files(inipath);
 
     open_ephans();
     ephprint = 0;

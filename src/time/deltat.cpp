@@ -9,6 +9,7 @@ namespace orvik {
 double TDT = 0.0;   // current instant, Terrestrial Dynamical Time, Julian days
 double UT = 0.0;    // current instant, Universal Time, Julian days
 double DeltaT = 0.0;
+bool dtextrapolated = false;
 
 // Delta T at the beginning of each year 1620 + i, units of 0.01 s. Through
 // 1998 the classical table the program has always carried (its published
@@ -123,13 +124,16 @@ int update()
 // table a quadratic through the last entry with the last yearly difference
 // as its slope, meeting the long-term parabola of Morrison and Stephenson
 // (2004) a century later, and that parabola beyond; with prtflg set the
-// extrapolation announces itself with "[extrapolated deltaT] ".
+// extrapolation announces itself with "[extrapolated deltaT] ", and
+// dtextrapolated tells whether the value returned is one.
 double deltat(double Y)
 {
+    dtextrapolated = false;
     if (dtgiven != 0.0)
         return dtgiven;
 
     if (Y > dt_last_year) {
+        dtextrapolated = true;
         if (prtflg)
             std::printf("[extrapolated deltaT] ");
         if (Y >= dt_last_year + dt_blend)

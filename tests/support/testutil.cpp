@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <unistd.h>
 
 extern "C" {
@@ -186,6 +188,28 @@ CliResult run_cli(const std::string &dir, const std::vector<std::string> &args,
     std::remove((dir + "/.cli-out").c_str());
     std::remove((dir + "/.cli-err").c_str());
     return r;
+}
+
+std::string de405_zeroed_record(int record, double span[2])
+{
+    const std::size_t RECORD_BYTES = 8144;   // DE405: 1018 words of 8 bytes
+    std::string de = read_file(data_path("de405.bin"));
+    // Two header records come before data record 0.
+    const std::size_t at = (2 + static_cast<std::size_t>(record)) * RECORD_BYTES;
+    if (de.size() < at + RECORD_BYTES)
+        return std::string();
+    std::memcpy(span, de.data() + at, 2 * sizeof(double));
+    if (!(span[0] > 2.0e6 && span[0] < 3.0e6)) {   // the file is of the other byte order
+        for (int k = 0; k < 2; k++) {
+            unsigned char b[8];
+            std::memcpy(b, &span[k], 8);
+            for (int i = 0; i < 4; i++)
+                std::swap(b[i], b[7 - i]);
+            std::memcpy(&span[k], b, 8);
+        }
+    }
+    de.replace(at, RECORD_BYTES, std::string(RECORD_BYTES, '\0'));
+    return de;
 }
 
 RunResult run_with_ini(const std::string &ini, const std::string &input, int timeout_s)

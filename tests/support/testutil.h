@@ -80,6 +80,11 @@ CliResult run_cli(const std::string &dir, const std::vector<std::string> &args,
                   const std::vector<std::string> &env = {}, int timeout_s = 60,
                   const std::string &exe = "");
 
+// The bundled de405.bin with its data record `record` (from 0) zeroed, a
+// damaged copy the reader refuses when a run reaches that record; span
+// receives the Julian days the record covered (its first two words).
+std::string de405_zeroed_record(int record, double span[2]);
+
 // text quoted for the shell.
 std::string shell_quote(const std::string &text);
 
