@@ -267,8 +267,12 @@ void terminal_text(const char *text, std::string *out);   // text for a terminal
 
 // The altitude chart.
 void chart_begin(double start, double end);
-void chart_sample(double jd, double low, double high);
-void chart_mark(double jd, const char *label);
+int chart_curve(const char *label);                // a new curve (an object); returns its index
+void chart_sample(int curve, double jd, double low, double high);
+void chart_mark(int curve, double jd, const char *label);
+void chart_sun(double jd, double altitude);        // the Sun's geocentric altitude, degrees
+void chart_twilight(double rising, bool zones);    // night and the twilights shaded
+void chart_day_length(const char *date, double days);
 bool chart_write(std::FILE *f, const char *title, const char *axis_name, const CliZone &zone,
                  bool tt);
 

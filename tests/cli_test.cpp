@@ -5,6 +5,8 @@
 // from another directory.
 #include <erfa.h>
 #include <erfam.h>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <iomanip>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -1357,6 +1360,102 @@ TEST(CliRefraction, TemperatureAndPressureAsTheFormulaSays)
     remove_tree(dir);
 }
 
+// The counts of a chart's legend lines "N more KIND not marked", by kind.
+std::map<std::string, long long> unmarked_counts(const std::string &svg)
+{
+    std::map<std::string, long long> out;
+    std::regex re(">(\\d+) more ([a-z ]+) not marked<");
+    for (std::sregex_iterator m(svg.begin(), svg.end(), re), end; m != end; ++m)
+        out[(*m)[2].str()] += std::stoll((*m)[1].str());
+    return out;
+}
+
+// A mark of a chart: the x of its tick on the horizon, its colour, and its
+// label's text and place, pixels.
+struct SvgMark {
+    double x;
+    std::string colour, label;
+    double label_x, label_y;
+};
+
+std::vector<SvgMark> svg_marks(const std::string &svg)
+{
+    std::vector<SvgMark> out;
+    std::regex re("<g class=\"mark\">\\n<line x1=\"([-0-9.]+)\"[^>]* stroke=\"([^\"]+)\"/>\\n"
+                  "(?:<line [^>]*/>\\n)?<text x=\"([-0-9.]+)\" y=\"([-0-9.]+)\"[^>]*>([^<]*)"
+                  "</text>\\n</g>");
+    for (std::sregex_iterator m(svg.begin(), svg.end(), re), end; m != end; ++m)
+        out.push_back({num((*m)[1].str()), (*m)[2].str(), (*m)[5].str(), num((*m)[3].str()),
+                       num((*m)[4].str())});
+    EXPECT_EQ(out.size(), occurrences(svg, "<g class=\"mark\">")) << "a mark without its label";
+    return out;
+}
+
+// The kind of an event, as the chart's legend counts those it leaves out.
+std::string mark_kind(const std::string &event)
+{
+    static const std::map<std::string, std::string> kinds = {
+        {"rise", "rises"},          {"set", "sets"},
+        {"transit", "transits"},    {"lower transit", "lower transits"},
+        {"civil dawn", "dawns"},    {"nautical dawn", "dawns"},
+        {"astronomical dawn", "dawns"}, {"civil dusk", "dusks"},
+        {"nautical dusk", "dusks"}, {"astronomical dusk", "dusks"},
+        {"new moon", "phases"},     {"first quarter", "phases"},
+        {"full moon", "phases"},    {"last quarter", "phases"},
+        {"perigee", "perigees and apogees"}, {"apogee", "perigees and apogees"},
+        {"March equinox", "equinoxes and solstices"},
+        {"June solstice", "equinoxes and solstices"},
+        {"September equinox", "equinoxes and solstices"},
+        {"December solstice", "equinoxes and solstices"}};
+    auto k = kinds.find(event);
+    return k == kinds.end() ? "other events" : k->second;
+}
+
+// An event as a chart should mark it: its name and UT Julian day.
+struct ChartEvent {
+    std::string name;
+    double jd;
+};
+
+// The events a chart of a CSV listing marks within the UT span [a, b]: an
+// events listing's rows but the day rows, or the rise, transit and set of
+// the rows of places, each found by several rows once.
+std::vector<ChartEvent> chart_events(const std::string &csv, double a, double b)
+{
+    std::vector<ChartEvent> out;
+    std::map<std::string, std::map<long long, double>> seen;   // by name, by minute
+    auto add = [&](const std::string &name, double jd) {
+        if (jd < a || jd > b)
+            return;
+        long long minute = std::llround(jd * 1440.0);
+        for (long long m = minute - 1; m <= minute + 1; m++) {
+            auto e = seen[name].find(m);
+            if (e != seen[name].end() && std::fabs(e->second - jd) < 1.0 / 1440.0)
+                return;
+        }
+        seen[name][minute] = jd;
+        out.push_back({name, jd});
+    };
+    for (auto &row : csv_rows(csv)) {
+        if (row.count("event") != 0) {
+            if (row["event"] != "circumpolar" && row["event"] != "never rises")
+                add(row["event"], num(row["jd"]));
+            continue;
+        }
+        for (const char *field : {"rise", "transit", "set"})
+            if (!row[field].empty())
+                add(field, iso_jd(row[field]));
+    }
+    return out;
+}
+
+// The x (pixels) of the UT Julian day jd on the time axis of a chart of
+// the span [a, b]: the plot is 920 pixels wide, 60 from the left.
+double chart_x(double jd, double a, double b)
+{
+    return 60.0 + (jd - a) / (b - a) * 920.0;
+}
+
 // The chart: a standalone SVG that a real renderer accepts, a curve for a
 // few days with the rise, transit and set marks, a band for a long span.
 TEST(CliChart, RenderedBySvgRenderer)
@@ -1386,19 +1485,27 @@ TEST(CliChart, RenderedBySvgRenderer)
         EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
         EXPECT_NE(svg.find(c.shape), std::string::npos) << c.args[1];
         EXPECT_NE(svg.find("Altitude of "), std::string::npos);
-        EXPECT_EQ(svg.find("transit</text>") != std::string::npos, c.marks) << c.args[1];
-        if (c.args[2] == "--events") {
+        if (c.args[2] != "--events") {
+            EXPECT_EQ(svg.find("transit</text>") != std::string::npos, c.marks) << c.args[1];
+        } else {
             // Every event of the Sun's two days marked, twilight included;
-            // the year of the Moon is too dense for its daily marks, but not
-            // for its phases, perigees and apogees.
+            // the year of the Moon has room for its phases, perigees and
+            // apogees, and for some of its daily events, the others counted.
             bool sun = c.args[1] == "sun";
             std::size_t want = 0;
             for (auto &row : csv_rows(r.out)) {
                 const std::string &e = row["event"];
-                bool daily = e == "rise" || e == "set" || e.find("transit") != std::string::npos;
-                want += e != "never rises" && e != "circumpolar" && (sun || !daily);
+                want += e != "never rises" && e != "circumpolar";
             }
-            EXPECT_EQ(occurrences(svg, "stroke=\"#c33\"/>"), want) << c.args[1];
+            std::size_t counted = 0;
+            for (const auto &n : unmarked_counts(svg)) {
+                counted += static_cast<std::size_t>(n.second);
+                EXPECT_TRUE(n.first == "rises" || n.first == "sets" || n.first == "transits" ||
+                            n.first == "lower transits")
+                    << n.first;
+            }
+            EXPECT_EQ(occurrences(svg, "stroke=\"#c33\"/>") + counted, want) << c.args[1];
+            EXPECT_EQ(counted == 0, sun) << c.args[1];
             EXPECT_GT(want, sun ? 15u : 70u);
             std::string mark = sun ? "astronomical dawn</text>" : "full moon</text>";
             EXPECT_NE(svg.find(mark), std::string::npos) << c.args[1];
@@ -1423,6 +1530,452 @@ TEST(CliChart, RenderedBySvgRenderer)
         }
         EXPECT_GT(n, 300);
         EXPECT_LE(n, 5000);
+    }
+    remove_tree(dir);
+}
+
+// Names that are not text (control bytes, ill-formed UTF-8, a character
+// XML does not allow, XML's own signs) in a catalogue make a chart that
+// xmllint accepts, its title the name as a UTF-8 decoder reads it with
+// U+FFFD for each character XML cannot hold.
+TEST(CliChart, HostileNamesMakeWellFormedXml)
+{
+    std::string dir = site_dir();
+    std::string star = split_lines(read_file(data_path("star.cat")))[0];
+    std::vector<std::string> orbit = split_lines(read_file(data_path("orbit.cat")));
+    auto renamed = [](const std::string &line, const std::string &name) {
+        return line.substr(0, line.rfind(' ') + 1) + name + "\n";
+    };
+    struct {
+        const char *option, *body;
+        std::string name;
+    } cases[] = {
+        {"--star-catalogue", "star:#1",
+         "A&B<C>\x01\x1b[31m\x7f\xff\xc3(\xed\xa0\x80\xef\xbf\xbe\xf4\x90\x80\x80\xe2\x82Z"},
+        {"--orbit-catalogue", "orbit:#1", "O&<\x02\xff\xc3(\xed\xa0\x80Z"},
+    };
+    for (const auto &c : cases) {
+        bool is_star = std::string(c.option) == "--star-catalogue";
+        write_file(dir + "/hostile.cat", is_star ? renamed(star, c.name)
+                                                 : orbit[0] + "\n" + renamed(orbit[1], c.name));
+        write_file(dir + "/name.bin", c.name);
+        std::remove((dir + "/chart.svg").c_str());
+        CliResult r = run_cli(dir, {"-b", c.body, c.option, "hostile.cat", "-s", "2026-06-01",
+                                    "-n", "2", "-f", "csv", "--plot", "chart.svg"});
+        ASSERT_EQ(r.status, 0) << c.body << r.err;
+        std::string cmd = "cd " + shell_quote(dir) + " && xmllint --noout chart.svg 2> xml.err";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << c.body << read_file(dir + "/xml.err");
+        EXPECT_EQ(python(dir,
+                         "import re, sys, xml.etree.ElementTree as ET\n"
+                         "name = open('name.bin', 'rb').read().decode('utf-8', 'replace')\n"
+                         "name = re.sub('[^\\t\\n\\r\\x20-\\ud7ff\\ue000-\\ufffd"
+                         "\\U00010000-\\U0010ffff]', '\\ufffd', name)\n"
+                         "svg = ET.parse(sys.argv[1]).getroot()\n"
+                         "title = svg.find('{http://www.w3.org/2000/svg}text').text\n"
+                         "assert title.startswith('Altitude of ' + name + ', site '), "
+                         "(ascii(title), ascii(name))\n",
+                         "chart.svg"),
+                  0)
+            << c.body;
+    }
+    remove_tree(dir);
+}
+
+// A negative step with a count whose rows' span overflows every integer:
+// the run ends (refused, or at the end of the file) without a report from
+// the sanitizers of their build, and leaves no chart.
+TEST(CliChart, HugeCountOverflowsNothing)
+{
+    std::string dir = site_dir();
+    CliResult r = run_cli(dir, {"-b", "sun", "-s", "2026-01-01", "-t", "-1d", "-n",
+                                "5390672084730193736", "--plot", "x.svg"},
+                          {}, 120);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.status, -1) << "killed or ended by a signal";
+    EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::ifstream(dir + "/x.svg").good());
+    remove_tree(dir);
+}
+
+// Every event a short chart holds is marked once at its instant and
+// labelled with its name, labels that would meet moved to other rows: the
+// rise, transit and set of three days of the Moon's rows at 10 minutes, and
+// three days of the Sun's events, whose twilights crowd around each rising
+// and setting. No two labels of a row overlap (each character taken at
+// least 6 pixels wide).
+TEST(CliChart, EveryMarkLabelledAtItsEvent)
+{
+    std::string dir = site_dir();
+    const double oslo_march = iso_jd("2026-03-18T00:00:00+01:00");
+    struct {
+        std::vector<std::string> args;
+        double a, b;   // the chart's span (UT); NaN: the first and last row's
+    } cases[] = {
+        {{"-b", "moon", "-s", "2026-12-24", "-e", "2026-12-27", "-t", "10m"}, NAN, NAN},
+        {{"-b", "sun", "--events", "-s", "2026-03-18", "-n", "3"}, oslo_march, oslo_march + 3},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--site", "10.7522,59.9139", "--tz", "Europe/Oslo", "-f", "csv",
+                                 "--plot", "chart.svg"});
+        CliResult r = run_cli(dir, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        double a = c.a, b = c.b;
+        if (std::isnan(a)) {
+            a = num(csv_rows(r.out).front()["jd"]);
+            b = num(csv_rows(r.out).back()["jd"]);
+        }
+        std::vector<ChartEvent> want = chart_events(r.out, a, b);
+        std::string svg = read_file(dir + "/chart.svg");
+        std::vector<SvgMark> marks = svg_marks(svg);
+        EXPECT_TRUE(unmarked_counts(svg).empty()) << c.args[1];
+        EXPECT_EQ(marks.size(), want.size()) << c.args[1];
+        std::vector<bool> used(marks.size(), false);
+        for (const ChartEvent &e : want) {
+            double x = chart_x(e.jd, a, b);
+            int found = 0;
+            for (std::size_t k = 0; k < marks.size(); k++) {
+                if (!used[k] && marks[k].label == e.name && std::fabs(marks[k].x - x) <= 0.06) {
+                    used[k] = true;
+                    found++;
+                    break;
+                }
+            }
+            EXPECT_EQ(found, 1) << c.args[1] << ": " << e.name << " at x " << x;
+        }
+        for (const SvgMark &m : marks) {
+            for (const SvgMark &n : marks) {
+                if (&m < &n && m.label_y == n.label_y) {
+                    EXPECT_GE(std::fabs(m.label_x - n.label_x),
+                              3.0 * static_cast<double>(m.label.size() + n.label.size()))
+                        << c.args[1] << ": " << m.label << " and " << n.label << " meet";
+                }
+            }
+        }
+    }
+    remove_tree(dir);
+}
+
+// The reference apparent place of the Sun at TT tt.
+RaDec sun_place(double tt)
+{
+    Place p;
+    EXPECT_TRUE(apparent_de_body(tt, REF_SUN, &p, Gravity::none));
+    return {p.ra, p.dec, p.retarded_dist};
+}
+
+// The Sun's crossings of its rising altitude (rising degrees: -50', or
+// -16' airless) and of the twilights' depths, from the independent
+// reference, at the site over the UT span [a, b), Delta T dt seconds.
+std::vector<RefEvent> sun_crossings(double tlong, double glat, double a, double b, double dt,
+                                    double rising = -50.0 / 60.0)
+{
+    auto h = [](double deg) { return [deg](const RaDec &) { return deg * ERFA_DD2R; }; };
+    std::vector<Threshold> th = {{h(rising), "rise", "set"},
+                                 {h(-6.0), "civil dawn", "civil dusk"},
+                                 {h(-12.0), "nautical dawn", "nautical dusk"},
+                                 {h(-18.0), "astronomical dawn", "astronomical dusk"}};
+    return ref_daily_events(sun_place, dt / 86400.0, a, b, 0.02, tlong, glat, th);
+}
+
+// Night and the three twilights behind the chart: in time for a span of
+// days of the Sun or the Moon, each shade's edges where the independent
+// reference has the Sun cross the shade's upper altitude (civil twilight's
+// the Sun's rising altitude, airless too), within a sample of the curve;
+// as zones of altitude behind a year of the Sun's daily bands; none behind
+// a month of the Moon's.
+TEST(CliChart, TwilightShadedWhereTheSunCrossesItsDepths)
+{
+    std::string dir = site_dir();
+    const double tlong = 10.7522, glat = 59.9139;
+    const double oslo_march = iso_jd("2026-03-18T00:00:00+01:00");
+    enum { IN_TIME, IN_ALTITUDE, NONE };
+    const double rising = -50.0 / 60.0, airless = -16.0 / 60.0;   // the Sun's, degrees
+    struct {
+        std::vector<std::string> args;
+        double a, b;   // the chart's span (UT); NaN: the first and last row's
+        int shading;
+        double rising;
+    } cases[] = {
+        {{"-b", "sun", "--events", "-s", "2026-03-18", "-n", "3"}, oslo_march, oslo_march + 3,
+         IN_TIME, rising},
+        {{"-b", "moon", "-s", "2026-12-24", "-e", "2026-12-27", "-t", "10m"}, NAN, NAN, IN_TIME,
+         rising},
+        {{"-b", "moon", "-s", "2026-12-24", "-e", "2026-12-27", "-t", "10m", "--no-refraction"},
+         NAN, NAN, IN_TIME, airless},
+        {{"-b", "sun", "-s", "2026-01-01", "-n", "365", "--no-riseset"}, NAN, NAN, IN_ALTITUDE,
+         rising},
+        {{"-b", "sun", "-s", "2026-01-01", "-n", "365", "--no-refraction"}, NAN, NAN,
+         IN_ALTITUDE, airless},
+        {{"-b", "moon", "-s", "2026-01-01", "-n", "30", "--no-riseset"}, NAN, NAN, NONE, rising},
+    };
+    static const char *const shades[4] = {"civil", "nautical", "astronomical", "night"};
+    static const char *const downs[4] = {"set", "civil dusk", "nautical dusk", "astronomical dusk"};
+    static const char *const ups[4] = {"rise", "civil dawn", "nautical dawn", "astronomical dawn"};
+    std::regex rect("<rect class=\"(\\w+)\" x=\"([-0-9.]+)\" y=\"([-0-9.]+)\" "
+                    "width=\"([-0-9.]+)\" height=\"([-0-9.]+)\"");
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--site", "10.7522,59.9139", "--tz", "Europe/Oslo", "--delta-t",
+                                 "69.2", "-f", "csv", "--plot", "chart.svg"});
+        CliResult r = run_cli(dir, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string svg = read_file(dir + "/chart.svg");
+        std::map<std::string, std::vector<std::array<double, 4>>> rects;   // x, y, width, height
+        for (std::sregex_iterator m(svg.begin(), svg.end(), rect), end; m != end; ++m)
+            rects[(*m)[1].str()].push_back({num((*m)[2].str()), num((*m)[3].str()),
+                                            num((*m)[4].str()), num((*m)[5].str())});
+        if (c.shading == NONE) {
+            EXPECT_TRUE(rects.empty()) << c.args[1];
+            continue;
+        }
+        if (c.shading == IN_ALTITUDE) {
+            // Below each depth down to the plot's foot (400 pixels for 180
+            // degrees from y = 50), the whole span across.
+            const double edges[4] = {c.rising, -6.0, -12.0, -18.0};
+            for (int s = 0; s < 4; s++) {
+                ASSERT_EQ(rects[shades[s]].size(), 1u) << shades[s];
+                const auto &q = rects[shades[s]][0];
+                EXPECT_VVD(q[1], 50.0 + (90.0 - edges[s]) / 180.0 * 400.0, 0.06, shades[s]);
+                EXPECT_VVD(q[1] + q[3], 450.0, 0.06, shades[s]);
+                EXPECT_VVD(q[0], 60.0, 0.06, shades[s]);
+                EXPECT_VVD(q[2], 920.0, 0.06, shades[s]);
+            }
+            continue;
+        }
+        double a = c.a, b = c.b;
+        if (std::isnan(a)) {
+            a = num(csv_rows(r.out).front()["jd"]);
+            b = num(csv_rows(r.out).back()["jd"]);
+        }
+        // A sample of the curve apart (1500 to the span), and the rounding
+        // of the x and the width to a tenth.
+        const double tol = 920.0 / 1500.0 + 0.11;
+        std::vector<RefEvent> ref = sun_crossings(tlong, glat, a, b, 69.2, c.rising);
+        for (int s = 0; s < 4; s++) {
+            std::vector<double> starts, ends, want_starts, want_ends;
+            for (const auto &q : rects[shades[s]]) {
+                if (q[0] > 60.05)
+                    starts.push_back(q[0]);
+                if (q[0] + q[2] < 979.95)
+                    ends.push_back(q[0] + q[2]);
+            }
+            for (const RefEvent &e : ref) {
+                if (e.name == downs[s])
+                    want_starts.push_back(chart_x(e.ut, a, b));
+                if (e.name == ups[s])
+                    want_ends.push_back(chart_x(e.ut, a, b));
+            }
+            for (auto pair : {std::make_pair(&starts, &want_starts),
+                              std::make_pair(&ends, &want_ends)}) {
+                ASSERT_EQ(pair.first->size(), pair.second->size()) << c.args[1] << " " << shades[s];
+                for (std::size_t k = 0; k < pair.first->size(); k++)
+                    EXPECT_VVD((*pair.first)[k], (*pair.second)[k], tol,
+                               std::string(c.args[1]) + " " + shades[s]);
+            }
+        }
+    }
+    remove_tree(dir);
+}
+
+// The heading of a chart of the Sun over a few days gives each day's
+// length, the time its centre spends above -50' in that day of the zone,
+// within a minute of the independent reference's: ordinary days at Oslo
+// (and airless, from -16'), a polar night, a midnight sun, and days at
+// Tromso that begin with the Sun up before it sets and rises again.
+TEST(CliChart, DayLengthsOfTheSunInTheHeading)
+{
+    std::string dir = site_dir();
+    struct {
+        std::vector<std::string> args;
+        double tlong, glat;
+        const char *first_midnight;   // the first day's 0h on the zone's clock
+        std::vector<std::string> days;
+        double rising;                // the Sun's altitude at rising, degrees
+    } cases[] = {
+        {{"-s", "2026-03-18", "-e", "2026-03-21", "-t", "1h", "--site", "10.7522,59.9139"},
+         10.7522, 59.9139, "2026-03-18T00:00:00+01:00", {"03-18", "03-19", "03-20"},
+         -50.0 / 60.0},
+        {{"--events", "-s", "2026-03-18", "-n", "2", "--site", "10.7522,59.9139",
+          "--no-refraction"},
+         10.7522, 59.9139, "2026-03-18T00:00:00+01:00", {"03-18", "03-19"}, -16.0 / 60.0},
+        {{"--events", "-s", "2026-12-20", "-n", "2", "--site", "18.95,69.65"}, 18.95, 69.65,
+         "2026-12-20T00:00:00+01:00", {"12-20", "12-21"}, -50.0 / 60.0},
+        {{"--events", "-s", "2026-06-20", "-n", "2", "--site", "18.95,69.65"}, 18.95, 69.65,
+         "2026-06-20T00:00:00+02:00", {"06-20", "06-21"}, -50.0 / 60.0},
+        {{"--events", "-s", "2026-05-16", "-n", "4", "--site", "18.95,69.65"}, 18.95, 69.65,
+         "2026-05-16T00:00:00+02:00", {"05-16", "05-17", "05-18", "05-19"}, -50.0 / 60.0},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = {"-b", "sun"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"--tz", "Europe/Oslo", "--delta-t", "69.2", "-f", "csv",
+                                 "--plot", "chart.svg"});
+        CliResult r = run_cli(dir, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string svg = read_file(dir + "/chart.svg");
+        std::string line = grab(svg, ">Day length \\(sunrise to sunset\\): ([^<]*)<");
+        std::regex entry("(\\d\\d-\\d\\d) (\\d+)h (\\d\\d)m");
+        std::vector<std::pair<std::string, int>> got;
+        for (std::sregex_iterator m(line.begin(), line.end(), entry), end; m != end; ++m)
+            got.push_back(
+                {(*m)[1].str(), std::stoi((*m)[2].str()) * 60 + std::stoi((*m)[3].str())});
+        ASSERT_EQ(got.size(), c.days.size()) << line;
+        double midnight = iso_jd(c.first_midnight);
+        std::vector<RefEvent> ref = sun_crossings(c.tlong, c.glat, midnight - 1.0,
+                                                  midnight + c.days.size() + 1.0, 69.2, c.rising);
+        for (std::size_t k = 0; k < c.days.size(); k++) {
+            double d0 = midnight + static_cast<double>(k), d1 = d0 + 1.0;
+            RaDec p = sun_place(d0 + 69.2 / 86400.0);
+            bool up = altitude_at(p, d0, d0 + 69.2 / 86400.0, c.tlong, c.glat) >
+                      c.rising * ERFA_DD2R;
+            double since = d0, length = 0.0;
+            for (const RefEvent &e : ref) {
+                if (e.ut < d0 || e.ut >= d1 || (e.name != "rise" && e.name != "set"))
+                    continue;
+                if (up && e.name == "set")
+                    length += e.ut - since;
+                up = e.name == "rise";
+                since = e.ut;
+            }
+            if (up)
+                length += d1 - since;
+            EXPECT_EQ(got[k].first, c.days[k]) << line;
+            EXPECT_NEAR(got[k].second, length * 1440.0, 1.0) << c.days[k] << " in " << line;
+        }
+    }
+    // None for another body, nor for the Sun over more than ten days.
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"-b", "moon", "-s", "2026-03-18", "-n", "3"},
+          std::vector<std::string>{"-b", "sun", "-s", "2026-03-18", "-n", "12"}}) {
+        args.insert(args.end(), {"--plot", "chart.svg", "-f", "csv"});
+        CliResult r = run_cli(dir, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(read_file(dir + "/chart.svg").find("Day length"), std::string::npos) << args[1];
+    }
+    remove_tree(dir);
+}
+
+// A chart of more events than it can mark: of each kind at most 2000
+// marks, each at an event of its name, spread over the whole span (the
+// four phases all among them), and the rest counted in the legend, so that
+// marks and counts add up to the listing's events. Sixty years of phases,
+// and 3000 daily rows with their rise, transit and set.
+TEST(CliChart, MarksCappedAndTheRestCounted)
+{
+    std::string dir = site_dir();
+    const double a1960 = iso_jd("1960-01-01T00:00:00Z");
+    struct {
+        std::vector<std::string> args;
+        double a, b;   // the chart's span (UT); NaN: the first and last row's
+    } cases[] = {
+        {{"-b", "moon", "--events=phases", "-s", "1960-01-01", "-n", "22000"}, a1960,
+         a1960 + 22000},
+        {{"-b", "sun", "-s", "2000-01-01", "-n", "3000"}, NAN, NAN},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-f", "csv", "--plot", "chart.svg"});
+        CliResult r = run_cli(dir, args, {}, 300);
+        ASSERT_EQ(r.status, 0) << r.err;
+        double a = c.a, b = c.b;
+        if (std::isnan(a)) {
+            a = num(csv_rows(r.out).front()["jd"]);
+            b = num(csv_rows(r.out).back()["jd"]);
+        }
+        std::map<std::string, std::vector<double>> want;   // x of each event, by name
+        std::map<std::string, long long> per_kind;
+        for (const ChartEvent &e : chart_events(r.out, a, b)) {
+            want[e.name].push_back(chart_x(e.jd, a, b));
+            per_kind[mark_kind(e.name)]++;
+        }
+        std::string svg = read_file(dir + "/chart.svg");
+        std::map<std::string, long long> counted = unmarked_counts(svg);
+        std::map<std::string, std::vector<double>> drawn;   // x of each mark, by kind
+        std::set<std::string> names;
+        for (const SvgMark &m : svg_marks(svg)) {
+            drawn[mark_kind(m.label)].push_back(m.x);
+            names.insert(m.label);
+            std::vector<double> &w = want[m.label];
+            std::sort(w.begin(), w.end());
+            auto near = std::lower_bound(w.begin(), w.end(), m.x - 0.06);
+            EXPECT_TRUE(near != w.end() && *near <= m.x + 0.06)
+                << m.label << " marked at x " << m.x << " where there is none";
+        }
+        for (const auto &k : per_kind) {
+            long long marked = static_cast<long long>(drawn[k.first].size());
+            EXPECT_LE(marked, 2000) << k.first;
+            EXPECT_EQ(marked + counted[k.first], k.second) << k.first;
+            EXPECT_GT(counted[k.first], 0) << k.first;
+            if (marked >= 10) {
+                EXPECT_GT(*std::max_element(drawn[k.first].begin(), drawn[k.first].end()),
+                          60.0 + 0.9 * 920.0)
+                    << k.first << " marked only early in the span";
+            }
+        }
+        if (per_kind.count("phases") != 0) {
+            EXPECT_EQ(names.size(), 4u) << "not every phase among the marks";
+        }
+    }
+    remove_tree(dir);
+}
+
+// The chart of several objects: each curve its own colour, its marks in
+// that colour, and a legend line with its name (escaped for XML); one
+// object's chart has no legend and keeps its colours. A span of 5e18 days
+// makes a chart too, with no overflow.
+TEST(CliChart, SeveralCurvesHaveTheirColoursAndALegend)
+{
+    std::string dir = make_tempdir();
+    orvik::CliZone utc;
+    ASSERT_TRUE(orvik::cli_zone("UTC", &utc));
+    const double j = 2461041.5;
+    const char *const labels[3] = {"The Sun", "The Moon", "A&B<\x01\xff"};
+    struct {
+        int curves;
+        double start, end;
+    } cases[] = {{1, j, j + 2}, {3, j, j + 2}, {2, -5.0e18, j}};
+    for (const auto &c : cases) {
+        orvik::chart_begin(c.start, c.end);
+        for (int i = 0; i < c.curves; i++) {
+            EXPECT_EQ(orvik::chart_curve(labels[i]), i);
+            for (int k = 0; k <= 100; k++) {
+                double t = c.start + (c.end - c.start) * k / 100.0;
+                double h = 40.0 * std::sin(k / 8.0 + i) + 5.0 * i;
+                orvik::chart_sample(i, t, h, h);
+            }
+            orvik::chart_mark(i, c.start + (c.end - c.start) * (0.2 + 0.3 * i), "rise");
+        }
+        std::FILE *f = std::fopen((dir + "/api.svg").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(orvik::chart_write(f, "Altitudes", "UT", utc, false));
+        std::fclose(f);
+        std::string cmd = "cd " + shell_quote(dir) + " && xmllint --noout api.svg 2> xml.err";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << read_file(dir + "/xml.err");
+        std::string svg = read_file(dir + "/api.svg");
+        std::vector<std::string> colours;
+        std::regex line("<polyline fill=\"none\" stroke=\"([^\"]+)\"");
+        for (std::sregex_iterator m(svg.begin(), svg.end(), line), end; m != end; ++m)
+            colours.push_back((*m)[1].str());
+        ASSERT_EQ(colours.size(), static_cast<std::size_t>(c.curves));
+        EXPECT_EQ(std::set<std::string>(colours.begin(), colours.end()).size(), colours.size());
+        std::vector<SvgMark> marks = svg_marks(svg);
+        ASSERT_EQ(marks.size(), static_cast<std::size_t>(c.curves));
+        std::sort(marks.begin(), marks.end(),
+                  [](const SvgMark &x, const SvgMark &y) { return x.x < y.x; });
+        for (int i = 0; i < c.curves; i++) {
+            EXPECT_EQ(marks[i].colour, c.curves == 1 ? "#c33" : colours[i]) << i;
+            std::string escaped = std::regex_replace(
+                std::regex_replace(std::regex_replace(labels[i], std::regex("&"), "&amp;"),
+                                   std::regex("<"), "&lt;"),
+                std::regex("[\x01\xff]"), "\xef\xbf\xbd");
+            EXPECT_EQ(svg.find(">" + escaped + "</text>") != std::string::npos, c.curves > 1)
+                << labels[i];
+        }
+        if (c.curves == 1) {
+            EXPECT_EQ(colours[0], "#36a");
+        }
     }
     remove_tree(dir);
 }
