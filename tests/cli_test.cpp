@@ -788,6 +788,8 @@ TEST(CliErrors, MessageStatusNoOutputNoPrompt)
          "not the span of the rows"},
         {{"-b", "sun", "-s", "1960-01-05", "-t", "-1e300d", "-n", "9000000000000000000"}, 1,
          "not the span of the rows"},
+        {{"-b", "sun", "-s", "2026-01-01", "-t", "-1d", "-n", "5390672084730193736"}, 1,
+         "not the span of the rows"},
         // The file starts 1959 December 10: the searches need a day before the first row.
         {{"-b", "sun", "-s", "1959-12-10T12:00"}, 1, "covers 1959-12-10 to 2060-01-30"},
         {{"-b", "sun", "-s", "2060-01-29T12:00"}, 1, "not the span of the rows"},

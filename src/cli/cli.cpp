@@ -20,6 +20,7 @@ namespace orvik {
 constexpr double SPARE_DAYS = 1.0;     // ephemeris beyond the first and last rows, days
 constexpr double END_SLACK = 1.0e-9;   // days by which a last row may pass --end (rounding)
 constexpr double EVENT_SPARE = 3.0;    // ephemeris beyond the days of an events listing, days
+constexpr double DATE_REACH = 4.0e8;   // days: |JD| of the dates read, years to 999999 and more
 
 // True when name ends in ".svg", in any case.
 static bool svg_name(const char *name)
@@ -88,11 +89,12 @@ static bool write_meta(std::FILE *f, const std::vector<std::string> &bodies, con
 // The shortest step (days) that keeps the rows from first to far (Julian
 // days, far finite or not) apart: twice the spacing of the doubles at the
 // larger of them, so that rounding each row's instant cannot merge two.
+// Rows beyond DATE_REACH are refused by the span check, which says so.
 static double date_resolution(double first, double far)
 {
     double reach = std::fabs(first);
-    if (std::isfinite(far) && std::fabs(far) > reach)
-        reach = std::fabs(far);
+    if (std::fabs(far) > reach)
+        reach = std::fmin(std::fabs(far), DATE_REACH);
     return 2.0 * (std::nextafter(reach, INFINITY) - reach);
 }
 
