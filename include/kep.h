@@ -94,7 +94,8 @@ extern std::int16_t defd;   // 0 not opened, negative failed, positive open
 constexpr int DEFILE_SIZE = PATH_MAX;   // a file name the system takes, terminator included
 constexpr int DEREPLY = 80;            // the console reply naming it, terminator included
 extern char defile[DEFILE_SIZE];       // ephemeris file name
-extern bool deerrlines;     // the reader's reports go to stderr as "orvik: " lines
+extern bool stdout_rows;    // standard output carries the command line's rows only: the
+                            // reductions print nothing there, the reader reports on stderr
 extern double JDb;          // first Julian date of the file
 extern double JDe;          // last Julian date of the file, itself inside
 

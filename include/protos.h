@@ -56,6 +56,7 @@ void geocentric(double height_m);                  // tlat, trho from glat and t
 void open_standard_descriptors();                  // descriptors 0, 1, 2 open before any file
 bool console_written();                            // flush the console; false when it failed
 void console_check();                              // end the run when the console failed
+void output_check();                               // end the run at a failed write, saying why
 void ephfield(const char *format, double x);       // add a field to the current eph.ans record
 void ephend();                                     // end the current eph.ans record
 // getnum: prompts with msg and the value as the default, reads one console line into it.
@@ -89,6 +90,9 @@ void deannounce();                                 // prints the opening lines o
 void deprompt();                                   // opens defile, asking for names until one opens
 int detitle(char *buf, int size);                  // "JPL DE405, <first> to <last>" of a headed file
 [[noreturn]] void dedamaged();                     // reports the damaged record, ends with status 1
+[[noreturn]] void deoutside(double jd);            // reports a date outside the file, status 1
+void deforget();                                   // forgets the record kept from the file before
+int deitem_components(int item);                   // components of directory item (from 0)
 // jpl: item iobj of the file at the Julian date jd (the file's dynamical
 // time). Items 1-11 (bodies): p position, au, v velocity, au/day, J2000
 // equator, barycentric (10, the Moon: geocentric). Item 12: p[0], p[1]
@@ -220,7 +224,6 @@ int cli(int argc, char **argv);                    // the whole run; returns the
 constexpr int CLIZONE = 256;                       // longest zone name, terminator included
 constexpr int CLITIME = 48;                        // an ISO 8601 time, terminator included
 constexpr int CLITEXT = 64;                        // one field's text, terminator included
-constexpr int CLITABLE = 512;                      // one line of the table, terminator included
 constexpr int CLIWHY = 80;                         // why a date is refused, terminator included
 enum { ZONE_UT, ZONE_FIXED, ZONE_NAMED };
 struct CliZone {
@@ -229,6 +232,7 @@ struct CliZone {
     char name[CLIZONE];                            // as given
 };
 bool cli_zone(const char *text, CliZone *zone);
+bool cli_zone_counts_leaps(const char *text);       // a right/ zone, or one with leap records
 bool cli_parse_date(const char *text, const CliZone &zone, bool tt, double *jd,
                     char *why = nullptr, int size = 0);
 void cli_format_time(double jd, const CliZone &zone, bool tt, bool brief, char *buf, int size);
@@ -266,11 +270,16 @@ void writer_begin(int format, const CliField *fields, int nfields, const CliColu
 void writer_row(const CliCell *cells);
 void writer_group(const char *line);
 void writer_end();
+void terminal_text(const char *text, std::string *out);   // text for a terminal, \xNN for controls
 
 // The altitude chart.
 void chart_begin(double start, double end);
-void chart_sample(double jd, double low, double high);
-void chart_mark(double jd, const char *label);
+int chart_curve(const char *label);                // a new curve (an object); returns its index
+void chart_sample(int curve, double jd, double low, double high);
+void chart_mark(int curve, double jd, const char *label);
+void chart_sun(double jd, double altitude);        // the Sun's geocentric altitude, degrees
+void chart_twilight(double rising, bool zones);    // night and the twilights shaded
+void chart_day_length(const char *date, double days);
 bool chart_write(std::FILE *f, const char *title, const char *axis_name, const CliZone &zone,
                  bool tt);
 
@@ -353,6 +362,8 @@ struct CliRun {
 void complain(const char *format, ...);            // "orvik: " and the message, on stderr
 int parse_options(int argc, char **argv, CliOptions *o);   // -1: go on, else the exit status
 int parse_values(const CliOptions &o, int *format, double *step, int *kinds, long long *count);
+int option_number(const char *text, double *x);    // 0; -1 no number; EXIT_USAGE not decimal
+extern const IniRange cli_height_range;            // heights of a site on the Earth, metres
 int parse_site(const char *text, double site[3]);
 int parse_deltat(const char *text, double *delta_t);
 int parse_weather(const char *text, int line, double *value);

@@ -5,16 +5,20 @@
 // from another directory.
 #include <erfa.h>
 #include <erfam.h>
+#include <algorithm>
+#include <array>
 #include <cmath>
-#include <functional>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <iomanip>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -253,8 +257,8 @@ TEST(CliAgreesWithDialogue, EveryKindOfObject)
 int python(const std::string &dir, const std::string &script, const std::string &file)
 {
     write_file(dir + "/check.py", script);
-    std::string cmd = "cd " + shell_quote(dir) + " && /usr/bin/python3 check.py " + shell_quote(file) +
-                      " > py.out 2>&1";
+    std::string cmd = "cd " + shell_quote(dir) + " && /usr/bin/python3 check.py " +
+                      shell_quote(file) + " > py.out 2>&1";
     int rc = std::system(cmd.c_str());
     if (rc != 0)
         ADD_FAILURE() << read_file(dir + "/py.out");
@@ -320,6 +324,118 @@ TEST(CliFormats, CsvAndJsonParseWithRealReaders)
                      "assert len(rows) == 1 and rows[0]['rise'] is None and rows[0]['transit'] is None\n",
                      "one.json"),
               0);
+    remove_tree(dir);
+}
+
+// Every kind of body (a planet, the Sun, the Moon, J2000 and B1950 catalogue
+// stars, elliptic, parabolic and hyperbolic orbits), as rows and as events,
+// in every format: nothing but the rows reaches standard output (a B1950
+// star's FK4 to FK5 conversion once printed its line there), CSV and JSON
+// read back by Python's own readers, the table its heading and a line per
+// row, the same places in all three. The B1950 entry of Sirius, converted,
+// is within 2" of the J2000 (Hipparcos) entry.
+TEST(CliFormats, EveryKindOfBodyInEveryFormatParsesBack)
+{
+    std::string dir = site_dir();
+    write_file(dir + "/kinds.cat",
+               "2000  6 45  8.9158 -16 42 58.006   -3.8007  -122.310 0.0 0.37900 -1.44 Sirius\n"
+               "1950  6 42 56.714 -16 38 45.35   -3.847  -120.53 -7.6 0.375 -1.44 Sirius_FK4\n");
+    write_file(dir + "/kinds.orb",
+               "2459800.50000 10.586795 80.266436 73.531625 2.76661904 0.0\n"
+               "0.07863576 334.327170 2451545.0 3.33 0.648 Ceres\n"
+               "2461000.5 60.0 100.0 30.0 0.8 0.0\n"
+               "1.0 0.0 2451545.0 6.0 0.0 Parabola\n"
+               "2461000.5 30.0 200.0 60.0 1.5 0.0\n"
+               "1.2 0.0 2451545.0 7.0 0.0 Hyperbola\n");
+    const char *bodies[] = {"mars",    "sun",      "moon",     "star:#1", "star:#2",
+                            "orbit:#1", "orbit:#2", "orbit:#3"};
+    const int n = 3;
+    std::map<std::string, std::map<std::string, std::string>> firsts;   // body: CSV row 1
+    for (const char *body : bodies) {
+        for (bool events : {false, true}) {
+            std::vector<std::string> args = {"-b", body, "-s", "2025-05-20", "-n",
+                                             std::to_string(n), "--star-catalogue", "kinds.cat",
+                                             "--orbit-catalogue", "kinds.orb"};
+            if (events)
+                args.push_back("--events=riseset");
+            const std::string what = std::string(body) + (events ? " events" : " rows");
+            std::vector<std::string> fields = {"time", "jd", "body", "event", "value",
+                                               "azimuth_deg"};
+            if (!events)
+                fields.assign(std::begin(FIELD_NAMES), std::end(FIELD_NAMES));
+            std::string names = "[";
+            for (const std::string &f : fields)
+                names += "'" + f + "',";
+            names += "]";
+
+            std::vector<std::string> a = args;
+            a.insert(a.end(), {"-f", "csv"});
+            CliResult csv = run_cli(dir, a);
+            ASSERT_EQ(csv.status, 0) << what << csv.err;
+            EXPECT_EQ(csv.err, "") << what;
+            write_file(dir + "/out.csv", csv.out);
+            EXPECT_EQ(python(dir,
+                             "import csv, sys\n"
+                             "rows = list(csv.reader(open(sys.argv[1], newline='', "
+                             "encoding='utf-8'), strict=True))\n"
+                             "assert rows[0] == " + names + ", rows[0]\n"
+                             "assert len(rows) > 1, rows\n"
+                             "for r in rows[1:]:\n"
+                             "    assert len(r) == len(rows[0]), r\n"
+                             "    float(r[1])\n",
+                             "out.csv"),
+                      0)
+                << what;
+
+            a = args;
+            a.insert(a.end(), {"-f", "json"});
+            CliResult json = run_cli(dir, a);
+            ASSERT_EQ(json.status, 0) << what << json.err;
+            EXPECT_EQ(json.err, "") << what;
+            write_file(dir + "/out.json", json.out);
+            EXPECT_EQ(python(dir,
+                             "import json, sys\n"
+                             "rows = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                             "assert len(rows) > 0, rows\n"
+                             "for r in rows:\n"
+                             "    assert list(r.keys()) == " + names + ", r\n"
+                             "    assert isinstance(r['jd'], float)\n",
+                             "out.json"),
+                      0)
+                << what;
+
+            CliResult table = run_cli(dir, args);
+            ASSERT_EQ(table.status, 0) << what << table.err;
+            EXPECT_EQ(table.err, "") << what;
+            std::vector<std::string> lines = split_lines(table.out);
+            const std::size_t rows = csv_rows(csv.out).size();
+            // The heading's lines, a blank one, the column headings, the rows.
+            std::size_t blank = 0;
+            while (blank < lines.size() && !lines[blank].empty())
+                blank++;
+            const std::size_t first = blank + 2;   // the first row's line
+            ASSERT_EQ(lines.size(), first + rows) << what << table.out;
+            EXPECT_EQ(lines[blank + 1].rfind("Time", 0), 0u) << what << lines[blank + 1];
+            for (std::size_t k = first; k < lines.size(); k++)
+                EXPECT_EQ(lines[k].rfind("2025-05-", 0), 0u) << what << lines[k];
+            if (events)
+                continue;
+            ASSERT_EQ(rows, static_cast<std::size_t>(n)) << what;
+            std::vector<std::map<std::string, std::string>> c = csv_rows(csv.out);
+            for (int k = 0; k < n; k++) {
+                EXPECT_NE(json.out.find("\"ra\":\"" + c[k]["ra"] + "\""), std::string::npos)
+                    << what << " " << c[k]["ra"];
+                EXPECT_NE(lines[first + k].find(c[k]["ra"]), std::string::npos) << what;
+            }
+            firsts[body] = c[0];
+        }
+    }
+    const double arcsec = 1.0 / 3600.0;
+    const double dec = num(firsts["star:#1"]["dec_deg"]);
+    EXPECT_VVD((num(firsts["star:#2"]["ra_h"]) - num(firsts["star:#1"]["ra_h"])) * 15.0 *
+                   std::cos(dec * M_PI / 180.0),
+               0.0, 2.0 * arcsec, "B1950 Sirius RA against J2000");
+    EXPECT_VVD(num(firsts["star:#2"]["dec_deg"]), dec, 2.0 * arcsec, "B1950 Sirius Dec");
     remove_tree(dir);
 }
 
@@ -633,6 +749,32 @@ TEST(CliErrors, MessageStatusNoOutputNoPrompt)
          "none of the bodies has events of phases (riseset)"},
         {{"-b", "sun", "--delta-t", "2e6"}, 2, "Delta T '2e6': Delta T 2000000 is outside"},
         {{"-b", "sun", "--delta-t", "x"}, 2, "Delta T 'x'"},
+        // Numbers are decimal: the C library's other forms are refused.
+        {{"-b", "sun", "--site", "0x10,50"}, 2, "orvik: \"0x10\" is not a decimal number"},
+        {{"-b", "sun", "--site", "10,inf"}, 2, "orvik: \"inf\" is not a decimal number"},
+        {{"-b", "sun", "--site", "10,50,nan"}, 2, "orvik: \"nan\" is not a decimal number"},
+        {{"-b", "sun", "--delta-t", "-Infinity"}, 2, "orvik: \"-Infinity\" is not a decimal number"},
+        {{"-b", "sun", "--delta-t", "0x1p6"}, 2, "orvik: \"0x1p6\" is not a decimal number"},
+        {{"-b", "sun", "--temperature", "nan"}, 2, "orvik: \"nan\" is not a decimal number"},
+        {{"-b", "sun", "--pressure", "0x3f5"}, 2, "orvik: \"0x3f5\" is not a decimal number"},
+        {{"-b", "sun", "-t", "infd"}, 2, "orvik: \"inf\" is not a decimal number"},
+        {{"-b", "sun", "-t", "NaNh"}, 2, "orvik: \"NaN\" is not a decimal number"},
+        {{"-b", "sun", "--site", "10,50,1e999"}, 2, "height 1e999 is outside -12000 ... 100000"},
+        // A site is on the Earth: 100 km up at most.
+        {{"-b", "sun", "--site", "10,50,100001"}, 2, "height 100001 is outside -12000 ... 100000"},
+        {{"-b", "sun", "--height", "100001"}, 2, "--height '100001': height 100001 is outside"},
+        {{"-b", "sun", "--lat", "0x10"}, 2, "orvik: \"0x10\" is not a decimal number"},
+        {{"-b", "sun", "--above", "nan"}, 2, "orvik: \"nan\" is not a decimal number"},
+        // Rows that would repeat the same instant.
+        {{"-b", "sun", "-t", "1e-300"}, 2, "orvik: step '1e-300' is shorter than"},
+        {{"-b", "sun", "-s", "2026-01-01", "-t", "-1e-8s", "-n", "3"}, 2,
+         "orvik: step '-1e-8s' is shorter than"},
+        // Zones that count leap seconds.
+        {{"-b", "sun", "--tz", "right/UTC"}, 2,
+         "orvik: zone right/UTC counts leap seconds; use UTC or a zone without the right/ prefix"},
+        {{"-b", "sun", "--tz", "right/Europe/Oslo"}, 2,
+         "orvik: zone right/Europe/Oslo counts leap seconds; use UTC or a zone without the right/ "
+         "prefix"},
         {{"-b", "sun", "--temperature", "61"}, 2,
          "temperature '61': temperature 61 is outside -100 ... 60"},
         {{"-b", "sun", "--temperature", "-100.5"}, 2, "temperature -100.5 is outside"},
@@ -669,6 +811,16 @@ TEST(CliErrors, MessageStatusNoOutputNoPrompt)
          "cannot read the star catalogue nosuch.cat"},
         {{"-b", "sun", "-s", "1900-01-01"}, 1, "not the span of the rows"},
         {{"-b", "sun", "-s", "2026-01-01", "-n", "100000"}, 1, "not the span of the rows"},
+        // A count beyond the file either way: the last row's instant, not
+        // what the Delta T formula makes of its TT far in the past.
+        {{"-b", "sun", "-s", "1960-01-05", "-t", "-1d", "-n", "3000000000000"}, 1,
+         "not the span of the rows"},
+        {{"-b", "sun", "-s", "1960-01-05", "-t", "-1d", "-n", "10000000000000"}, 1,
+         "not the span of the rows"},
+        {{"-b", "sun", "-s", "1960-01-05", "-t", "-1e300d", "-n", "9000000000000000000"}, 1,
+         "not the span of the rows"},
+        {{"-b", "sun", "-s", "2026-01-01", "-t", "-1d", "-n", "5390672084730193736"}, 1,
+         "not the span of the rows"},
         // The file starts 1959 December 10: the searches need a day before the first row.
         {{"-b", "sun", "-s", "1959-12-10T12:00"}, 1, "covers 1959-12-10 to 2060-01-30"},
         {{"-b", "sun", "-s", "2060-01-29T12:00"}, 1, "not the span of the rows"},
@@ -734,7 +886,84 @@ TEST(CliErrors, MessageStatusNoOutputNoPrompt)
     CliResult r = run_cli(dir, {"-b", "sun", "--ini", "far.ini"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "orvik: the settings file far.ini, line 2: latitude 95 is outside -90 ... 90\n");
+    EXPECT_EQ(r.err, "orvik: far.ini line 2: latitude 95 is outside -90 ... 90\n");
+    remove_tree(dir);
+}
+
+// A settings line that is empty or holds no number is refused with the
+// file, the line and its text (control bytes shown as \xNN, a line end's
+// CR left out), status 1, and so is a height above 100 km, which the
+// dialogue takes: a run never falls back on the built-in site. A file
+// with fewer lines keeps the defaults of those it lacks.
+TEST(CliSettings, LinesThatDoNotParseAreRefused)
+{
+    std::string dir = make_tempdir();
+    const std::string de = data_path("de200.bin");
+    const std::vector<std::string> good = {"-0.0015", "51.4778", "46.0", "10.0", "1013.0",
+                                           "2", "0.0", de};
+    struct {
+        int line;             // line replaced, from 1; 0 none
+        std::string text;     // its text
+        std::size_t lines;    // lines of the file
+        int status;
+        std::string said;     // standard error, or the site heading of a run
+    } cases[] = {
+        {1, "E -0.0015", 8, 1, "orvik: bad.ini line 1: \"E -0.0015\" is not a number\n"},
+        {3, "", 8, 1, "orvik: bad.ini line 3: \"\" is not a number\n"},
+        {5, "   ", 8, 1, "orvik: bad.ini line 5: \"   \" is not a number\n"},
+        {6, "UT", 8, 1, "orvik: bad.ini line 6: \"UT\" is not a number\n"},
+        {7, "nan", 8, 1, "orvik: bad.ini line 7: \"nan\" is not a number\n"},
+        {2, "north\r", 8, 1, "orvik: bad.ini line 2: \"north\" is not a number\n"},
+        {4, "\x1b[2J", 8, 1, "orvik: bad.ini line 4: \"\\x1b[2J\" is not a number\n"},
+        {8, "  ", 8, 1, "orvik: bad.ini line 8: \"  \" names no ephemeris file\n"},
+        {3, "200000", 8, 1,
+         "orvik: bad.ini line 3: height 200000 is outside -12000 ... 100000\n"},
+        // Fewer lines: those lacking keep their defaults (height 0).
+        {0, "", 2, 0, "Site: east longitude -0.0015 deg, latitude 51.4778 deg, height 0 m"},
+        {0, "", 0, 0, "Site: east longitude -71.1300 deg, latitude 42.1700 deg, height 0 m"},
+    };
+    for (const auto &c : cases) {
+        std::string ini;
+        for (std::size_t k = 0; k < c.lines; k++)
+            ini += (static_cast<int>(k) + 1 == c.line ? c.text : good[k]) + "\n";
+        write_file(dir + "/bad.ini", ini);
+        CliResult r = run_cli(dir, {"-b", "sun", "--ini", "bad.ini", "--ephemeris", de, "-s",
+                                    "2026-01-01", "--no-riseset"});
+        const std::string what = "line " + std::to_string(c.line) + " '" + c.text + "'";
+        EXPECT_EQ(r.status, c.status) << what << r.err;
+        if (c.status != 0) {
+            EXPECT_EQ(r.err, c.said) << what;
+            EXPECT_EQ(r.out, "") << what;
+        } else {
+            EXPECT_EQ(r.err, "") << what;
+            EXPECT_NE(r.out.find("\n" + c.said + "\n"), std::string::npos) << what << r.out;
+        }
+    }
+    remove_tree(dir);
+}
+
+// Zones of the database that count leap seconds are refused whether the
+// right/ prefix names them or only their file's leap-second records say
+// so (a copy of right/UTC under another name); the plain copy of UTC is a
+// zone like any other.
+TEST(CliSettings, LeapSecondZonesAreRefusedByNameOrContent)
+{
+    std::string dir = site_dir();
+    std::string tzdir = make_tempdir();
+    write_file(tzdir + "/Leapy", read_file("/usr/share/zoneinfo/right/UTC"));
+    write_file(tzdir + "/Plain", read_file("/usr/share/zoneinfo/UTC"));
+    ASSERT_EQ(read_file(tzdir + "/Leapy").rfind("TZif", 0), 0u);
+    const std::vector<std::string> env = {"TZDIR=" + tzdir};
+    CliResult leapy = run_cli(dir, {"-b", "sun", "--tz", "Leapy", "-s", "2026-01-01"}, env);
+    EXPECT_EQ(leapy.status, 2);
+    EXPECT_EQ(leapy.err, "orvik: zone Leapy counts leap seconds; use UTC or a zone without the "
+                         "right/ prefix\n");
+    EXPECT_EQ(leapy.out, "");
+    CliResult plain = run_cli(dir, {"-b", "sun", "--tz", "Plain", "-s", "2026-01-01", "-f",
+                                    "csv", "--no-riseset"}, env);
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(csv_rows(plain.out).size(), 1u);
+    remove_tree(tzdir);
     remove_tree(dir);
 }
 
@@ -1164,6 +1393,102 @@ TEST(CliRefraction, TemperatureAndPressureAsTheFormulaSays)
     remove_tree(dir);
 }
 
+// The counts of a chart's legend lines "N more KIND not marked", by kind.
+std::map<std::string, long long> unmarked_counts(const std::string &svg)
+{
+    std::map<std::string, long long> out;
+    std::regex re(">(\\d+) more ([a-z ]+) not marked<");
+    for (std::sregex_iterator m(svg.begin(), svg.end(), re), end; m != end; ++m)
+        out[(*m)[2].str()] += std::stoll((*m)[1].str());
+    return out;
+}
+
+// A mark of a chart: the x of its tick on the horizon, its colour, and its
+// label's text and place, pixels.
+struct SvgMark {
+    double x;
+    std::string colour, label;
+    double label_x, label_y;
+};
+
+std::vector<SvgMark> svg_marks(const std::string &svg)
+{
+    std::vector<SvgMark> out;
+    std::regex re("<g class=\"mark\">\\n<line x1=\"([-0-9.]+)\"[^>]* stroke=\"([^\"]+)\"/>\\n"
+                  "(?:<line [^>]*/>\\n)?<text x=\"([-0-9.]+)\" y=\"([-0-9.]+)\"[^>]*>([^<]*)"
+                  "</text>\\n</g>");
+    for (std::sregex_iterator m(svg.begin(), svg.end(), re), end; m != end; ++m)
+        out.push_back({num((*m)[1].str()), (*m)[2].str(), (*m)[5].str(), num((*m)[3].str()),
+                       num((*m)[4].str())});
+    EXPECT_EQ(out.size(), occurrences(svg, "<g class=\"mark\">")) << "a mark without its label";
+    return out;
+}
+
+// The kind of an event, as the chart's legend counts those it leaves out.
+std::string mark_kind(const std::string &event)
+{
+    static const std::map<std::string, std::string> kinds = {
+        {"rise", "rises"},          {"set", "sets"},
+        {"transit", "transits"},    {"lower transit", "lower transits"},
+        {"civil dawn", "dawns"},    {"nautical dawn", "dawns"},
+        {"astronomical dawn", "dawns"}, {"civil dusk", "dusks"},
+        {"nautical dusk", "dusks"}, {"astronomical dusk", "dusks"},
+        {"new moon", "phases"},     {"first quarter", "phases"},
+        {"full moon", "phases"},    {"last quarter", "phases"},
+        {"perigee", "perigees and apogees"}, {"apogee", "perigees and apogees"},
+        {"March equinox", "equinoxes and solstices"},
+        {"June solstice", "equinoxes and solstices"},
+        {"September equinox", "equinoxes and solstices"},
+        {"December solstice", "equinoxes and solstices"}};
+    auto k = kinds.find(event);
+    return k == kinds.end() ? "other events" : k->second;
+}
+
+// An event as a chart should mark it: its name and UT Julian day.
+struct ChartEvent {
+    std::string name;
+    double jd;
+};
+
+// The events a chart of a CSV listing marks within the UT span [a, b]: an
+// events listing's rows but the day rows, or the rise, transit and set of
+// the rows of places, each found by several rows once.
+std::vector<ChartEvent> chart_events(const std::string &csv, double a, double b)
+{
+    std::vector<ChartEvent> out;
+    std::map<std::string, std::map<long long, double>> seen;   // by name, by minute
+    auto add = [&](const std::string &name, double jd) {
+        if (jd < a || jd > b)
+            return;
+        long long minute = std::llround(jd * 1440.0);
+        for (long long m = minute - 1; m <= minute + 1; m++) {
+            auto e = seen[name].find(m);
+            if (e != seen[name].end() && std::fabs(e->second - jd) < 1.0 / 1440.0)
+                return;
+        }
+        seen[name][minute] = jd;
+        out.push_back({name, jd});
+    };
+    for (auto &row : csv_rows(csv)) {
+        if (row.count("event") != 0) {
+            if (row["event"] != "circumpolar" && row["event"] != "never rises")
+                add(row["event"], num(row["jd"]));
+            continue;
+        }
+        for (const char *field : {"rise", "transit", "set"})
+            if (!row[field].empty())
+                add(field, iso_jd(row[field]));
+    }
+    return out;
+}
+
+// The x (pixels) of the UT Julian day jd on the time axis of a chart of
+// the span [a, b]: the plot is 920 pixels wide, 60 from the left.
+double chart_x(double jd, double a, double b)
+{
+    return 60.0 + (jd - a) / (b - a) * 920.0;
+}
+
 // The chart: a standalone SVG that a real renderer accepts, a curve for a
 // few days with the rise, transit and set marks, a band for a long span.
 TEST(CliChart, RenderedBySvgRenderer)
@@ -1193,19 +1518,27 @@ TEST(CliChart, RenderedBySvgRenderer)
         EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
         EXPECT_NE(svg.find(c.shape), std::string::npos) << c.args[1];
         EXPECT_NE(svg.find("Altitude of "), std::string::npos);
-        EXPECT_EQ(svg.find("transit</text>") != std::string::npos, c.marks) << c.args[1];
-        if (c.args[2] == "--events") {
+        if (c.args[2] != "--events") {
+            EXPECT_EQ(svg.find("transit</text>") != std::string::npos, c.marks) << c.args[1];
+        } else {
             // Every event of the Sun's two days marked, twilight included;
-            // the year of the Moon is too dense for its daily marks, but not
-            // for its phases, perigees and apogees.
+            // the year of the Moon has room for its phases, perigees and
+            // apogees, and for some of its daily events, the others counted.
             bool sun = c.args[1] == "sun";
             std::size_t want = 0;
             for (auto &row : csv_rows(r.out)) {
                 const std::string &e = row["event"];
-                bool daily = e == "rise" || e == "set" || e.find("transit") != std::string::npos;
-                want += e != "never rises" && e != "circumpolar" && (sun || !daily);
+                want += e != "never rises" && e != "circumpolar";
             }
-            EXPECT_EQ(occurrences(svg, "stroke=\"#c33\"/>"), want) << c.args[1];
+            std::size_t counted = 0;
+            for (const auto &n : unmarked_counts(svg)) {
+                counted += static_cast<std::size_t>(n.second);
+                EXPECT_TRUE(n.first == "rises" || n.first == "sets" || n.first == "transits" ||
+                            n.first == "lower transits")
+                    << n.first;
+            }
+            EXPECT_EQ(occurrences(svg, "stroke=\"#c33\"/>") + counted, want) << c.args[1];
+            EXPECT_EQ(counted == 0, sun) << c.args[1];
             EXPECT_GT(want, sun ? 15u : 70u);
             std::string mark = sun ? "astronomical dawn</text>" : "full moon</text>";
             EXPECT_NE(svg.find(mark), std::string::npos) << c.args[1];
@@ -1230,6 +1563,452 @@ TEST(CliChart, RenderedBySvgRenderer)
         }
         EXPECT_GT(n, 300);
         EXPECT_LE(n, 5000);
+    }
+    remove_tree(dir);
+}
+
+// Names that are not text (control bytes, ill-formed UTF-8, a character
+// XML does not allow, XML's own signs) in a catalogue make a chart that
+// xmllint accepts, its title the name as a UTF-8 decoder reads it with
+// U+FFFD for each character XML cannot hold.
+TEST(CliChart, HostileNamesMakeWellFormedXml)
+{
+    std::string dir = site_dir();
+    std::string star = split_lines(read_file(data_path("star.cat")))[0];
+    std::vector<std::string> orbit = split_lines(read_file(data_path("orbit.cat")));
+    auto renamed = [](const std::string &line, const std::string &name) {
+        return line.substr(0, line.rfind(' ') + 1) + name + "\n";
+    };
+    struct {
+        const char *option, *body;
+        std::string name;
+    } cases[] = {
+        {"--star-catalogue", "star:#1",
+         "A&B<C>\x01\x1b[31m\x7f\xff\xc3(\xed\xa0\x80\xef\xbf\xbe\xf4\x90\x80\x80\xe2\x82Z"},
+        {"--orbit-catalogue", "orbit:#1", "O&<\x02\xff\xc3(\xed\xa0\x80Z"},
+    };
+    for (const auto &c : cases) {
+        bool is_star = std::string(c.option) == "--star-catalogue";
+        write_file(dir + "/hostile.cat", is_star ? renamed(star, c.name)
+                                                 : orbit[0] + "\n" + renamed(orbit[1], c.name));
+        write_file(dir + "/name.bin", c.name);
+        std::remove((dir + "/chart.svg").c_str());
+        CliResult r = run_cli(dir, {"-b", c.body, c.option, "hostile.cat", "-s", "2026-06-01",
+                                    "-n", "2", "-f", "csv", "--plot", "chart.svg"});
+        ASSERT_EQ(r.status, 0) << c.body << r.err;
+        std::string cmd = "cd " + shell_quote(dir) + " && xmllint --noout chart.svg 2> xml.err";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << c.body << read_file(dir + "/xml.err");
+        EXPECT_EQ(python(dir,
+                         "import re, sys, xml.etree.ElementTree as ET\n"
+                         "name = open('name.bin', 'rb').read().decode('utf-8', 'replace')\n"
+                         "name = re.sub('[^\\t\\n\\r\\x20-\\ud7ff\\ue000-\\ufffd"
+                         "\\U00010000-\\U0010ffff]', '\\ufffd', name)\n"
+                         "svg = ET.parse(sys.argv[1]).getroot()\n"
+                         "title = svg.find('{http://www.w3.org/2000/svg}text').text\n"
+                         "assert title.startswith('Altitude of ' + name + ', site '), "
+                         "(ascii(title), ascii(name))\n",
+                         "chart.svg"),
+                  0)
+            << c.body;
+    }
+    remove_tree(dir);
+}
+
+// A negative step with a count whose rows' span overflows every integer:
+// the run ends (refused, or at the end of the file) without a report from
+// the sanitizers of their build, and leaves no chart.
+TEST(CliChart, HugeCountOverflowsNothing)
+{
+    std::string dir = site_dir();
+    CliResult r = run_cli(dir, {"-b", "sun", "-s", "2026-01-01", "-t", "-1d", "-n",
+                                "5390672084730193736", "--plot", "x.svg"},
+                          {}, 120);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.status, -1) << "killed or ended by a signal";
+    EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::ifstream(dir + "/x.svg").good());
+    remove_tree(dir);
+}
+
+// Every event a short chart holds is marked once at its instant and
+// labelled with its name, labels that would meet moved to other rows: the
+// rise, transit and set of three days of the Moon's rows at 10 minutes, and
+// three days of the Sun's events, whose twilights crowd around each rising
+// and setting. No two labels of a row overlap (each character taken at
+// least 6 pixels wide).
+TEST(CliChart, EveryMarkLabelledAtItsEvent)
+{
+    std::string dir = site_dir();
+    const double oslo_march = iso_jd("2026-03-18T00:00:00+01:00");
+    struct {
+        std::vector<std::string> args;
+        double a, b;   // the chart's span (UT); NaN: the first and last row's
+    } cases[] = {
+        {{"-b", "moon", "-s", "2026-12-24", "-e", "2026-12-27", "-t", "10m"}, NAN, NAN},
+        {{"-b", "sun", "--events", "-s", "2026-03-18", "-n", "3"}, oslo_march, oslo_march + 3},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--site", "10.7522,59.9139", "--tz", "Europe/Oslo", "-f", "csv",
+                                 "--plot", "chart.svg"});
+        CliResult r = run_cli(dir, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        double a = c.a, b = c.b;
+        if (std::isnan(a)) {
+            a = num(csv_rows(r.out).front()["jd"]);
+            b = num(csv_rows(r.out).back()["jd"]);
+        }
+        std::vector<ChartEvent> want = chart_events(r.out, a, b);
+        std::string svg = read_file(dir + "/chart.svg");
+        std::vector<SvgMark> marks = svg_marks(svg);
+        EXPECT_TRUE(unmarked_counts(svg).empty()) << c.args[1];
+        EXPECT_EQ(marks.size(), want.size()) << c.args[1];
+        std::vector<bool> used(marks.size(), false);
+        for (const ChartEvent &e : want) {
+            double x = chart_x(e.jd, a, b);
+            int found = 0;
+            for (std::size_t k = 0; k < marks.size(); k++) {
+                if (!used[k] && marks[k].label == e.name && std::fabs(marks[k].x - x) <= 0.06) {
+                    used[k] = true;
+                    found++;
+                    break;
+                }
+            }
+            EXPECT_EQ(found, 1) << c.args[1] << ": " << e.name << " at x " << x;
+        }
+        for (const SvgMark &m : marks) {
+            for (const SvgMark &n : marks) {
+                if (&m < &n && m.label_y == n.label_y) {
+                    EXPECT_GE(std::fabs(m.label_x - n.label_x),
+                              3.0 * static_cast<double>(m.label.size() + n.label.size()))
+                        << c.args[1] << ": " << m.label << " and " << n.label << " meet";
+                }
+            }
+        }
+    }
+    remove_tree(dir);
+}
+
+// The reference apparent place of the Sun at TT tt.
+RaDec sun_place(double tt)
+{
+    Place p;
+    EXPECT_TRUE(apparent_de_body(tt, REF_SUN, &p, Gravity::none));
+    return {p.ra, p.dec, p.retarded_dist};
+}
+
+// The Sun's crossings of its rising altitude (rising degrees: -50', or
+// -16' airless) and of the twilights' depths, from the independent
+// reference, at the site over the UT span [a, b), Delta T dt seconds.
+std::vector<RefEvent> sun_crossings(double tlong, double glat, double a, double b, double dt,
+                                    double rising = -50.0 / 60.0)
+{
+    auto h = [](double deg) { return [deg](const RaDec &) { return deg * ERFA_DD2R; }; };
+    std::vector<Threshold> th = {{h(rising), "rise", "set"},
+                                 {h(-6.0), "civil dawn", "civil dusk"},
+                                 {h(-12.0), "nautical dawn", "nautical dusk"},
+                                 {h(-18.0), "astronomical dawn", "astronomical dusk"}};
+    return ref_daily_events(sun_place, dt / 86400.0, a, b, 0.02, tlong, glat, th);
+}
+
+// Night and the three twilights behind the chart: in time for a span of
+// days of the Sun or the Moon, each shade's edges where the independent
+// reference has the Sun cross the shade's upper altitude (civil twilight's
+// the Sun's rising altitude, airless too), within a sample of the curve;
+// as zones of altitude behind a year of the Sun's daily bands; none behind
+// a month of the Moon's.
+TEST(CliChart, TwilightShadedWhereTheSunCrossesItsDepths)
+{
+    std::string dir = site_dir();
+    const double tlong = 10.7522, glat = 59.9139;
+    const double oslo_march = iso_jd("2026-03-18T00:00:00+01:00");
+    enum { IN_TIME, IN_ALTITUDE, NONE };
+    const double rising = -50.0 / 60.0, airless = -16.0 / 60.0;   // the Sun's, degrees
+    struct {
+        std::vector<std::string> args;
+        double a, b;   // the chart's span (UT); NaN: the first and last row's
+        int shading;
+        double rising;
+    } cases[] = {
+        {{"-b", "sun", "--events", "-s", "2026-03-18", "-n", "3"}, oslo_march, oslo_march + 3,
+         IN_TIME, rising},
+        {{"-b", "moon", "-s", "2026-12-24", "-e", "2026-12-27", "-t", "10m"}, NAN, NAN, IN_TIME,
+         rising},
+        {{"-b", "moon", "-s", "2026-12-24", "-e", "2026-12-27", "-t", "10m", "--no-refraction"},
+         NAN, NAN, IN_TIME, airless},
+        {{"-b", "sun", "-s", "2026-01-01", "-n", "365", "--no-riseset"}, NAN, NAN, IN_ALTITUDE,
+         rising},
+        {{"-b", "sun", "-s", "2026-01-01", "-n", "365", "--no-refraction"}, NAN, NAN,
+         IN_ALTITUDE, airless},
+        {{"-b", "moon", "-s", "2026-01-01", "-n", "30", "--no-riseset"}, NAN, NAN, NONE, rising},
+    };
+    static const char *const shades[4] = {"civil", "nautical", "astronomical", "night"};
+    static const char *const downs[4] = {"set", "civil dusk", "nautical dusk", "astronomical dusk"};
+    static const char *const ups[4] = {"rise", "civil dawn", "nautical dawn", "astronomical dawn"};
+    std::regex rect("<rect class=\"(\\w+)\" x=\"([-0-9.]+)\" y=\"([-0-9.]+)\" "
+                    "width=\"([-0-9.]+)\" height=\"([-0-9.]+)\"");
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--site", "10.7522,59.9139", "--tz", "Europe/Oslo", "--delta-t",
+                                 "69.2", "-f", "csv", "--plot", "chart.svg"});
+        CliResult r = run_cli(dir, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string svg = read_file(dir + "/chart.svg");
+        std::map<std::string, std::vector<std::array<double, 4>>> rects;   // x, y, width, height
+        for (std::sregex_iterator m(svg.begin(), svg.end(), rect), end; m != end; ++m)
+            rects[(*m)[1].str()].push_back({num((*m)[2].str()), num((*m)[3].str()),
+                                            num((*m)[4].str()), num((*m)[5].str())});
+        if (c.shading == NONE) {
+            EXPECT_TRUE(rects.empty()) << c.args[1];
+            continue;
+        }
+        if (c.shading == IN_ALTITUDE) {
+            // Below each depth down to the plot's foot (400 pixels for 180
+            // degrees from y = 50), the whole span across.
+            const double edges[4] = {c.rising, -6.0, -12.0, -18.0};
+            for (int s = 0; s < 4; s++) {
+                ASSERT_EQ(rects[shades[s]].size(), 1u) << shades[s];
+                const auto &q = rects[shades[s]][0];
+                EXPECT_VVD(q[1], 50.0 + (90.0 - edges[s]) / 180.0 * 400.0, 0.06, shades[s]);
+                EXPECT_VVD(q[1] + q[3], 450.0, 0.06, shades[s]);
+                EXPECT_VVD(q[0], 60.0, 0.06, shades[s]);
+                EXPECT_VVD(q[2], 920.0, 0.06, shades[s]);
+            }
+            continue;
+        }
+        double a = c.a, b = c.b;
+        if (std::isnan(a)) {
+            a = num(csv_rows(r.out).front()["jd"]);
+            b = num(csv_rows(r.out).back()["jd"]);
+        }
+        // A sample of the curve apart (1500 to the span), and the rounding
+        // of the x and the width to a tenth.
+        const double tol = 920.0 / 1500.0 + 0.11;
+        std::vector<RefEvent> ref = sun_crossings(tlong, glat, a, b, 69.2, c.rising);
+        for (int s = 0; s < 4; s++) {
+            std::vector<double> starts, ends, want_starts, want_ends;
+            for (const auto &q : rects[shades[s]]) {
+                if (q[0] > 60.05)
+                    starts.push_back(q[0]);
+                if (q[0] + q[2] < 979.95)
+                    ends.push_back(q[0] + q[2]);
+            }
+            for (const RefEvent &e : ref) {
+                if (e.name == downs[s])
+                    want_starts.push_back(chart_x(e.ut, a, b));
+                if (e.name == ups[s])
+                    want_ends.push_back(chart_x(e.ut, a, b));
+            }
+            for (auto pair : {std::make_pair(&starts, &want_starts),
+                              std::make_pair(&ends, &want_ends)}) {
+                ASSERT_EQ(pair.first->size(), pair.second->size()) << c.args[1] << " " << shades[s];
+                for (std::size_t k = 0; k < pair.first->size(); k++)
+                    EXPECT_VVD((*pair.first)[k], (*pair.second)[k], tol,
+                               std::string(c.args[1]) + " " + shades[s]);
+            }
+        }
+    }
+    remove_tree(dir);
+}
+
+// The heading of a chart of the Sun over a few days gives each day's
+// length, the time its centre spends above -50' in that day of the zone,
+// within a minute of the independent reference's: ordinary days at Oslo
+// (and airless, from -16'), a polar night, a midnight sun, and days at
+// Tromso that begin with the Sun up before it sets and rises again.
+TEST(CliChart, DayLengthsOfTheSunInTheHeading)
+{
+    std::string dir = site_dir();
+    struct {
+        std::vector<std::string> args;
+        double tlong, glat;
+        const char *first_midnight;   // the first day's 0h on the zone's clock
+        std::vector<std::string> days;
+        double rising;                // the Sun's altitude at rising, degrees
+    } cases[] = {
+        {{"-s", "2026-03-18", "-e", "2026-03-21", "-t", "1h", "--site", "10.7522,59.9139"},
+         10.7522, 59.9139, "2026-03-18T00:00:00+01:00", {"03-18", "03-19", "03-20"},
+         -50.0 / 60.0},
+        {{"--events", "-s", "2026-03-18", "-n", "2", "--site", "10.7522,59.9139",
+          "--no-refraction"},
+         10.7522, 59.9139, "2026-03-18T00:00:00+01:00", {"03-18", "03-19"}, -16.0 / 60.0},
+        {{"--events", "-s", "2026-12-20", "-n", "2", "--site", "18.95,69.65"}, 18.95, 69.65,
+         "2026-12-20T00:00:00+01:00", {"12-20", "12-21"}, -50.0 / 60.0},
+        {{"--events", "-s", "2026-06-20", "-n", "2", "--site", "18.95,69.65"}, 18.95, 69.65,
+         "2026-06-20T00:00:00+02:00", {"06-20", "06-21"}, -50.0 / 60.0},
+        {{"--events", "-s", "2026-05-16", "-n", "4", "--site", "18.95,69.65"}, 18.95, 69.65,
+         "2026-05-16T00:00:00+02:00", {"05-16", "05-17", "05-18", "05-19"}, -50.0 / 60.0},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = {"-b", "sun"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"--tz", "Europe/Oslo", "--delta-t", "69.2", "-f", "csv",
+                                 "--plot", "chart.svg"});
+        CliResult r = run_cli(dir, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string svg = read_file(dir + "/chart.svg");
+        std::string line = grab(svg, ">Day length \\(sunrise to sunset\\): ([^<]*)<");
+        std::regex entry("(\\d\\d-\\d\\d) (\\d+)h (\\d\\d)m");
+        std::vector<std::pair<std::string, int>> got;
+        for (std::sregex_iterator m(line.begin(), line.end(), entry), end; m != end; ++m)
+            got.push_back(
+                {(*m)[1].str(), std::stoi((*m)[2].str()) * 60 + std::stoi((*m)[3].str())});
+        ASSERT_EQ(got.size(), c.days.size()) << line;
+        double midnight = iso_jd(c.first_midnight);
+        std::vector<RefEvent> ref = sun_crossings(c.tlong, c.glat, midnight - 1.0,
+                                                  midnight + c.days.size() + 1.0, 69.2, c.rising);
+        for (std::size_t k = 0; k < c.days.size(); k++) {
+            double d0 = midnight + static_cast<double>(k), d1 = d0 + 1.0;
+            RaDec p = sun_place(d0 + 69.2 / 86400.0);
+            bool up = altitude_at(p, d0, d0 + 69.2 / 86400.0, c.tlong, c.glat) >
+                      c.rising * ERFA_DD2R;
+            double since = d0, length = 0.0;
+            for (const RefEvent &e : ref) {
+                if (e.ut < d0 || e.ut >= d1 || (e.name != "rise" && e.name != "set"))
+                    continue;
+                if (up && e.name == "set")
+                    length += e.ut - since;
+                up = e.name == "rise";
+                since = e.ut;
+            }
+            if (up)
+                length += d1 - since;
+            EXPECT_EQ(got[k].first, c.days[k]) << line;
+            EXPECT_NEAR(got[k].second, length * 1440.0, 1.0) << c.days[k] << " in " << line;
+        }
+    }
+    // None for another body, nor for the Sun over more than ten days.
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"-b", "moon", "-s", "2026-03-18", "-n", "3"},
+          std::vector<std::string>{"-b", "sun", "-s", "2026-03-18", "-n", "12"}}) {
+        args.insert(args.end(), {"--plot", "chart.svg", "-f", "csv"});
+        CliResult r = run_cli(dir, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(read_file(dir + "/chart.svg").find("Day length"), std::string::npos) << args[1];
+    }
+    remove_tree(dir);
+}
+
+// A chart of more events than it can mark: of each kind at most 2000
+// marks, each at an event of its name, spread over the whole span (the
+// four phases all among them), and the rest counted in the legend, so that
+// marks and counts add up to the listing's events. Sixty years of phases,
+// and 3000 daily rows with their rise, transit and set.
+TEST(CliChart, MarksCappedAndTheRestCounted)
+{
+    std::string dir = site_dir();
+    const double a1960 = iso_jd("1960-01-01T00:00:00Z");
+    struct {
+        std::vector<std::string> args;
+        double a, b;   // the chart's span (UT); NaN: the first and last row's
+    } cases[] = {
+        {{"-b", "moon", "--events=phases", "-s", "1960-01-01", "-n", "22000"}, a1960,
+         a1960 + 22000},
+        {{"-b", "sun", "-s", "2000-01-01", "-n", "3000"}, NAN, NAN},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-f", "csv", "--plot", "chart.svg"});
+        CliResult r = run_cli(dir, args, {}, 300);
+        ASSERT_EQ(r.status, 0) << r.err;
+        double a = c.a, b = c.b;
+        if (std::isnan(a)) {
+            a = num(csv_rows(r.out).front()["jd"]);
+            b = num(csv_rows(r.out).back()["jd"]);
+        }
+        std::map<std::string, std::vector<double>> want;   // x of each event, by name
+        std::map<std::string, long long> per_kind;
+        for (const ChartEvent &e : chart_events(r.out, a, b)) {
+            want[e.name].push_back(chart_x(e.jd, a, b));
+            per_kind[mark_kind(e.name)]++;
+        }
+        std::string svg = read_file(dir + "/chart.svg");
+        std::map<std::string, long long> counted = unmarked_counts(svg);
+        std::map<std::string, std::vector<double>> drawn;   // x of each mark, by kind
+        std::set<std::string> names;
+        for (const SvgMark &m : svg_marks(svg)) {
+            drawn[mark_kind(m.label)].push_back(m.x);
+            names.insert(m.label);
+            std::vector<double> &w = want[m.label];
+            std::sort(w.begin(), w.end());
+            auto near = std::lower_bound(w.begin(), w.end(), m.x - 0.06);
+            EXPECT_TRUE(near != w.end() && *near <= m.x + 0.06)
+                << m.label << " marked at x " << m.x << " where there is none";
+        }
+        for (const auto &k : per_kind) {
+            long long marked = static_cast<long long>(drawn[k.first].size());
+            EXPECT_LE(marked, 2000) << k.first;
+            EXPECT_EQ(marked + counted[k.first], k.second) << k.first;
+            EXPECT_GT(counted[k.first], 0) << k.first;
+            if (marked >= 10) {
+                EXPECT_GT(*std::max_element(drawn[k.first].begin(), drawn[k.first].end()),
+                          60.0 + 0.9 * 920.0)
+                    << k.first << " marked only early in the span";
+            }
+        }
+        if (per_kind.count("phases") != 0) {
+            EXPECT_EQ(names.size(), 4u) << "not every phase among the marks";
+        }
+    }
+    remove_tree(dir);
+}
+
+// The chart of several objects: each curve its own colour, its marks in
+// that colour, and a legend line with its name (escaped for XML); one
+// object's chart has no legend and keeps its colours. A span of 5e18 days
+// makes a chart too, with no overflow.
+TEST(CliChart, SeveralCurvesHaveTheirColoursAndALegend)
+{
+    std::string dir = make_tempdir();
+    orvik::CliZone utc;
+    ASSERT_TRUE(orvik::cli_zone("UTC", &utc));
+    const double j = 2461041.5;
+    const char *const labels[3] = {"The Sun", "The Moon", "A&B<\x01\xff"};
+    struct {
+        int curves;
+        double start, end;
+    } cases[] = {{1, j, j + 2}, {3, j, j + 2}, {2, -5.0e18, j}};
+    for (const auto &c : cases) {
+        orvik::chart_begin(c.start, c.end);
+        for (int i = 0; i < c.curves; i++) {
+            EXPECT_EQ(orvik::chart_curve(labels[i]), i);
+            for (int k = 0; k <= 100; k++) {
+                double t = c.start + (c.end - c.start) * k / 100.0;
+                double h = 40.0 * std::sin(k / 8.0 + i) + 5.0 * i;
+                orvik::chart_sample(i, t, h, h);
+            }
+            orvik::chart_mark(i, c.start + (c.end - c.start) * (0.2 + 0.3 * i), "rise");
+        }
+        std::FILE *f = std::fopen((dir + "/api.svg").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(orvik::chart_write(f, "Altitudes", "UT", utc, false));
+        std::fclose(f);
+        std::string cmd = "cd " + shell_quote(dir) + " && xmllint --noout api.svg 2> xml.err";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << read_file(dir + "/xml.err");
+        std::string svg = read_file(dir + "/api.svg");
+        std::vector<std::string> colours;
+        std::regex line("<polyline fill=\"none\" stroke=\"([^\"]+)\"");
+        for (std::sregex_iterator m(svg.begin(), svg.end(), line), end; m != end; ++m)
+            colours.push_back((*m)[1].str());
+        ASSERT_EQ(colours.size(), static_cast<std::size_t>(c.curves));
+        EXPECT_EQ(std::set<std::string>(colours.begin(), colours.end()).size(), colours.size());
+        std::vector<SvgMark> marks = svg_marks(svg);
+        ASSERT_EQ(marks.size(), static_cast<std::size_t>(c.curves));
+        std::sort(marks.begin(), marks.end(),
+                  [](const SvgMark &x, const SvgMark &y) { return x.x < y.x; });
+        for (int i = 0; i < c.curves; i++) {
+            EXPECT_EQ(marks[i].colour, c.curves == 1 ? "#c33" : colours[i]) << i;
+            std::string escaped = std::regex_replace(
+                std::regex_replace(std::regex_replace(labels[i], std::regex("&"), "&amp;"),
+                                   std::regex("<"), "&lt;"),
+                std::regex("[\x01\xff]"), "\xef\xbf\xbd");
+            EXPECT_EQ(svg.find(">" + escaped + "</text>") != std::string::npos, c.curves > 1)
+                << labels[i];
+        }
+        if (c.curves == 1) {
+            EXPECT_EQ(colours[0], "#36a");
+        }
     }
     remove_tree(dir);
 }
@@ -1306,38 +2085,57 @@ TEST(CliInstall, RunsFromAnotherDirectory)
 // reader's report is one "orvik: " line on standard error, none of it on
 // standard output, the status 1, and no chart is left behind. The
 // record and its dates come from the file itself (its first two words are
-// the Julian days it covers).
+// the Julian days it covers). A record zeroed fails its date words; a
+// coefficient of 1e307 (the Earth-Moon barycentre's first, word 231) puts
+// the Earth where no body can be, which once gave the Sun's rows and then
+// the dialogue's boundary line, or a star at a wrong place with status 0.
 TEST(CliErrors, DamagedRecordMidRun)
 {
-    const int bad = 10;               // data record zeroed, from 0
+    struct {
+        const char *what;
+        int record;                   // data record damaged, from 0
+        const char *body;
+        bool zeroed;                  // else word 231 is 1e307
+    } cases[] = {
+        {"zeroed", 10, "moon", true},
+        {"1e307 in the Earth-Moon barycentre", 766, "sun", false},     // from 2027-01-19
+        {"1e307 in the Earth-Moon barycentre", 766, "star:Sirius", false},
+    };
     std::string dir = site_dir();
-    double span[2];
-    std::string de = de405_zeroed_record(bad, span);
-    ASSERT_FALSE(de.empty());
-    ASSERT_TRUE(span[0] > 2.0e6 && span[0] < 3.0e6 && span[1] > span[0]) << span[0];
-    write_file(dir + "/zero.bin", de);
-    // Rows from five days before the record into it.
-    int y, m, d;
-    double fd;
-    ASSERT_EQ(eraJd2cal(span[0] - 5.0, 0.0, &y, &m, &d, &fd), 0);
-    char start[32];
-    std::snprintf(start, sizeof start, "%04d-%02d-%02d", y, m, d);
-    for (const char *format : {"table", "csv", "json"}) {
-        std::remove((dir + "/chart.svg").c_str());
-        CliResult r = run_cli(dir, {"--ephemeris", "zero.bin", "-b", "moon", "-s", start, "-n",
-                                    "20", "-f", format, "--plot", "chart.svg"});
-        EXPECT_EQ(r.status, 1) << format;
-        EXPECT_EQ(r.err, "orvik: DE file zero.bin is damaged at data record " +
-                             std::to_string(bad) + "\n")
-            << format;
-        EXPECT_EQ(r.out.find("damaged"), std::string::npos) << format << r.out;
-        EXPECT_FALSE(std::ifstream(dir + "/chart.svg").good()) << format;
+    const std::string stars = data_path("star.cat");
+    for (const auto &c : cases) {
+        double span[2];
+        std::string de = c.zeroed ? de405_zeroed_record(c.record, span)
+                                  : de405_with_word(c.record, 231, 1e307, span);
+        ASSERT_FALSE(de.empty());
+        ASSERT_TRUE(span[0] > 2.0e6 && span[0] < 3.0e6 && span[1] > span[0]) << span[0];
+        write_file(dir + "/bad.bin", de);
+        // Rows from five days before the record into it.
+        int y, m, d;
+        double fd;
+        ASSERT_EQ(eraJd2cal(span[0] - 5.0, 0.0, &y, &m, &d, &fd), 0);
+        char start[32];
+        std::snprintf(start, sizeof start, "%04d-%02d-%02d", y, m, d);
+        const std::string what = std::string(c.what) + " " + c.body;
+        for (const char *format : {"table", "csv", "json"}) {
+            std::remove((dir + "/chart.svg").c_str());
+            CliResult r = run_cli(dir, {"--ephemeris", "bad.bin", "--star-catalogue", stars, "-b",
+                                        c.body, "-s", start, "-n", "20", "-f", format, "--plot",
+                                        "chart.svg"});
+            EXPECT_EQ(r.status, 1) << what << " " << format;
+            EXPECT_EQ(r.err, "orvik: DE file bad.bin is damaged at data record " +
+                                 std::to_string(c.record) + "\n")
+                << what << " " << format;
+            EXPECT_EQ(r.out.find("damaged"), std::string::npos) << what << " " << format << r.out;
+            EXPECT_EQ(r.out.find("boundary"), std::string::npos) << what << " " << format << r.out;
+            EXPECT_FALSE(std::ifstream(dir + "/chart.svg").good()) << what << " " << format;
+        }
+        // The same rows before the record are whole.
+        CliResult ok = run_cli(dir, {"--ephemeris", "bad.bin", "--star-catalogue", stars, "-b",
+                                     c.body, "-s", start, "-n", "3", "-f", "csv", "--no-riseset"});
+        EXPECT_EQ(ok.status, 0) << what << ok.err;
+        EXPECT_EQ(csv_rows(ok.out).size(), 3u) << what;
     }
-    // The same rows before the record are whole.
-    CliResult ok = run_cli(dir, {"--ephemeris", "zero.bin", "-b", "moon", "-s", start, "-n", "3",
-                                 "-f", "csv", "--no-riseset"});
-    EXPECT_EQ(ok.status, 0) << ok.err;
-    EXPECT_EQ(csv_rows(ok.out).size(), 3u);
     remove_tree(dir);
 }
 
@@ -1375,6 +2173,95 @@ TEST(CliErrors, UnwritableStandardOutput)
         ASSERT_EQ(std::system(cmd.c_str()), 0) << what;
         EXPECT_EQ(std::atoi(read_file(dir + "/.status").c_str()), c.status) << what;
         EXPECT_EQ(read_file(dir + "/.stderr"), c.err) << what;
+    }
+    remove_tree(dir);
+}
+
+// A billion rows asked for into an output that takes none: the first
+// failed write ends the run at once with the system's reason and status 1,
+// in every format and for an events listing; a pipe whose reader has gone
+// ends it through SIGPIPE, or, with SIGPIPE ignored, through the write's
+// EPIPE. The timeout is generous; a run that wrote on would take days.
+TEST(CliErrors, FullOrClosedOutputStopsAtTheFirstFailedWrite)
+{
+    std::string dir = site_dir();
+    const std::string rows = " -b sun -s 2000-01-01 -t 1s -n 1000000000";
+    const std::string full = "orvik: cannot write standard output: No space left on device\n";
+    struct {
+        const char *what;
+        std::string args;
+        const char *shell;   // %s: the command; its status goes to .status
+        int status;
+        std::string err;
+    } cases[] = {
+        {"full, table", rows, "%s > /dev/full", 1, full},
+        {"full, csv", rows + " -f csv", "%s > /dev/full", 1, full},
+        {"full, json", rows + " -f json", "%s > /dev/full", 1, full},
+        {"full, events", " -b moon --events -s 1970-01-01 -n 30000", "%s > /dev/full", 1, full},
+        {"closed descriptor", rows, "%s >&-", 1,
+         "orvik: cannot write standard output: Bad file descriptor\n"},
+        {"reader gone, SIGPIPE ignored", rows, "trap '' PIPE; (%s; echo $? > .status) | true",
+         1, "orvik: cannot write standard output: Broken pipe\n"},
+        {"reader gone, SIGPIPE taken", rows, "(%s; echo $? > .status) | true", 128 + SIGPIPE,
+         ""},
+    };
+    for (const auto &c : cases) {
+        std::remove((dir + "/.status").c_str());
+        std::string run = "timeout -s KILL 120 " + shell_quote(ORVIK_EXE) + c.args +
+                          " 2> .stderr < /dev/null";
+        char shell[512];
+        std::snprintf(shell, sizeof shell, c.shell, run.c_str());
+        std::string script = shell;
+        if (script.find(".status") == std::string::npos)
+            script += "; echo $? > .status";
+        std::string cmd = "cd " + shell_quote(dir) + " && sh -c " + shell_quote(script);
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << c.what;
+        EXPECT_EQ(std::atoi(read_file(dir + "/.status").c_str()), c.status) << c.what;
+        EXPECT_EQ(read_file(dir + "/.stderr"), c.err) << c.what;
+    }
+    remove_tree(dir);
+}
+
+// Text from a catalogue reaches the table's heading with its control bytes
+// (C0, DEL, C1, raw or in UTF-8) and the bytes that are not UTF-8 as \xNN,
+// so that no escape sequence reaches a terminal; printable UTF-8 stays as
+// it is; so do the messages that name it.
+TEST(CliFormats, TableShowsControlBytesAsHex)
+{
+    std::string dir = site_dir();
+    const std::string line = split_lines(read_file(data_path("star.cat")))[0];
+    const std::string fields = line.substr(0, line.rfind(' ') + 1);
+    struct {
+        std::string name;    // as the catalogue holds it
+        std::string shown;   // as the table shows it
+    } cases[] = {
+        {"Red\x1b[31mStar\x07", "Red\\x1b[31mStar\\x07"},
+        {"Csi\xc2\x9b" "2J", "Csi\\xc2\\x9b2J"},
+        {"Raw\x9b" "2J\x7f", "Raw\\x9b2J\\x7f"},
+        {"Bad\xff\xfe", "Bad\\xff\\xfe"},
+        {"Sk\xc3\xa4rv\xc3\xa9", "Sk\xc3\xa4rv\xc3\xa9"},
+    };
+    for (const auto &c : cases) {
+        write_file(dir + "/odd.cat", fields + c.name + "\n");
+        CliResult r = run_cli(dir, {"-b", "star:#1", "--star-catalogue", "odd.cat", "-s",
+                                    "2026-06-01", "-n", "2"});
+        ASSERT_EQ(r.status, 0) << c.shown << r.err;
+        std::vector<std::string> lines = split_lines(r.out);
+        ASSERT_GE(lines.size(), 1u);
+        EXPECT_EQ(lines[0], c.shown) << r.out;
+        for (unsigned char b : r.out)
+            EXPECT_TRUE(b == '\n' || (b >= 0x20 && b != 0x7f)) << c.shown << ": byte " << int(b);
+        for (std::size_t k = 0; k + 1 < r.out.size(); k++)
+            EXPECT_FALSE(static_cast<unsigned char>(r.out[k]) == 0xc2 &&
+                         static_cast<unsigned char>(r.out[k + 1]) >= 0x80 &&
+                         static_cast<unsigned char>(r.out[k + 1]) <= 0x9f)
+                << c.shown;
+        // The messages of a name that two entries hold show it the same way.
+        write_file(dir + "/odd.cat", fields + c.name + "\n" + fields + c.name + "\n");
+        r = run_cli(dir, {"-b", "star:" + c.name, "--star-catalogue", "odd.cat"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "orvik: 2 stars in odd.cat match '" + c.shown + "':\n  #1 " + c.shown +
+                             "\n  #2 " + c.shown + "\n");
     }
     remove_tree(dir);
 }

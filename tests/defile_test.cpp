@@ -364,6 +364,21 @@ const std::vector<DamagedRecord> damaged_records = {
     {"InfiniteMoonCoefficient", 3,
      [](std::string &b) { put_f64(b, word_at(1, 441 + 5), HUGE_VAL, LE); }},
     {"NanMarsCoefficient", 4, [](std::string &b) { put_f64(b, word_at(1, 309 + 12), std::nan(""), LE); }},
+    // Finite coefficients that put an item where it cannot be: the bound of
+    // each item's size, read from its coefficients' sum.
+    {"EarthMoonBarycentreCoefficientOf1e307", 0,
+     [](std::string &b) { put_f64(b, word_at(1, 231), 1e307, LE); }},
+    {"SunTwiceAsFarAsNeptune", 0, [](std::string &b) { put_f64(b, word_at(1, 753), 1.2e11, LE); }},
+    {"MoonTwoMillionKmFromTheEarth", 3,
+     [](std::string &b) { put_f64(b, word_at(1, 441), 2.0e6, LE); }},
+    {"MarsCoefficientOf1e307", 4,
+     [](std::string &b) { put_f64(b, word_at(1, 309 + 12), 1e307, LE); }},
+    {"NutationOfTwoRadians", 0, [](std::string &b) { put_f64(b, word_at(1, 819), 2.0, LE); }},
+    // The file's own librations reach psi = 5086 rad at its last record; a
+    // psi of 1e5 rad lies beyond any that its ends allow, and damages the
+    // record for every item read from it.
+    {"LibrationPsiFarBeyondTheFilesEnds", 0,
+     [](std::string &b) { put_f64(b, word_at(1, 899 + 2 * 10), 1.0e5, LE); }},
 };
 
 class DamagedRecordTest : public ::testing::TestWithParam<DamagedRecord> {};

@@ -389,4 +389,37 @@ TEST(JplDialogue, DatesOutsideTheFileEndTheProgram)
     }
 }
 
+// An ISO 8601 date and time to the millisecond of the Julian day jd, by ERFA.
+std::string iso(double jd)
+{
+    int y, m, d, hmsf[4];
+    EXPECT_EQ(eraD2dtf("TT", 3, jd, 0.0, &y, &m, &d, hmsf), 0);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", y, m, d, hmsf[0], hmsf[1],
+                  hmsf[2], hmsf[3]);
+    return buf;
+}
+
+// On the command line, whose standard output carries its rows, a date
+// outside the file is said on standard error with the date and the file's
+// span in TT, and ends the run with status 1.
+TEST(JplCommandLine, DateOutsideTheFileIsSaidOnStandardError)
+{
+    const double dates[] = {firstjd - 0.25, lastjd + 1.5};
+    for (double jd : dates) {
+        const std::string said = "orvik: " + iso(jd) + " is outside the ephemeris file " +
+                                 data_path("de200.bin") + " (" + iso(firstjd) + " to " +
+                                 iso(lastjd) + ")\n";
+        auto sun_at = [jd] {
+            use_file(data_path("de200.bin"));
+            stdout_rows = true;
+            double rect[3];
+            double polar[3];
+            kepjpl(jd, nullptr, rect, polar);
+            std::exit(0);
+        };
+        EXPECT_EXIT(sun_at(), ::testing::ExitedWithCode(1), ::testing::Eq(said));
+    }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // Start-up: orvik.ini, the site's geocentric coordinates, eph.ans.
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <erfa.h>
@@ -156,7 +157,8 @@ TEST(IniRanges, EachLineAndItsMessage)
 
 // The command line's silent reader refuses what start-up refuses: the
 // number of the first line out of its range, with the reason; a number too
-// large for its type, or infinite, is out of range, NaN is no number.
+// large for its type, or infinite, is out of range; NaN is no number, which
+// the silent reader refuses too (start-up keeps the default).
 TEST(ReadiniValues, OverflowIsOutOfRangeAndNanIsNoNumber)
 {
     const std::vector<std::string> site = {"-71.13", "42.17", "0", "20", "1013", "0", "0",
@@ -171,8 +173,8 @@ TEST(ReadiniValues, OverflowIsOutOfRangeAndNanIsNoNumber)
         {6, "99999999999999999999", 6, "time-scale flag 99999999999999999999 is not 0, 1 or 2"},
         {7, "1e400", 7, "Delta T 1e400 is outside -1000000 ... 1000000"},
         {7, "-Infinity", 7, "Delta T -Infinity is outside -1000000 ... 1000000"},
-        {1, "nan", 0, ""},
-        {7, "NAN", 0, ""},
+        {1, "nan", 1, "\"nan\" is not a number"},
+        {7, "NAN", 7, "\"NAN\" is not a number"},
     };
     std::string dir = make_tempdir();
     for (const Case &c : cases) {
@@ -185,7 +187,7 @@ TEST(ReadiniValues, OverflowIsOutOfRangeAndNanIsNoNumber)
         EXPECT_EQ(readini_values((dir + "/orvik.ini").c_str(), &v, msg, sizeof msg), c.refused)
             << c.text;
         EXPECT_STREQ(msg, c.msg) << c.text;
-        if (c.refused == 0) {   // the NaN line keeps what v held
+        if (std::strstr(c.msg, "is not a number") != nullptr) {   // it keeps what v held
             EXPECT_EQ(c.line == 1 ? v.tlong : v.dtgiven, c.line == 1 ? 1.0 : 7.0) << c.text;
             EXPECT_EQ(v.glat, 42.17);
         }

@@ -188,8 +188,11 @@ static int catalogue_entry(const char *file, int lines, const char *key, const c
         if (found > 1) {
             std::fclose(f);
             complain("%d %ss in %s match '%s':", found, kind, file, key);
-            for (int k = 0; k < found && k < MAXLISTED; k++)
-                std::fprintf(stderr, "  #%ld %s\n", m[k].entry, m[k].name);
+            std::string shown;
+            for (int k = 0; k < found && k < MAXLISTED; k++) {
+                terminal_text(m[k].name, &shown);
+                std::fprintf(stderr, "  #%ld %s\n", m[k].entry, shown.c_str());
+            }
             if (found > MAXLISTED)
                 std::fprintf(stderr, "  ...\n");
             return EXIT_USAGE;

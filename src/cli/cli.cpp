@@ -21,6 +21,7 @@ constexpr double SPARE_DAYS = 1.0;     // ephemeris beyond the first and last ro
 constexpr double END_SLACK = 1.0e-9;   // days by which a last row may pass --end (rounding)
 constexpr double EVENT_SPARE = 3.0;    // ephemeris beyond the days of an events listing, days
 constexpr std::size_t HEADING_NAMES = 100;   // the heading's line of bodies, characters at most
+constexpr double DATE_REACH = 4.0e8;   // days: |JD| of the dates read, years to 999999 and more
 
 // True when name ends in ".svg", in any case.
 static bool svg_name(const char *name)
@@ -84,6 +85,18 @@ static bool write_meta(std::FILE *f, const std::vector<std::string> &bodies, con
         meta.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
     std::fputs(text.c_str(), f);
     return output_close(f);
+}
+
+// The shortest step (days) that keeps the rows from first to far (Julian
+// days, far finite or not) apart: twice the spacing of the doubles at the
+// larger of them, so that rounding each row's instant cannot merge two.
+// Rows beyond DATE_REACH are refused by the span check, which says so.
+static double date_resolution(double first, double far)
+{
+    double reach = std::fabs(first);
+    if (std::fabs(far) > reach)
+        reach = std::fmin(std::fabs(far), DATE_REACH);
+    return 2.0 * (std::nextafter(reach, INFINITY) - reach);
 }
 
 // TDT of the instant jd of the run's scale.
@@ -188,6 +201,11 @@ static int run_command(int argc, char **argv)
             complain("a time zone does not go with Terrestrial Time");
             return EXIT_USAGE;
         }
+        if (cli_zone_counts_leaps(o.tz)) {
+            complain("zone %s counts leap seconds; use UTC or a zone without the right/ prefix",
+                     o.tz);
+            return EXIT_USAGE;
+        }
         if (!cli_zone(o.tz, &run.zone)) {
             complain("unknown time zone '%s' (a zone such as Europe/London, or +10:00)", o.tz);
             return EXIT_USAGE;
@@ -252,20 +270,29 @@ static int run_command(int argc, char **argv)
             complain("too many days");
             return EXIT_USAGE;
         }
-    } else if (o.end != nullptr) {
-        double last;
-        if (end_date(o.end, run, &last) != 0)
+    } else {
+        // The farthest row: at --end, or the last of --count.
+        double far = first + static_cast<double>(count - 1) * step;
+        if (o.end != nullptr && end_date(o.end, run, &far) != 0)
             return EXIT_USAGE;
-        double steps = std::floor((last - first) / step + END_SLACK);
-        if (steps < 0.0) {
-            complain("the end lies %s the start", step > 0.0 ? "before" : "after");
-            return EXIT_USAGE;
-        }
-        if (!(steps < 9.0e15)) {
-            complain("too many steps to the end");
+        double resolution = date_resolution(first, far);
+        if (std::fabs(step) < resolution) {
+            complain("step '%s' is shorter than the resolution of the dates (%.2g s): the rows "
+                     "would repeat the same instant", o.step, resolution * SECDAY);
             return EXIT_USAGE;
         }
-        count = static_cast<long long>(steps) + 1;
+        if (o.end != nullptr) {
+            double steps = std::floor((far - first) / step + END_SLACK);
+            if (steps < 0.0) {
+                complain("the end lies %s the start", step > 0.0 ? "before" : "after");
+                return EXIT_USAGE;
+            }
+            if (!(steps < 9.0e15)) {
+                complain("too many steps to the end");
+                return EXIT_USAGE;
+            }
+            count = static_cast<long long>(steps) + 1;
+        }
     }
     double last = first + static_cast<double>(count - 1) * step;
 
@@ -306,16 +333,23 @@ static int run_command(int argc, char **argv)
     }
     // The reader's report of a damaged record names defile.
     std::snprintf(defile, sizeof defile, "%s", ephem.c_str());
-    double lo = tdt_of(step > 0 ? first : last), hi = tdt_of(step > 0 ? last : first);
-    double spare = SPARE_DAYS;
+    // The span of the rows: their instants in the run's own scale inside the
+    // file (far outside it the Delta T formula can bring a TT back in), and
+    // their TT inside it with the spare.
+    double earliest = step > 0 ? first : last, latest = step > 0 ? last : first;
+    double spare = SPARE_DAYS, widen = 0.0;
     if (o.events) {
         // A zone's day starts up to a day from its date's 0h UT, and the
         // searches of a day reach a day or two beyond it.
-        lo = tdt_of(day0) - 1.0;
-        hi = tdt_of(day0 + static_cast<double>(count)) + 1.0;
+        earliest = day0;
+        latest = day0 + static_cast<double>(count);
+        widen = 1.0;
         spare = EVENT_SPARE;
     }
-    if (!(lo - spare >= JDb && hi + spare <= JDe)) {
+    bool inside = earliest - widen >= JDb && latest + widen <= JDe;
+    if (inside)
+        inside = tdt_of(earliest) - widen - spare >= JDb && tdt_of(latest) + widen + spare <= JDe;
+    if (!inside) {
         char a[CLITIME], b[CLITIME];
         cli_format_time(JDb, run.zone, true, false, a, sizeof a);
         cli_format_time(JDe, run.zone, true, false, b, sizeof b);
@@ -388,7 +422,7 @@ static int run_command(int argc, char **argv)
 // when the run cannot be done, standard output (closed or full) included.
 int cli(int argc, char **argv)
 {
-    deerrlines = true;
+    stdout_rows = true;
     int status = run_command(argc, argv);
     if (status == 0 && !console_written())
         status = EXIT_RUN;

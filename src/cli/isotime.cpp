@@ -108,29 +108,95 @@ static bool parse_offset(const char **s, long *seconds)
     return true;
 }
 
-// True when path is a regular file of the zone database's compiled form,
-// which starts with the four bytes "TZif" (RFC 8536); the database's
-// tables and sources beside the zones (zone1970.tab, leapseconds) are not.
-// It is opened without blocking, so that a FIFO cannot make the run wait.
-static bool tzif_file(const char *path)
+// The compiled zone file's header (RFC 8536): "TZif", the version, and
+// from byte 20 six 32-bit big-endian counts, the third of them that of the
+// leap-second records; a version 2 or later file repeats the header after
+// the version-1 data block.
+constexpr std::size_t TZIF_HEADER = 44;   // bytes
+constexpr int TZIF_LEAPS = 2;             // index of the leap-second count
+
+// The counts of the TZif header at b: isutcnt, isstdcnt, leapcnt, timecnt,
+// typecnt, charcnt.
+static void tzif_counts(const unsigned char *b, unsigned long long counts[6])
+{
+    for (int k = 0; k < 6; k++) {
+        const unsigned char *c = b + 20 + 4 * k;
+        counts[k] = (static_cast<unsigned long long>(c[0]) << 24) | (c[1] << 16) | (c[2] << 8) |
+                    c[3];
+    }
+}
+
+// The leap-second records that the file path of the zone database's
+// compiled form holds: their count in its headers (any version's). -1 when
+// path is not a regular file that starts with the four bytes "TZif" (the
+// database's tables and sources beside the zones, zone1970.tab or
+// leapseconds, are not). It is opened without blocking, so that a FIFO
+// cannot make the run wait.
+static long long tzif_leaps(const char *path)
 {
     int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return -1;
     struct stat st;
-    char magic[4];
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-              ::read(fd, magic, sizeof magic) == static_cast<ssize_t>(sizeof magic) &&
-              std::memcmp(magic, "TZif", sizeof magic) == 0;
+    unsigned char head[TZIF_HEADER];
+    long long leaps = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+        std::memcmp(head, "TZif", 4) == 0) {
+        unsigned long long n[6];
+        tzif_counts(head, n);
+        leaps = static_cast<long long>(n[TZIF_LEAPS]);
+        if (head[4] >= '2') {
+            // The version-1 data block: times and their type indices, the
+            // types, the abbreviations, the leap records (two 32-bit words),
+            // the standard and UT indicators.
+            const unsigned long long block = n[3] * 5 + n[4] * 6 + n[5] + n[2] * 8 + n[1] + n[0];
+            unsigned char second[TZIF_HEADER];
+            if (::pread(fd, second, sizeof second, static_cast<off_t>(TZIF_HEADER + block)) ==
+                    static_cast<ssize_t>(sizeof second) &&
+                std::memcmp(second, "TZif", 4) == 0) {
+                tzif_counts(second, n);
+                leaps += static_cast<long long>(n[TZIF_LEAPS]);
+            }
+        }
+    }
     ::close(fd);
-    return ok;
+    return leaps;
+}
+
+// The zone file of the zone name text into path (size bytes): TZDIR/text,
+// TZDIR being /usr/share/zoneinfo unless the environment names another.
+// False for a name that cannot be a zone of the database (empty, absolute,
+// with "..", too long).
+static bool zone_path(const char *text, char *path, std::size_t size)
+{
+    if (text[0] == '\0' || text[0] == '/' || std::strstr(text, "..") != nullptr ||
+        std::strlen(text) >= CLIZONE)
+        return false;
+    const char *dir = std::getenv("TZDIR");
+    int n = std::snprintf(path, size, "%s/%s", dir != nullptr && *dir ? dir : "/usr/share/zoneinfo",
+                          text);
+    return n > 0 && static_cast<std::size_t>(n) < size;
+}
+
+// cli_zone_counts_leaps: true when text names a zone of the zone database
+// that counts leap seconds in its clock: one of the right/ tree, or any
+// whose compiled file holds leap-second records. Its clock is not UT plus
+// an offset, so the command line refuses it.
+bool cli_zone_counts_leaps(const char *text)
+{
+    char path[4096 + CLIZONE];
+    if (!zone_path(text, path, sizeof path))
+        return false;
+    return std::strncmp(text, "right/", 6) == 0 || tzif_leaps(path) > 0;
 }
 
 // cli_zone: sets *zone from text: a fixed offset ("+10:00", "-0330"), "UTC"
 // or "Z", or the name of a zone of the system's zone database (the file
 // TZDIR/name, TZDIR being /usr/share/zoneinfo unless the environment names
-// another), which is then made the process's zone for the C library's
-// conversions. Returns false for anything else.
+// another) that does not count leap seconds (cli_zone_counts_leaps), which
+// is then made the process's zone for the C library's conversions. Returns
+// false for anything else.
 bool cli_zone(const char *text, CliZone *zone)
 {
     zone->kind = ZONE_UT;
@@ -148,14 +214,9 @@ bool cli_zone(const char *text, CliZone *zone)
         zone->offset = seconds;
         return true;
     }
-    if (text[0] == '\0' || text[0] == '/' || std::strstr(text, "..") != nullptr ||
-        std::strlen(text) >= sizeof zone->name)
-        return false;
-    const char *dir = std::getenv("TZDIR");
     char path[4096 + CLIZONE];
-    std::snprintf(path, sizeof path, "%s/%s", dir != nullptr && *dir ? dir : "/usr/share/zoneinfo",
-                  text);
-    if (!tzif_file(path))
+    if (!zone_path(text, path, sizeof path) || tzif_leaps(path) != 0 ||
+        std::strncmp(text, "right/", 6) == 0)
         return false;
     if (::setenv("TZ", text, 1) != 0)
         return false;

@@ -16,10 +16,13 @@
 namespace orvik {
 
 constexpr int CURVE_POINTS = 1500;     // chart samples of a span of a few days
-constexpr double CURVE_DAYS = 8.0;     // longest span drawn as a curve, days
+// The longest span drawn as a curve, with night and the twilights shaded
+// behind it and, for the Sun, each day's length in the heading, days.
+constexpr double CURVE_DAYS = 10.0;
 constexpr int BAND_BINS = 1500;        // chart bins of a longer span at most
 constexpr int BAND_SAMPLES = 24;       // samples per bin of the band
-constexpr int MAXMARKS = 600;          // rise, transit and set marks on a chart at most
+constexpr double SHORTEST_CHART = 1.0 / 24.0;   // a shorter span is charted over a day, days
+constexpr double DAY_SPARE = 3.0;      // ephemeris beyond a day whose length is found, days
 constexpr int SHOWN_WIDTH = 15;        // the table's column of the bodies' names, characters
 
 // The TT Julian day of the UT Julian day ut, through update with the
@@ -175,42 +178,191 @@ static double altitude_at(double jd, const CliBody &b)
     return top_alt;
 }
 
-// Samples the chart of the span first ... last: a curve for a few days, else
-// each bin's (a day, or more for a very long span) highest and lowest
-// altitude.
-static void sample_chart(double first, double last, CliRun &run)
+// The Sun's geocentric altitude (its centre, without refraction, degrees)
+// at jd (the run's scale), from its reduction as the listing runs it: the
+// altitude the rise, set and twilight searches compare with their
+// thresholds.
+static double sun_altitude_at(double jd)
 {
-    CliBody &body = run.bodies[0];
-    enter_body(body);
-    if (last - first < 1.0 / 24.0) {
+    JD = jd;
+    update();
+    kepler(TDT, &earth, rearth, eapolar);
+    dosun();
+    return r_alt * RTD;
+}
+
+// The Sun's geocentric altitude (degrees) at its rising and setting, the
+// threshold its searches take (with refraction or airless), from its
+// reduction at jd (the run's scale) with the Sun as the current object.
+static double sun_rising_at(double jd)
+{
+    std::int16_t code = objnum;
+    objnum = 0;
+    sun_altitude_at(jd);
+    objnum = code;
+    return r_h0 * RTD;
+}
+
+// The chart's time axis for instants first ... last of the run's scale (a
+// span under SHORTEST_CHART is widened to a day around it).
+struct ChartSpan {
+    double a, b;
+};
+static ChartSpan chart_span(double first, double last)
+{
+    if (!(last - first >= SHORTEST_CHART)) {
         first -= 0.5;
         last += 0.5;
     }
-    chart_begin(first, last);
-    double span = last - first;
-    if (span <= CURVE_DAYS) {
+    return {first, last};
+}
+
+// Samples curve of the chart of span with the altitude of body: a curve of
+// CURVE_POINTS + 1 points up to CURVE_DAYS, else each bin's (a day, or more
+// for a very long span) highest and lowest altitude. Floating arithmetic
+// throughout, so that any span gives a bounded number of samples.
+static void sample_curve(int curve, ChartSpan span, CliBody *body)
+{
+    enter_body(*body);
+    double length = span.b - span.a;
+    if (length <= CURVE_DAYS) {
         for (int k = 0; k <= CURVE_POINTS; k++) {
-            double t = first + span * k / CURVE_POINTS;
-            double h = altitude_at(t, body);
-            chart_sample(t, h, h);
+            double t = span.a + length * k / CURVE_POINTS;
+            double h = altitude_at(t, *body);
+            chart_sample(curve, t, h, h);
         }
-        leave_body(&body);
+        leave_body(body);
         return;
     }
-    int bins = static_cast<int>(std::ceil(span));
-    if (bins > BAND_BINS)
-        bins = BAND_BINS;
-    double width = span / bins;
-    for (int b = 0; b < bins; b++) {
+    double bins = std::fmin(std::ceil(length), static_cast<double>(BAND_BINS));
+    double width = length / bins;
+    for (int b = 0; b < static_cast<int>(bins); b++) {
         double lo = 90.0, hi = -90.0;
         for (int k = 0; k < BAND_SAMPLES; k++) {
-            double h = altitude_at(first + width * (b + (k + 0.5) / BAND_SAMPLES), body);
+            double h = altitude_at(span.a + width * (b + (k + 0.5) / BAND_SAMPLES), *body);
             lo = h < lo ? h : lo;
             hi = h > hi ? h : hi;
         }
-        chart_sample(first + width * (b + 0.5), lo, hi);
+        chart_sample(curve, span.a + width * (b + 0.5), lo, hi);
     }
-    leave_body(&body);
+    leave_body(body);
+}
+
+static const CliRun *zone_run = nullptr;   // the run whose days an events listing counts
+
+// Offset (days) from UT of the clock whose days an events listing counts at
+// the UT instant ut: the zone's, or Delta T for days of Terrestrial Time.
+static double days_offset(double ut)
+{
+    return zone_run->tt ? tt_of_ut(ut) - ut : cli_offset_days(ut, zone_run->zone, false);
+}
+
+// The UT instant of 0h of the day of the run's clock whose Julian date of
+// 0h is local: local less the clock's offset there, found by iteration as
+// the offset changes with the date.
+static double day_start_ut(double local)
+{
+    double ut = local - days_offset(local);
+    for (int pass = 0; pass < 3; pass++)
+        ut = local - days_offset(ut);
+    return ut;
+}
+
+// The Sun's risings and settings of one day, as the events give them.
+struct SunDay {
+    std::vector<std::pair<double, bool>> crossings;   // UT, true for a rising
+    bool up_all_day = false;
+    bool known = true;                                // every search settled
+};
+
+// Keeps a rising or setting of the Sun for its day's length.
+static void sun_event(const skyevent *e, void *ctx)
+{
+    SunDay *day = static_cast<SunDay *>(ctx);
+    bool rise = std::strcmp(e->name, "rise") == 0, set = std::strcmp(e->name, "set") == 0;
+    if ((rise || set) && !e->converged)
+        day->known = false;
+    else if (rise || set)
+        day->crossings.push_back({e->ut, rise});
+    else if (std::strcmp(e->name, "circumpolar") == 0)
+        day->up_all_day = true;
+}
+
+// The time (days) the Sun spends above its rising altitude in the day of
+// the run's clock whose 0h is the Julian date local, from its risings and
+// settings that day (the events' own); NaN when a search did not settle or
+// the ephemeris does not reach DAY_SPARE beyond the day.
+static double day_length(double local, const CliRun &run)
+{
+    double start = day_start_ut(local), end = day_start_ut(local + 1.0);
+    if (!(tt_of_ut(start) - DAY_SPARE >= JDb && tt_of_ut(end) + DAY_SPARE <= JDe))
+        return NAN;
+    SunDay day;
+    bool ut_days = !run.tt && run.zone.kind == ZONE_UT;
+    events(dosun, local, 1, 0.0, ut_days ? nullptr : days_offset, EV_RISESET, sun_event, &day);
+    if (!day.known)
+        return NAN;
+    if (day.crossings.empty())
+        return day.up_all_day ? end - start : 0.0;
+    // Up from the day's start when the first crossing is a setting.
+    bool up = !day.crossings.front().second;
+    double since = start, length = 0.0;
+    for (const auto &c : day.crossings) {
+        if (up && !c.second)
+            length += c.first - since;
+        since = c.first;
+        up = c.second;
+    }
+    return up ? length + end - since : length;
+}
+
+// Night and the twilights behind the chart of span: in time, from the
+// Sun's altitude at the curve's instants, for a span drawn as a curve; as
+// zones of altitude behind the Sun's own daily bands. For the Sun (one of
+// the bodies) over a curve's span, the heading's day lengths, of each day of
+// the run's clock whose noon the span holds. Leaves the Sun the object of
+// the reductions when it is one of the bodies.
+static void shade_chart(ChartSpan span, const CliRun &run)
+{
+    double length = span.b - span.a;
+    auto is_sun = [](const CliBody &b) { return b.code == 0; };
+    auto the_sun = std::find_if(run.bodies.begin(), run.bodies.end(), is_sun);
+    bool sun = the_sun != run.bodies.end();
+    if (sun)
+        enter_body(*the_sun);   // the day lengths' searches take the Sun's threshold
+    if (length > CURVE_DAYS) {
+        if (sun)
+            chart_twilight(sun_rising_at(span.a), true);
+        return;
+    }
+    chart_twilight(sun_rising_at(span.a), false);
+    for (int k = 0; k <= CURVE_POINTS; k++) {
+        double t = span.a + length * k / CURVE_POINTS;
+        chart_sun(t, sun_altitude_at(t));
+    }
+    if (!sun)
+        return;
+    zone_run = &run;
+    // The clock's Julian dates: those of the run's scale plus the zone's offset.
+    auto local_of = [&](double t) {
+        return run.tt ? t : t + cli_offset_days(t, run.zone, false);
+    };
+    double day = std::floor(local_of(span.a) - 0.5) + 0.5;
+    double last = local_of(span.b);
+    for (; day + 0.5 <= last; day += 1.0) {
+        if (day + 0.5 < local_of(span.a))
+            continue;
+        double noon_ut = day_start_ut(day + 0.5);
+        char text[CLITIME];
+        cli_format_time(run.tt ? tt_of_ut(noon_ut) : noon_ut, run.zone, run.tt, true, text,
+                        sizeof text);
+        // The month and day of the date before the clock time.
+        char *blank = std::strchr(text, ' ');
+        if (blank != nullptr)
+            *blank = '\0';
+        std::size_t n = std::strlen(text);
+        chart_day_length(n >= 5 ? text + n - 5 : text, day_length(day, run));
+    }
 }
 
 // The fields of an events row, in their order.
@@ -229,21 +381,9 @@ struct BodyEvent {
 // What the rows of an events listing are written with.
 struct EventsOut {
     const CliRun *run;
-    bool marks;                                             // collect marks for the chart
-    std::vector<std::pair<double, std::string>> daily;     // rise, transit, twilight marks
-    std::vector<std::pair<double, std::string>> others;    // phases, seasons, apsides
     std::vector<BodyEvent> found;                           // of the window under way
     int body;                                               // whose events are being found
 };
-
-static const CliRun *zone_run = nullptr;   // the run whose days an events listing counts
-
-// Offset (days) from UT of the clock whose days an events listing counts at
-// the UT instant ut: the zone's, or Delta T for days of Terrestrial Time.
-static double days_offset(double ut)
-{
-    return zone_run->tt ? tt_of_ut(ut) - ut : cli_offset_days(ut, zone_run->zone, false);
-}
 
 // Keeps an event of the body whose events are being found (ctx).
 static void keep_event(const skyevent *e, void *ctx)
@@ -255,11 +395,10 @@ static void keep_event(const skyevent *e, void *ctx)
 // Writes one event of the body b as a row: its time in the run's scale and
 // zone, the body as --body spells it (the table's name in the table), its
 // name ("... did not converge" for a search that did not), its value
-// (degrees, or km for perigee and apogee) and its azimuth (degrees); keeps
-// it for the chart's marks.
-static void event_row(const skyevent *e, const CliBody &b, EventsOut *out)
+// (degrees, or km for perigee and apogee) and its azimuth (degrees); marks
+// it on the chart's curve (-1: none).
+static void event_row(const skyevent *e, const CliBody &b, const CliRun &run, int curve)
 {
-    const CliRun &run = *out->run;
     CliCell cells[NEFIELDS];
     double t = run.tt ? e->tt : e->ut;
     cli_format_time(t, run.zone, run.tt, false, cells[E_TIME].text, CLITEXT);
@@ -279,24 +418,36 @@ static void event_row(const skyevent *e, const CliBody &b, EventsOut *out)
 
     bool day_row = std::strcmp(e->name, "circumpolar") == 0 ||
                    std::strcmp(e->name, "never rises") == 0;
-    if (!out->marks || !e->converged || day_row)
-        return;
-    bool daily = std::strcmp(e->name, "rise") == 0 || std::strcmp(e->name, "set") == 0 ||
-                 std::strstr(e->name, "transit") != nullptr ||
-                 std::strstr(e->name, "dawn") != nullptr || std::strstr(e->name, "dusk") != nullptr;
-    std::vector<std::pair<double, std::string>> &v = daily ? out->daily : out->others;
-    // Past MAXMARKS the daily marks are dropped (too dense to read).
-    if (!daily || v.size() <= static_cast<std::size_t>(MAXMARKS))
-        v.push_back({t, e->name});
+    if (curve >= 0 && e->converged && !day_row)
+        chart_mark(curve, t, e->name);
+}
+
+// The chart's curves of the run's bodies, begun over span: one named as
+// the heading names a single body, else each by the table's name.
+static std::vector<int> begin_chart(ChartSpan span, const CliRun &run)
+{
+    chart_begin(span.a, span.b);
+    std::vector<int> curves;
+    for (const CliBody &b : run.bodies)
+        curves.push_back(chart_curve(run.several ? b.shown : b.name));
+    return curves;
+}
+
+// The curves of the run's bodies sampled over span, and the sky's shades.
+static void end_chart(const std::vector<int> &curves, ChartSpan span, CliRun &run)
+{
+    for (std::size_t k = 0; k < run.bodies.size(); k++)
+        sample_curve(curves[k], span, &run.bodies[k]);
+    shade_chart(span, run);
 }
 
 // The events listing of count days of the run's clock from day0 (0h of the
 // first, a Julian date of that clock), of the given kinds (each body's of
 // those that apply to it), in the format with the heading's lines; with
-// chart set, the chart's samples over those days and the events' marks (the
-// daily ones only up to MAXMARKS). The events of several bodies are found a
-// window of EVWINDOW days at a time, body after body, and written in time
-// order, those of one instant in the order of the bodies.
+// chart set, the chart of those days with the events' marks. The events of
+// several bodies are found a window of EVWINDOW days at a time, body after
+// body, and written in time order, those of one instant in the order of the
+// bodies.
 void list_events(int format, const char *const heading[NHEADING], int timewidth, CliRun &run,
                  bool chart, double day0, long long count, int kinds)
 {
@@ -314,9 +465,14 @@ void list_events(int format, const char *const heading[NHEADING], int timewidth,
     else
         writer_begin(format, EFIELDS, NEFIELDS, single, sizeof single / sizeof single[0],
                      heading, NHEADING);
+    // The chart's span: the listed days on the run's clock.
+    double a = run.tt ? day0 : day0 - cli_offset_days(day0, run.zone, false);
+    ChartSpan span = chart_span(a, a + static_cast<double>(count));
+    std::vector<int> curves;
+    if (chart)
+        curves = begin_chart(span, run);
     EventsOut out;
     out.run = &run;
-    out.marks = chart;
     zone_run = &run;
     bool ut_days = !run.tt && run.zone.kind == ZONE_UT;
     for (long long first = 0; first < count; first += EVWINDOW) {
@@ -334,31 +490,21 @@ void list_events(int format, const char *const heading[NHEADING], int timewidth,
         std::stable_sort(out.found.begin(), out.found.end(),
                          [](const BodyEvent &x, const BodyEvent &y) { return x.e.ut < y.e.ut; });
         for (const BodyEvent &f : out.found) {
-            out.marks = chart && f.body == 0;
-            event_row(&f.e, run.bodies[static_cast<std::size_t>(f.body)], &out);
+            const std::size_t k = static_cast<std::size_t>(f.body);
+            event_row(&f.e, run.bodies[k], run, chart ? curves[k] : -1);
         }
     }
     writer_end();
-    if (chart) {
-        // The chart's span: the listed days on the run's clock.
-        double a = run.tt ? day0 : day0 - cli_offset_days(day0, run.zone, false);
-        double b = a + static_cast<double>(count);
-        sample_chart(a, b, run);
-        if (out.daily.size() <= static_cast<std::size_t>(MAXMARKS))
-            for (const auto &m : out.daily)
-                chart_mark(m.first, m.second.c_str());
-        for (const auto &m : out.others)
-            chart_mark(m.first, m.second.c_str());
-    }
+    if (chart)
+        end_chart(curves, span, run);
 }
 
 // The table of count rows from first at the given step (days; last the
-// instant of the last row), in the format with the heading's lines;
-// with chart set, the chart's samples over the rows and, for up to
-// MAXMARKS of them, the marks of the rows' rise, transit and set. Several
-// bodies give at each instant a row of each, in their order, with the body
-// field; the table shows the instant once above its rows. Rows below
-// --above are left out.
+// instant of the last row), in the format with the heading's lines; with
+// chart set, the chart of the rows' span with the marks of their rise,
+// transit and set. Several bodies give at each instant a row of each, in
+// their order, with the body field; the table shows the instant once above
+// its rows. Rows below --above are left out.
 void list_rows(int format, const char *const heading[NHEADING], int timewidth, CliRun &run,
                bool chart, double first, double last, double step, long long count)
 {
@@ -397,12 +543,15 @@ void list_rows(int format, const char *const heading[NHEADING], int timewidth, C
         writer_begin(format, FIELDS, NFIELDS, columns, sizeof columns / sizeof columns[0],
                      heading, NHEADING);
     CliCell cells[NFIELDS], srow[NFIELDS + 1];
-    bool marks = chart && count * 3 <= MAXMARKS;
-    std::vector<std::pair<double, const char *>> pending;
+    ChartSpan span = chart_span(step > 0 ? first : last, step > 0 ? last : first);
+    std::vector<int> curves;
+    if (chart)
+        curves = begin_chart(span, run);
     for (long long i = 0; i < count; i++) {
         double jd = first + static_cast<double>(i) * step;
         bool grouped = false;   // the instant's line is written
-        for (CliBody &b : run.bodies) {
+        for (std::size_t k = 0; k < run.bodies.size(); k++) {
+            CliBody &b = run.bodies[k];
             enter_body(b);
             bool made = make_row(jd, run, b, cells);
             leave_body(&b);
@@ -414,28 +563,26 @@ void list_rows(int format, const char *const heading[NHEADING], int timewidth, C
                 if (!grouped)
                     writer_group(cells[F_TIME].brief);
                 grouped = true;
-                for (int k = 0; k < NFIELDS; k++)
-                    srow[several_field(k)] = cells[k];
+                for (int f = 0; f < NFIELDS; f++)
+                    srow[several_field(f)] = cells[f];
                 std::snprintf(srow[S_BODY].text, CLITEXT, "%s", b.spelt);
                 std::snprintf(srow[S_BODY].brief, CLITEXT, "%s", b.shown);
                 writer_row(srow);
             }
-            if (!marks || !run.riseset || &b != &run.bodies[0])
+            if (!chart || !run.riseset)
                 continue;
+            // Neighbouring rows find the same events; the chart marks each once.
             if (ok_trnsit)
-                pending.push_back({run.tt ? tt_of_ut(t_trnsit) : t_trnsit, "transit"});
+                chart_mark(curves[k], run.tt ? tt_of_ut(t_trnsit) : t_trnsit, "transit");
             if (f_riseset && ok_rise)
-                pending.push_back({run.tt ? tt_of_ut(t_rise) : t_rise, "rise"});
+                chart_mark(curves[k], run.tt ? tt_of_ut(t_rise) : t_rise, "rise");
             if (f_riseset && ok_set)
-                pending.push_back({run.tt ? tt_of_ut(t_set) : t_set, "set"});
+                chart_mark(curves[k], run.tt ? tt_of_ut(t_set) : t_set, "set");
         }
     }
     writer_end();
-    if (chart) {
-        sample_chart(step > 0 ? first : last, step > 0 ? last : first, run);
-        for (const auto &m : pending)
-            chart_mark(m.first, m.second);
-    }
+    if (chart)
+        end_chart(curves, span, run);
 }
 
 // Writes the chart, when there is one, to plot (the file named name) and

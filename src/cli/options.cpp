@@ -2,12 +2,14 @@
 // that need no file (format, step, count, kinds of events), the site, Delta T
 // and the end date, and the messages on standard error of a wrong one.
 #include <getopt.h>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include "protos.h"
 
 #ifndef ORVIK_VERSION
@@ -16,15 +18,23 @@
 
 namespace orvik {
 
-// One line on standard error, "orvik: " and the message.
+// One line on standard error, "orvik: " and the message, its text as a
+// terminal shows it (terminal_text): a name from a catalogue, a settings
+// file or the command line cannot act on the terminal.
 void complain(const char *format, ...)
 {
-    std::va_list ap;
+    std::va_list ap, again;
     va_start(ap, format);
-    std::fputs("orvik: ", stderr);
-    std::vfprintf(stderr, format, ap);
-    std::fputc('\n', stderr);
+    va_copy(again, ap);
+    int n = std::vsnprintf(nullptr, 0, format, ap);
     va_end(ap);
+    std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+    if (n > 0)
+        std::vsnprintf(&text[0], text.size() + 1, format, again);
+    va_end(again);
+    std::string shown;
+    terminal_text(text.c_str(), &shown);
+    std::fprintf(stderr, "orvik: %s\n", shown.c_str());
 }
 
 // Prints the command line's usage on standard output.
@@ -45,9 +55,10 @@ static void usage()
         "  -e, --end DATE         last row at or before DATE (instead of --count)\n"
         "      --no-riseset       leave out transit, rise and set\n"
         "      --scale ut|tt      time scale of the dates given and printed\n"
-        "      --tz ZONE          zone of the dates: Australia/Sydney, +10:00 (default UT)\n"
+        "      --tz ZONE          zone of the dates: Australia/Sydney, +10:00 (default\n"
+        "                         UT; not the right/ zones, which count leap seconds)\n"
         "      --site LON,LAT[,HEIGHT]   longitude first: degrees east, then degrees\n"
-        "                         north, then metres (10.75,59.91,20 is Oslo)\n"
+        "                         north, then metres to 100 km (10.75,59.91,20 is Oslo)\n"
         "      --lon DEG, --lat DEG, --height M   the same one at a time (instead of\n"
         "                         --site); longitude east positive\n"
         "      --ini FILE         settings file (default ./orvik.ini, then\n"
@@ -70,28 +81,76 @@ static void usage()
         "                         twilight, seasons, phases, apsides (default: all that\n"
         "                         apply to the body)\n"
         "  -h, --help             this text\n"
-        "      --version          the version\n");
+        "      --version          the version\n"
+        "\n"
+        "Numbers are decimal, with an optional exponent (2e3); not 0x10, inf or nan.\n");
 }
 
-// The whole of text as a finite number.
-static bool whole_number(const char *text, double *x)
+// The heights of a site on the Earth, metres: from below the deepest ocean
+// floor to 100 km, the edge of space. The settings file's own range reaches
+// farther, for the dialogue.
+const IniRange cli_height_range = {3, "height", -12000.0, 1.0e5};
+
+// True when the whole of text is a decimal number: an optional sign, digits
+// with an optional decimal point (one digit at least), and an optional
+// exponent (e or E, an optional sign, digits).
+static bool decimal(const char *text)
 {
-    char *end;
-    errno = 0;
-    double v = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !std::isfinite(v) || std::strchr(text, ' ') != nullptr)
+    const char *p = text;
+    auto digits = [&p] {
+        const char *from = p;
+        while (std::isdigit(static_cast<unsigned char>(*p)))
+            p++;
+        return p != from;
+    };
+    if (*p == '+' || *p == '-')
+        p++;
+    bool mantissa = digits();
+    if (*p == '.') {
+        p++;
+        mantissa = digits() || mantissa;
+    }
+    if (!mantissa)
         return false;
-    *x = v;
-    return true;
+    if (*p == 'e' || *p == 'E') {
+        p++;
+        if (*p == '+' || *p == '-')
+            p++;
+        if (!digits())
+            return false;
+    }
+    return *p == '\0';
 }
 
-// The step: a number with d, h, m or s, or a plain number of days.
-static bool parse_step(const char *text, double *step)
+// option_number: the whole of text, a number of an option, into *x. The
+// number must be decimal; one too large for a double is infinite, for the
+// option's range to refuse. Returns 0; -1 for text that is no number
+// at all, for the caller to say what it wanted; EXIT_USAGE after saying
+// that it is not a decimal number for text that the C library would read
+// as one (hexadecimal, inf, nan, or with blanks before it).
+int option_number(const char *text, double *x)
+{
+    if (decimal(text)) {
+        *x = std::strtod(text, nullptr);
+        return 0;
+    }
+    char *end;
+    std::strtod(text, &end);
+    if (end == text || *end != '\0')
+        return -1;
+    complain("\"%s\" is not a decimal number", text);
+    return EXIT_USAGE;
+}
+
+// The step: a number with d, h, m or s, or a plain number of days, into
+// *step. Returns 0; -1 for text that is no step; EXIT_USAGE after its
+// message for a number that is not decimal.
+static int parse_step(const char *text, double *step)
 {
     char number[64];
     std::size_t n = std::strlen(text);
     if (n == 0 || n >= sizeof number)
-        return false;
+        return -1;
     std::strcpy(number, text);
     double unit = 1.0;
     switch (number[n - 1]) {
@@ -102,10 +161,11 @@ static bool parse_step(const char *text, double *step)
     default: break;
     }
     double x;
-    if (!whole_number(number, &x))
-        return false;
+    int got = option_number(number, &x);
+    if (got != 0)
+        return got;
     *step = x * unit;
-    return std::isfinite(*step);
+    return std::isfinite(*step) ? 0 : -1;
 }
 
 // The options of the command line into *o. Returns -1 when the run goes
@@ -224,8 +284,10 @@ int parse_values(const CliOptions &o, int *format, double *step, int *kinds, lon
         complain("unknown time scale '%s' (ut or tt)", o.scale);
         return EXIT_USAGE;
     }
-    if (!parse_step(o.step, step)) {
-        complain("step '%s' is not a number of days or a number with d, h, m or s", o.step);
+    int got = parse_step(o.step, step);
+    if (got != 0) {
+        if (got < 0)
+            complain("step '%s' is not a number of days or a number with d, h, m or s", o.step);
         return EXIT_USAGE;
     }
     if (*step == 0.0) {
@@ -271,11 +333,13 @@ int parse_values(const CliOptions &o, int *format, double *step, int *kinds, lon
 }
 
 // The site of --site, "LONGITUDE,LATITUDE[,HEIGHT]" (degrees east,
-// degrees, metres), into site, each within the range of its orvik.ini
-// line. Returns 0, or EXIT_USAGE after its message.
+// degrees, metres), into site, the longitude and latitude within the
+// ranges of their orvik.ini lines, the height within cli_height_range.
+// Returns 0, or EXIT_USAGE after its message.
 int parse_site(const char *text, double site[3])
 {
     char buf[256];
+    const char *written[3] = {nullptr, nullptr, nullptr};
     int fields = 0;
     bool good = std::strlen(text) < sizeof buf;
     if (good) {
@@ -286,7 +350,14 @@ int parse_site(const char *text, double site[3])
             char *comma = std::strchr(field, ',');
             if (comma != nullptr)
                 *comma = '\0';
-            good = fields < 3 && whole_number(field, &site[fields++]);
+            good = fields < 3;
+            if (good) {
+                int got = option_number(field, &site[fields]);
+                if (got > 0)
+                    return got;
+                good = got == 0;
+                written[fields++] = field;
+            }
             if (comma == nullptr)
                 break;
             field = comma + 1;
@@ -296,10 +367,10 @@ int parse_site(const char *text, double site[3])
         complain("site '%s' is not LONGITUDE,LATITUDE[,HEIGHT]", text);
         return EXIT_USAGE;
     }
-    // The ranges of orvik.ini's lines 1 to 3.
-    for (int k = 0; k < 3; k++) {
+    const IniRange *ranges[3] = {ini_range(1), ini_range(2), &cli_height_range};
+    for (int k = 0; k < fields; k++) {
         char msg[160];
-        if (range_message(ini_range(k + 1), site[k], msg, sizeof msg) != 0) {
+        if (range_message(ranges[k], site[k], msg, sizeof msg, written[k]) != 0) {
             complain("site '%s': %s", text, msg);
             return EXIT_USAGE;
         }
@@ -309,7 +380,8 @@ int parse_site(const char *text, double site[3])
 
 // site_options: the site of --site, or of --lon, --lat and --height (each
 // on its own, degrees east, degrees north, metres), into site, given[k]
-// set for each value given; each within the range of its orvik.ini line.
+// set for each value given; the longitude and latitude within the ranges
+// of their orvik.ini lines, the height within cli_height_range.
 // --site with any of the others is a mistake. Returns 0, or EXIT_USAGE after
 // its message.
 int parse_site_options(const CliOptions &o, double site[3], bool given[3])
@@ -317,6 +389,7 @@ int parse_site_options(const CliOptions &o, double site[3], bool given[3])
     const char *const one[3] = {o.lon, o.lat, o.height};
     const char *const option[3] = {"--lon", "--lat", "--height"};
     const char *const unit[3] = {"degrees east", "degrees north", "metres"};
+    const IniRange *const ranges[3] = {ini_range(1), ini_range(2), &cli_height_range};
     for (int k = 0; k < 3; k++)
         given[k] = false;
     if (o.site != nullptr) {
@@ -334,11 +407,14 @@ int parse_site_options(const CliOptions &o, double site[3], bool given[3])
         if (one[k] == nullptr)
             continue;
         char msg[160];
-        if (!whole_number(one[k], &site[k])) {
+        int got = option_number(one[k], &site[k]);
+        if (got > 0)
+            return got;
+        if (got < 0) {
             complain("%s '%s' is not a number of %s", option[k], one[k], unit[k]);
             return EXIT_USAGE;
         }
-        if (range_message(ini_range(k + 1), site[k], msg, sizeof msg) != 0) {
+        if (range_message(ranges[k], site[k], msg, sizeof msg) != 0) {
             complain("%s '%s': %s", option[k], one[k], msg);
             return EXIT_USAGE;
         }
@@ -353,7 +429,10 @@ int parse_above(const char *text, double *above)
 {
     static const IniRange altitude = {0, "altitude", -90.0, 90.0};
     char msg[160];
-    if (!whole_number(text, above)) {
+    int got = option_number(text, above);
+    if (got > 0)
+        return got;
+    if (got < 0) {
         complain("--above '%s' is not a number of degrees", text);
         return EXIT_USAGE;
     }
@@ -368,12 +447,14 @@ int parse_above(const char *text, double *above)
 // orvik.ini line. Returns 0, or EXIT_USAGE after its message.
 int parse_deltat(const char *text, double *delta_t)
 {
-    char msg[160];
-    if (!whole_number(text, delta_t)) {
-        complain("Delta T '%s' is not a number of seconds", text);
+    int got = option_number(text, delta_t);
+    if (got != 0) {
+        if (got < 0)
+            complain("Delta T '%s' is not a number of seconds", text);
         return EXIT_USAGE;
     }
-    if (range_message(ini_range(7), *delta_t, msg, sizeof msg) != 0) {
+    char msg[160];
+    if (range_message(ini_range(7), *delta_t, msg, sizeof msg, text) != 0) {
         complain("Delta T '%s': %s", text, msg);
         return EXIT_USAGE;
     }
@@ -386,13 +467,15 @@ int parse_deltat(const char *text, double *delta_t)
 int parse_weather(const char *text, int line, double *value)
 {
     const IniRange *r = ini_range(line);
-    char msg[160];
-    if (!whole_number(text, value)) {
-        complain("%s '%s' is not a number of %s", r->quantity, text,
-                 line == 4 ? "degrees Celsius" : "millibars");
+    int got = option_number(text, value);
+    if (got != 0) {
+        if (got < 0)
+            complain("%s '%s' is not a number of %s", r->quantity, text,
+                     line == 4 ? "degrees Celsius" : "millibars");
         return EXIT_USAGE;
     }
-    if (range_message(r, *value, msg, sizeof msg) != 0) {
+    char msg[160];
+    if (range_message(r, *value, msg, sizeof msg, text) != 0) {
         complain("%s '%s': %s", r->quantity, text, msg);
         return EXIT_USAGE;
     }

@@ -10,14 +10,16 @@ namespace orvik {
 constexpr int PATHSIZE = 4096;         // a file name, terminator included
 
 // The settings file of the run (--ini, else the one cli_findini finds),
-// read into *ini, its name into *settings (empty when there is none), and
-// the files of the run: the catalogues as named, else beside the settings
-// file, else the installed ones; the ephemeris file as named (a bare name,
-// "de405", found as bare_ephemeris finds it), else the settings file's
-// line 8 (a file so named is the one used, or refused: it is never
-// replaced by another), else an installed DE200 or DE405 file, else none
-// (*ephem empty: the caller says so once the arguments have been checked).
-// Returns 0, or EXIT_RUN after its message.
+// read into *ini (a line that is empty, holds no number or a value outside
+// its range, a height above cli_height_range included, is refused; a line
+// the file lacks keeps what *ini held), its name into *settings (empty
+// when there is none), and the files of the run: the catalogues as named,
+// else beside the settings file, else the installed ones; the ephemeris
+// file as named (a bare name, "de405", found as bare_ephemeris finds it),
+// else the settings file's line 8 (a file so named is the one used, or
+// refused: it is never replaced by another), else an installed DE200 or
+// DE405 file, else none (*ephem empty: the caller says so once the
+// arguments have been checked). Returns 0, or EXIT_RUN after its message.
 int find_files(const CliOptions &o, IniValues *ini, std::string *settings, std::string *starcat,
                std::string *orbitcat, std::string *ephem)
 {
@@ -39,8 +41,11 @@ int find_files(const CliOptions &o, IniValues *ini, std::string *settings, std::
             complain("cannot read the settings file %s", inipath);
             return EXIT_RUN;
         }
+        // A site of the command line is on the Earth.
+        if (refused == 0 && range_message(&cli_height_range, ini->height, msg, sizeof msg) != 0)
+            refused = cli_height_range.line;
         if (refused > 0) {
-            complain("the settings file %s, line %d: %s", inipath, refused, msg);
+            complain("%s line %d: %s", inipath, refused, msg);
             return EXIT_RUN;
         }
         directory_of(inipath, inidir, sizeof inidir);

@@ -1,8 +1,10 @@
 // Output of the command-line mode: rows of named fields streamed as an
 // aligned table, as CSV (RFC 4180 quoting) or as one JSON array of objects.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <nlohmann/json.hpp>
 #include "protos.h"
 
@@ -17,47 +19,115 @@ static int out_ncolumns = 0;
 static long out_rows = 0;
 static long out_groups = 0;
 
-// One CSV field: quoted when it holds a comma, a quote or a line end, each
-// quote doubled.
-static void csv_field(const char *text)
+// Writes text to standard output in one write of the stream and ends the
+// run at once if standard output did not take it (output_check): every row
+// is checked as it is written.
+static void emit(const std::string &text)
+{
+    errno = 0;
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    output_check();
+}
+
+// Appends one CSV field to out: quoted when it holds a comma, a quote or a
+// line end, each quote doubled.
+static void csv_field(const char *text, std::string *out)
 {
     if (std::strpbrk(text, ",\"\r\n") == nullptr) {
-        std::fputs(text, stdout);
+        *out += text;
         return;
     }
-    std::putchar('"');
+    *out += '"';
     for (const char *c = text; *c != '\0'; c++) {
         if (*c == '"')
-            std::putchar('"');
-        std::putchar(*c);
+            *out += '"';
+        *out += *c;
     }
-    std::putchar('"');
+    *out += '"';
 }
 
-// Adds column k of the table, text padded to width (to the right for
-// numbers), to line at n; returns the new length.
-static int table_cell(char *line, int n, const char *text, int width, bool right, int k)
+// The length of the UTF-8 sequence of a character at s that is printable
+// (not one of the C1 controls U+0080 to U+009F), or 0 when s does not start
+// one: a lead byte, its continuation bytes, no overlong form, no surrogate,
+// nothing beyond U+10FFFF.
+static int printable_utf8(const unsigned char *s)
 {
-    int got = std::snprintf(line + n, static_cast<std::size_t>(CLITABLE - n),
-                            right ? "%s%*s" : "%s%-*s", k > 0 ? " " : "", width, text);
-    if (got < 0)
-        return n;
-    return n + got < CLITABLE - 1 ? n + got : CLITABLE - 1;
+    int n;
+    unsigned long cp;
+    if (s[0] >= 0xC2 && s[0] <= 0xDF) {
+        n = 2;
+        cp = s[0] & 0x1Fu;
+    } else if (s[0] >= 0xE0 && s[0] <= 0xEF) {
+        n = 3;
+        cp = s[0] & 0x0Fu;
+    } else if (s[0] >= 0xF0 && s[0] <= 0xF4) {
+        n = 4;
+        cp = s[0] & 0x07u;
+    } else {
+        return 0;
+    }
+    for (int k = 1; k < n; k++) {
+        if ((s[k] & 0xC0u) != 0x80u)
+            return 0;
+        cp = (cp << 6) | (s[k] & 0x3Fu);
+    }
+    static const unsigned long least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp <= 0x9F)
+        return 0;
+    return n;
 }
 
-// Prints the table line of length n without its trailing blanks.
-static void end_line(char *line, int n)
+// terminal_text: text as the table and the messages show it, into out: the
+// control bytes (C0, DEL, the C1 controls) and the bytes that are not UTF-8
+// written as \xNN, so that text from a catalogue or a settings file cannot
+// act on the terminal.
+void terminal_text(const char *text, std::string *out)
 {
-    while (n > 0 && line[n - 1] == ' ')
-        n--;
-    line[n] = '\0';
-    std::printf("%s\n", line);
+    out->clear();
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
+    while (*s != '\0') {
+        int n = *s >= 0x20 && *s < 0x7F ? 1 : printable_utf8(s);
+        if (n == 0) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", *s);
+            *out += hex;
+            s++;
+        } else {
+            out->append(reinterpret_cast<const char *>(s), static_cast<std::size_t>(n));
+            s += n;
+        }
+    }
+}
+
+// Appends column k of the table to line: text as the table shows it,
+// padded to width (to the right for numbers).
+static void table_cell(std::string *line, const char *text, int width, bool right, int k)
+{
+    std::string shown;
+    terminal_text(text, &shown);
+    const std::size_t wide = static_cast<std::size_t>(width);
+    const std::size_t pad = shown.size() < wide ? wide - shown.size() : 0;
+    if (k > 0)
+        *line += ' ';
+    if (right)
+        line->append(pad, ' ');
+    *line += shown;
+    if (!right)
+        line->append(pad, ' ');
+}
+
+// Ends the table line without its trailing blanks.
+static void end_line(std::string *line)
+{
+    std::size_t n = line->find_last_not_of(' ');
+    line->resize(n == std::string::npos ? 0 : n + 1);
+    *line += '\n';
 }
 
 // writer_begin: starts the output in format (FORMAT_TABLE, FORMAT_CSV or
 // FORMAT_JSON) of rows of the nfields fields; the table shows the ncolumns
 // columns, under the nheading lines of heading. The arrays must live until
-// writer_end.
+// writer_end. A failed write ends the run (output_check).
 void writer_begin(int format, const CliField *fields, int nfields, const CliColumn *columns,
                   int ncolumns, const char *const *heading, int nheading)
 {
@@ -68,76 +138,84 @@ void writer_begin(int format, const CliField *fields, int nfields, const CliColu
     out_ncolumns = ncolumns;
     out_rows = 0;
     out_groups = 0;
+    std::string text;
     if (format == FORMAT_CSV) {
         for (int k = 0; k < nfields; k++) {
             if (k > 0)
-                std::putchar(',');
-            csv_field(fields[k].name);
+                text += ',';
+            csv_field(fields[k].name, &text);
         }
-        std::putchar('\n');
+        text += '\n';
     } else if (format == FORMAT_JSON) {
-        std::fputs("[", stdout);
+        text = "[";
     } else {
-        for (int k = 0; k < nheading; k++)
-            std::printf("%s\n", heading[k]);
-        std::putchar('\n');
-        char line[CLITABLE];
-        int n = 0;
-        for (int k = 0; k < ncolumns && n < CLITABLE - 1; k++)
-            n = table_cell(line, n, columns[k].heading, columns[k].width, columns[k].right, k);
-        end_line(line, n);
+        std::string shown;
+        for (int k = 0; k < nheading; k++) {
+            terminal_text(heading[k], &shown);
+            text += shown + "\n";
+        }
+        text += '\n';
+        std::string line;
+        for (int k = 0; k < ncolumns; k++)
+            table_cell(&line, columns[k].heading, columns[k].width, columns[k].right, k);
+        end_line(&line);
+        text += line;
     }
+    emit(text);
 }
 
 // writer_row: writes one row, cells[k] holding field k (an empty text is
-// an empty field: nothing in CSV, null in JSON).
+// an empty field: nothing in CSV, null in JSON). A failed write ends the
+// run at once (output_check).
 void writer_row(const CliCell *cells)
 {
+    std::string text;
     if (out_format == FORMAT_CSV) {
         for (int k = 0; k < out_nfields; k++) {
             if (k > 0)
-                std::putchar(',');
-            csv_field(cells[k].text);
+                text += ',';
+            csv_field(cells[k].text, &text);
         }
-        std::putchar('\n');
+        text += '\n';
     } else if (out_format == FORMAT_JSON) {
         nlohmann::ordered_json row = nlohmann::ordered_json::object();
         for (int k = 0; k < out_nfields; k++) {
-            const char *text = cells[k].text;
-            if (text[0] == '\0')
+            const char *value = cells[k].text;
+            if (value[0] == '\0')
                 row[out_fields[k].name] = nullptr;
             else if (out_fields[k].number)
-                row[out_fields[k].name] = std::strtod(text, nullptr);
+                row[out_fields[k].name] = std::strtod(value, nullptr);
             else
-                row[out_fields[k].name] = text;
+                row[out_fields[k].name] = value;
         }
         // Text that is not UTF-8 (a catalogue's name, a body as typed) gets
         // U+FFFD for its bad bytes, so that the output stays JSON.
-        std::printf("%s\n  %s", out_rows > 0 ? "," : "",
-                    row.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
-                        .c_str());
+        text = out_rows > 0 ? ",\n  " : "\n  ";
+        text += row.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     } else {
-        char line[CLITABLE];
-        int n = 0;
-        for (int k = 0; k < out_ncolumns && n < CLITABLE - 1; k++) {
+        for (int k = 0; k < out_ncolumns; k++) {
             const CliColumn &c = out_columns[k];
             const CliCell &cell = cells[c.field];
-            n = table_cell(line, n, cell.brief[0] != '\0' ? cell.brief : cell.text, c.width,
-                           c.right, k);
+            table_cell(&text, cell.brief[0] != '\0' ? cell.brief : cell.text, c.width, c.right,
+                       k);
         }
-        end_line(line, n);
+        end_line(&text);
     }
+    emit(text);
     out_rows++;
 }
 
 // writer_group: in the table, the line that heads the rows after it (the
 // instant of the rows of several bodies), after a blank line from the rows
-// of the group before; nothing in CSV and JSON, whose rows carry it.
+// of the group before; nothing in CSV and JSON, whose rows carry it. A
+// failed write ends the run (output_check).
 void writer_group(const char *line)
 {
     if (out_format != FORMAT_TABLE)
         return;
-    std::printf("%s%s\n", out_groups > 0 ? "\n" : "", line);
+    std::string shown;
+    terminal_text(line, &shown);
+    emit((out_groups > 0 ? "\n" : "") + shown + "\n");
     out_groups++;
 }
 
@@ -146,7 +224,7 @@ void writer_group(const char *line)
 void writer_end()
 {
     if (out_format == FORMAT_JSON)
-        std::printf("%s]\n", out_rows > 0 ? "\n" : "");
+        emit(out_rows > 0 ? "\n]\n" : "]\n");
 }
 
 }  // namespace orvik

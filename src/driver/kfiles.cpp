@@ -163,15 +163,13 @@ static int inivalue(std::FILE *f, int lineno, double *x)
     return 0;
 }
 
-// The ephemeris file name on the next line of f, its first blank-delimited
-// word, into name (DEFILE_SIZE bytes): any name the system can open fits.
-// Returns 1 when a name was read; 0 when the line is missing or blank, -1
-// when the word is too long to be a file name; name is then untouched.
-static int ininame(std::FILE *f, char name[DEFILE_SIZE])
+// The ephemeris file name of line, a line 8 of orvik.ini as read, its
+// first blank-delimited word, into name (DEFILE_SIZE bytes): any name the
+// system can open fits. Returns 1 when a name was read; -2 when the line
+// is blank, -1 when the word is too long to be a file name; name is then
+// untouched.
+static int name_of(const char *line, char name[DEFILE_SIZE])
 {
-    char line[DEFILE_SIZE + 1];
-    if (!iniline(f, line, sizeof line))
-        return 0;
     const char *word = line;
     while (std::isspace(static_cast<unsigned char>(*word)))
         word++;
@@ -179,12 +177,22 @@ static int ininame(std::FILE *f, char name[DEFILE_SIZE])
     while (word[n] != '\0' && !std::isspace(static_cast<unsigned char>(word[n])))
         n++;
     if (n == 0)
-        return 0;
+        return -2;
     if (n >= static_cast<std::size_t>(DEFILE_SIZE))
         return -1;
     std::memcpy(name, word, n);
     name[n] = '\0';
     return 1;
+}
+
+// The ephemeris file name on the next line of f into name (name_of).
+// Returns as name_of does, or 0 when the line is missing.
+static int ininame(std::FILE *f, char name[DEFILE_SIZE])
+{
+    char line[DEFILE_SIZE + 1];
+    if (!iniline(f, line, sizeof line))
+        return 0;
+    return name_of(line, name);
 }
 
 // readini: reads the site, weather, time scale, Delta T and ephemeris file
@@ -241,7 +249,7 @@ int readini(std::FILE *f)
     if (dtgiven != 0.0)
         std::printf("Using deltaT = %.2fs.\n", dtgiven);
 
-    if (ininame(f, defile) < 0)
+    if (ininame(f, defile) == -1)
         std::printf("orvik.ini line 8: the file name is longer than %d characters; it is not used\n",
                     DEFILE_SIZE - 1);
     return 0;
@@ -361,16 +369,29 @@ void geocentric(double height_m)
     trho = rho / aearth;
 }
 
+// Says in msg (size bytes) that line, a line of orvik.ini as read, is not
+// what it should be: its text in quotes, without a carriage return at its
+// end, and then what (" is not a number").
+static void line_is_not(const char *line, const char *what, char *msg, std::size_t size)
+{
+    int n = static_cast<int>(std::strlen(line));
+    if (n > 0 && line[n - 1] == '\r')
+        n--;
+    std::snprintf(msg, size, "\"%.*s\"%s", n, line, what);
+}
+
 // readini_values: reads the initialisation file path as readini reads its
 // lines, without printing anything: east longitude, geodetic latitude,
 // height, temperature, pressure, time-scale flag, Delta T and the
-// ephemeris file name into *v. A value whose line is missing or does not
-// start with a number keeps what *v held; v->jdflag_read and v->dename[0]
-// tell whether lines 6 and 8 gave one. Returns 0; -1 when the file cannot be
-// opened or read or is not a regular file; or the number of the first line
-// whose value lies outside its range (ini_range) or, for line 6, is not 0,
-// 1 or 2, or, for line 8, is too long to be a file name, with the reason in
-// msg (size bytes).
+// ephemeris file name into *v. A line that the file lacks keeps what *v
+// held; v->jdflag_read and v->dename[0] tell whether lines 6 and 8 gave
+// one. Returns 0; -1 when the file cannot be opened or read or is not a
+// regular file; or the number of the first line that is empty or does not
+// start with a number (NaN is none), whose value lies outside its range
+// (ini_range) or, for line 6, is not 0, 1 or 2, or, for line 8, is blank
+// or too long to be a file name, with the reason in msg (size bytes; the
+// line's text as read, quoted, when it holds no number). Such a line keeps
+// what *v held.
 int readini_values(const char *path, IniValues *v, char *msg, std::size_t size)
 {
     struct stat st;
@@ -386,8 +407,13 @@ int readini_values(const char *path, IniValues *v, char *msg, std::size_t size)
     const char *end;
     for (int k = 0; k < 5 && iniline(f, line, sizeof line); k++) {
         double x;
-        if (!scan_double(line, &x, &end))
+        if (!scan_double(line, &x, &end)) {
+            if (refused == 0) {
+                line_is_not(line, " is not a number", msg, size);
+                refused = k + 1;
+            }
             continue;
+        }
         number_text(line, end, written, sizeof written);
         if (refused == 0 && range_message(ini_range(k + 1), x, msg, size, written) != 0)
             refused = k + 1;
@@ -395,25 +421,45 @@ int readini_values(const char *path, IniValues *v, char *msg, std::size_t size)
     }
     long flag;
     v->jdflag_read = false;
-    if (iniline(f, line, sizeof line) && scan_integer(line, &flag, &end)) {
-        v->jdflag = flag;
-        v->jdflag_read = true;
-        if (refused == 0 && (flag < 0 || flag > 2)) {
-            number_text(line, end, written, sizeof written);
-            std::snprintf(msg, size, "time-scale flag %s is not 0, 1 or 2", written);
-            refused = 6;
+    if (iniline(f, line, sizeof line)) {
+        if (!scan_integer(line, &flag, &end)) {
+            if (refused == 0) {
+                line_is_not(line, " is not a number", msg, size);
+                refused = 6;
+            }
+        } else {
+            v->jdflag = flag;
+            v->jdflag_read = true;
+            if (refused == 0 && (flag < 0 || flag > 2)) {
+                number_text(line, end, written, sizeof written);
+                std::snprintf(msg, size, "time-scale flag %s is not 0, 1 or 2", written);
+                refused = 6;
+            }
         }
     }
     double x;
-    if (iniline(f, line, sizeof line) && scan_double(line, &x, &end)) {
-        number_text(line, end, written, sizeof written);
-        if (refused == 0 && range_message(ini_range(7), x, msg, size, written) != 0)
-            refused = 7;
-        v->dtgiven = x;
+    if (iniline(f, line, sizeof line)) {
+        if (!scan_double(line, &x, &end)) {
+            if (refused == 0) {
+                line_is_not(line, " is not a number", msg, size);
+                refused = 7;
+            }
+        } else {
+            number_text(line, end, written, sizeof written);
+            if (refused == 0 && range_message(ini_range(7), x, msg, size, written) != 0)
+                refused = 7;
+            v->dtgiven = x;
+        }
     }
     v->dename[0] = '\0';
-    if (ininame(f, v->dename) < 0 && refused == 0) {
-        std::snprintf(msg, size, "the file name is longer than %d characters", DEFILE_SIZE - 1);
+    char nameline[DEFILE_SIZE + 1];
+    int named = iniline(f, nameline, sizeof nameline) ? name_of(nameline, v->dename) : 0;
+    if (named < 0 && refused == 0) {
+        if (named == -1)
+            std::snprintf(msg, size, "the file name is longer than %d characters",
+                          DEFILE_SIZE - 1);
+        else
+            line_is_not(nameline, " names no ephemeris file", msg, size);
         refused = 8;
     }
     bool failed = std::ferror(f) != 0;

@@ -70,9 +70,9 @@ static double double_at(const unsigned char *b, bool swap)
     return x;
 }
 
-// Components of directory item i (from 0): two for the nutations, one for
-// TT-TDB, three for every other item.
-static int components(int i)
+// deitem_components: the components of directory item i (from 0): two for
+// the nutations, one for TT-TDB, three for every other item.
+int deitem_components(int i)
 {
     return i == 11 ? 2 : (i == 14 ? 1 : 3);
 }
@@ -80,7 +80,8 @@ static int components(int i)
 // The last word (counted from 1) of the block of directory item i of d.
 static std::int64_t block_end(const delayout &d, int i)
 {
-    return d.item[i][0] - 1 + static_cast<std::int64_t>(d.item[i][1]) * components(i) * d.item[i][2];
+    return d.item[i][0] - 1 +
+           static_cast<std::int64_t>(d.item[i][1]) * deitem_components(i) * d.item[i][2];
 }
 
 // True when the coefficient blocks of two items of d share a word: each
@@ -170,7 +171,7 @@ static int jplheader(const unsigned char *head, std::size_t n, std::int64_t file
             return refuse(why, size, "coefficient directory entry out of range");
         if (first < 3)   // words 1 and 2 are the record's first and last dates
             return refuse(why, size, "coefficient directory entries overlap");
-        std::int64_t end = first - 1 + static_cast<std::int64_t>(nc) * components(i) * subis;
+        std::int64_t end = first - 1 + static_cast<std::int64_t>(nc) * deitem_components(i) * subis;
         if (end > maxwords)
             return refuse(why, size, "record larger than the reader holds");
         if (end > last)
@@ -315,9 +316,9 @@ int dedescriptor()
 
 // deopen: opens the named file as the ephemeris file, without asking
 // anything and without printing. Returns 0 when the file opens and dehead
-// accepts it: the file then replaces any open before, and defd, JDb, JDe,
-// deinfo and the derived constants Clight, Clightaud and Rearthau are those
-// of the file. Returns -1 when it cannot be opened as a regular file, -2
+// accepts it: the file then replaces any open before (the reader forgets
+// the record it kept, deforget), and defd, JDb, JDe, deinfo and the derived
+// constants Clight, Clightaud and Rearthau are those of the file. Returns -1 when it cannot be opened as a regular file, -2
 // when it is not a usable ephemeris file; why (size bytes) then says why and
 // nothing is changed. The name is opened without blocking, so that a pipe
 // or device is refused at once, and without access-time updates, which
@@ -357,6 +358,7 @@ int deopen(const char *name, char *why, int size)
     if (defh >= 0)
         ::close(defh);
     defh = fd;
+    deforget();
     defd = static_cast<std::int16_t>(fd < 32767 ? fd : 32767);
     deinfo = lay;
     JDb = lay.start;

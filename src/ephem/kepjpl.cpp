@@ -14,7 +14,7 @@ namespace orvik {
 
 std::int16_t defd = 0;
 char defile[DEFILE_SIZE] = "";
-bool deerrlines = false;
+bool stdout_rows = false;
 double JDb = 2305424.5;
 double JDe = 2305424.5;
 double pobjb[3], vobjb[3], pobjh[3], vobjh[3], psunb[3], vsunb[3], pearthb[3], vearth[3];
@@ -24,7 +24,35 @@ constexpr int libitem = 13;           // the last item served: the lunar librati
 constexpr double DATE_TOL = 1.0e-6;   // days: a record's date words against its place
 constexpr int WHYSIZE = 100;          // a refusal's reason
 
+// The sizes no value of an item can exceed. A Chebyshev polynomial lies
+// within -1 ... 1 over its interval, so the sum of the absolute values of a
+// component's coefficients bounds the component over its sub-interval:
+// a record whose sums exceed these holds no ephemeris.
+constexpr double BODY_REACH = 1.0e11;   // km: Pluto's aphelion is 7.4e9 km from the Sun, and
+                                        // no body of a DE file goes 670 au from the barycentre
+constexpr double MOON_REACH = 1.0e6;    // km: the Moon keeps within 407000 km of the Earth
+constexpr double NUTATION_REACH = 1.0;  // radians: the nutations stay below 1e-4 rad
+constexpr double MANTLE_REACH = 1.0;    // radians/day: the lunar mantle's angular velocity
+                                        // (item 14) is the Moon's turn, 0.23 rad/day
+constexpr double TDB_REACH = 1.0;       // seconds: TT - TDB (item 15) stays within 2 ms
+// The librations' psi counts the Moon's turns (0.23 rad a day) since the
+// epoch of its angles, a size set by the file, not by the Moon: it is
+// bounded by what the file's first and last records hold (the turning goes
+// one way, so the angle is largest at an end of the file), doubled, and a
+// turn more for the two angles that only swing. Those end records
+// themselves are held to LIBRATION_REACH.
+constexpr double LIBRATION_MARGIN = 2.0;
+constexpr double LIBRATION_REACH = 1.0e8;   // radians: a million years of the Moon's turning
+
 static std::int32_t damaged = -1;     // the data record that last failed its checks
+
+// The data record last read and found sound, kept for the requests that
+// follow: the items of one date share a record, and steps of hours or days
+// come back to it.
+static double record[maxwords];
+static std::int32_t recorded = -1;    // its number, -1 when none is kept
+static bool libbounded = false;       // libbound holds the open file's libration bounds
+static double libbound[3];            // radians: bound of each libration angle's sum
 
 // deannounce: prints the opening lines of the ephemeris file just opened
 // (named by defile): its name, its first date and, for a file with a JPL
@@ -69,11 +97,11 @@ void deprompt()
 // dedamaged: reports the data record (counted from 0) that failed the
 // checks of the last evaluation and ends the program with status 1; the
 // step under way writes no eph.ans record. On the console, or on standard
-// error as an "orvik: " line when deerrlines is set (the command line, whose
-// standard output carries its data).
+// error as an "orvik: " line when stdout_rows is set (the command line,
+// whose standard output carries its data).
 void dedamaged()
 {
-    if (deerrlines)
+    if (stdout_rows)
         std::fprintf(stderr, "orvik: DE file %s is damaged at data record %ld\n", defile,
                      static_cast<long>(damaged));
     else
@@ -98,11 +126,9 @@ void swapend(double *x)
 // Where the coefficients of an item for one date lie in the file.
 struct cheblock {
     std::int32_t recno;   // data record, from 0
-    double recstart;      // first Julian date of the record
     double start;         // first Julian date of the sub-interval
     double length;        // days of the sub-interval
     int block;            // words of the record before the item's block
-    int words;            // words of the record through the end of the block
 };
 
 // The record and sub-interval of the Julian date jd (inside the file's
@@ -118,7 +144,6 @@ static void locate(double jd, int first, int nc, int subis, int ndim, cheblock *
         recno = deinfo.nrec - 1;
     double JD0 = recno * span + JDb;
     b->recno = recno;
-    b->recstart = JD0;
 
     double JDs = span / subis;
     int j = 0;
@@ -131,38 +156,128 @@ static void locate(double jd, int first, int nc, int subis, int ndim, cheblock *
     b->start = JD0;
     b->length = JDs;
     b->block = first - 1 + j * ndim * nc;
-    b->words = b->block + ndim * nc;
 }
 
-// Reads words 1 to b.words of record b.recno into rec, in one positioned
-// read, in the host's byte order. Records the record number for dedamaged.
-// Returns 0; -2 when the read falls short, the record's date words are not
-// the dates of its place, or a word of the block is not finite.
-static int read_block(const cheblock &b, double rec[maxwords])
+// deforget: forgets the record kept from the file open before and its
+// libration bounds; deopen calls it when it opens another file.
+void deforget()
 {
-    const std::size_t bytes = static_cast<std::size_t>(b.words) * sizeof rec[0];
+    recorded = -1;
+    libbounded = false;
+}
+
+// Reads data record recno whole into rec, in one positioned read, in the
+// host's byte order. Returns false when the read falls short or the
+// record's date words are not the dates of its place.
+static bool read_record(std::int32_t recno, double rec[maxwords])
+{
+    const std::size_t bytes = static_cast<std::size_t>(deinfo.recwords) * sizeof rec[0];
     const off_t at = static_cast<off_t>(deinfo.data0) +
-                     static_cast<off_t>(b.recno) * deinfo.recwords * static_cast<off_t>(8);
+                     static_cast<off_t>(recno) * deinfo.recwords * static_cast<off_t>(8);
     ssize_t got;
     do
         got = ::pread(dedescriptor(), rec, bytes, at);
     while (got < 0 && errno == EINTR);
-    damaged = b.recno;
     if (got != static_cast<ssize_t>(bytes))
-        return -2;
-    if (deinfo.swap) {
-        swapend(&rec[0]);
-        swapend(&rec[1]);
-        for (int i = b.block; i < b.words; i++)
+        return false;
+    if (deinfo.swap)
+        for (int i = 0; i < deinfo.recwords; i++)
             swapend(&rec[i]);
+    const double recstart = recno * deinfo.span + JDb;
+    return std::fabs(rec[0] - recstart) <= DATE_TOL &&
+           std::fabs(rec[1] - (recstart + deinfo.span)) <= DATE_TOL;
+}
+
+// The largest sum of absolute coefficients over the sub-intervals of
+// component k of directory item i (from 0) in rec; NaN when a coefficient
+// is not finite.
+static double item_sum(const double rec[maxwords], int i, int k)
+{
+    const int first = deinfo.item[i][0], nc = deinfo.item[i][1], subis = deinfo.item[i][2];
+    const int ndim = deitem_components(i);
+    double largest = 0.0;
+    for (int j = 0; j < subis; j++) {
+        const double *c = rec + first - 1 + (j * ndim + k) * nc;
+        double sum = 0.0;
+        for (int n = 0; n < nc; n++)
+            sum += std::fabs(c[n]);
+        if (!std::isfinite(sum))
+            return NAN;
+        largest = sum > largest ? sum : largest;
     }
-    if (!(std::fabs(rec[0] - b.recstart) <= DATE_TOL &&
-          std::fabs(rec[1] - (b.recstart + deinfo.span)) <= DATE_TOL))
-        return -2;
-    for (int i = b.block; i < b.words; i++)
-        if (!std::isfinite(rec[i]))
-            return -2;
-    return 0;
+    return largest;
+}
+
+// The bounds of the libration angles of the open file into libbound, from
+// its first and last data records (those that read soundly); LIBRATION_REACH
+// when neither does or the file has no librations.
+static void bound_librations()
+{
+    const int lib = libitem - 1;
+    for (double &b : libbound)
+        b = LIBRATION_REACH;
+    libbounded = true;
+    if (deinfo.item[lib][1] == 0)
+        return;
+    double largest[3] = {-1.0, -1.0, -1.0};
+    double rec[maxwords];
+    for (std::int32_t recno : {0, deinfo.nrec - 1}) {
+        if (!read_record(recno, rec))
+            continue;
+        for (int k = 0; k < 3; k++) {
+            double sum = item_sum(rec, lib, k);
+            if (sum <= LIBRATION_REACH && sum > largest[k])
+                largest[k] = sum;
+        }
+    }
+    for (int k = 0; k < 3; k++)
+        if (largest[k] >= 0.0)
+            libbound[k] = std::fmin(LIBRATION_MARGIN * largest[k] + 2.0 * PI, LIBRATION_REACH);
+}
+
+// The bound of the sums of component k of directory item i (from 0).
+static double item_reach(int i, int k)
+{
+    switch (i) {
+    case 9: return MOON_REACH;
+    case 11: return NUTATION_REACH;
+    case 12: return libbound[k];
+    case 13: return MANTLE_REACH;
+    case 14: return TDB_REACH;
+    default: return BODY_REACH;
+    }
+}
+
+// True when every coefficient of every item of rec is finite and every
+// component lies within its item's reach.
+static bool record_sound(const double rec[maxwords])
+{
+    for (int i = 0; i < deitems; i++) {
+        if (deinfo.item[i][1] == 0)
+            continue;
+        for (int k = 0; k < deitem_components(i); k++)
+            if (!(item_sum(rec, i, k) <= item_reach(i, k)))
+                return false;
+    }
+    return true;
+}
+
+// The data record recno, read and checked on its first request and kept.
+// Records the record number for dedamaged. Returns the record, or null when
+// the read falls short, its date words are not the dates of its place, or
+// a coefficient is not finite or lies beyond its item's reach.
+static const double *data_record(std::int32_t recno)
+{
+    if (recno == recorded)
+        return record;
+    if (!libbounded)
+        bound_librations();
+    damaged = recno;
+    recorded = -1;
+    if (!read_record(recno, record) || !record_sound(record))
+        return nullptr;
+    recorded = recno;
+    return record;
 }
 
 // The Chebyshev series of ndim components of nc coefficients each (cofs,
@@ -206,10 +321,11 @@ static void chebyshev(const double *cofs, int nc, int ndim, double t, double len
 // p[1] receive the nutation in longitude and in obliquity (radians) and
 // v[0], v[1] their rates (radians/day). Item 13: p receives the libration
 // angles phi, theta, psi (radians), v their rates (radians/day). The file,
-// named by defile, is opened on the first call (deprompt). Each call reads
-// from the file afresh, in one positioned read from the record's date
-// words through the item's last coefficient, and uses the record only when
-// its date words are the dates of its place and the words read are finite.
+// named by defile, is opened on the first call (deprompt). A data record
+// is read whole on its first request and kept for the requests that follow
+// (data_record); it is used only when its date words are the dates of its
+// place and every item's coefficients are finite and within the item's
+// physical size.
 // Returns 0; -1 for a date outside the span of the file (its last instant
 // is inside) or an item the file does not carry, p and v unchanged; -2 for
 // a record that fails the checks (dedamaged reports it), p and v unchanged.
@@ -229,8 +345,8 @@ int jpl(double jd, int iobj, double *p, double *v)
     const int ndim = iobj == 12 ? 2 : 3;
     cheblock b;
     locate(jd, first, nc, subis, ndim, &b);
-    double rec[maxwords];
-    if (read_block(b, rec) != 0)
+    const double *rec = data_record(b.recno);
+    if (rec == nullptr)
         return -2;
     double t = (jd - b.start) / b.length;
     t = 2.0 * t - 1.0;
@@ -238,18 +354,40 @@ int jpl(double jd, int iobj, double *p, double *v)
     return 0;
 }
 
+// deoutside: reports the date jd (the file's dynamical time), outside the
+// open ephemeris file, and ends the program with status 1: on the console
+// with the dialogue's boundary line, or, when stdout_rows is set (the
+// command line), on standard error as an "orvik: " line naming the date,
+// the file and its span, ISO 8601 dates in TT.
+void deoutside(double jd)
+{
+    if (!stdout_rows) {
+        std::printf("Error, DE file boundary violation\n");
+        finish_failed();
+    }
+    CliZone ut;
+    ut.kind = ZONE_UT;
+    ut.offset = 0;
+    ut.name[0] = '\0';
+    char date[CLITIME], first[CLITIME], last[CLITIME];
+    cli_format_time(jd, ut, true, false, date, sizeof date);
+    cli_format_time(JDb, ut, true, false, first, sizeof first);
+    cli_format_time(JDe, ut, true, false, last, sizeof last);
+    std::fprintf(stderr, "orvik: %s is outside the ephemeris file %s (%s to %s)\n", date, defile,
+                 first, last);
+    finish_failed();
+}
+
 // Evaluates body iobj at J into p and v; a failure ends the program: a
-// date outside the ephemeris file with the boundary message, a damaged
+// date outside the ephemeris file with its report (deoutside), a damaged
 // record with its report (dedamaged).
 static void jplorend(double J, int iobj, double *p, double *v)
 {
     int r = jpl(J, iobj, p, v);
     if (r == -2)
         dedamaged();
-    if (r != 0) {
-        std::printf("Error, DE file boundary violation\n");
-        finish_failed();
-    }
+    if (r != 0)
+        deoutside(J);
 }
 
 // kepjpl: the position of a body from the ephemeris file at the Julian date

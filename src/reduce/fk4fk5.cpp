@@ -32,11 +32,12 @@ static const double Mat[6][6] = {
 // seconds per century), and el has its right ascension and declination
 // (radians), proper motions (radians per Julian century), parallax
 // (radians), radial velocity (km/s; changed only when the parallax is
-// positive) and epoch (J2000) of FK5. Prints "Converting to FK5 system".
-// Returns 0.
+// positive) and epoch (J2000) of FK5. Prints "Converting to FK5 system" on
+// the console, not on the command line's rows (stdout_rows). Returns 0.
 int fk4fk5(double p[3], double m[3], star *el)
 {
-    std::printf("Converting to FK5 system\n");
+    if (!stdout_rows)
+        std::printf("Converting to FK5 system\n");
 
     for (int i = 0; i < 3; i++)
         m[i] *= RTS;

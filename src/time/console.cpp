@@ -48,6 +48,16 @@ void open_standard_descriptors()
     }
 }
 
+// Says once on standard error that standard output cannot be written, with
+// the system's reason err.
+static void report_unwritable(int err)
+{
+    if (console_reported)
+        return;
+    console_reported = true;
+    std::fprintf(stderr, "orvik: cannot write standard output: %s\n", std::strerror(err));
+}
+
 // console_written: passes the console output on to the system. Returns
 // true when everything printed so far reached it; otherwise says once on
 // standard error why it could not be written and returns false.
@@ -63,8 +73,7 @@ bool console_written()
         err = errno != 0 ? errno : EIO;
     if (err == 0)
         return true;
-    console_reported = true;
-    std::fprintf(stderr, "orvik: cannot write standard output: %s\n", std::strerror(err));
+    report_unwritable(err);
     return false;
 }
 
@@ -74,6 +83,23 @@ void console_check()
 {
     if (stdout_closed || std::ferror(stdout))
         finish_failed();
+}
+
+// output_check: ends the run at once with status 1 when what was just
+// written to standard output failed: descriptor 1 was closed at start-up,
+// or the write that passed the buffer on to the system failed. Called right
+// after the write, with errno cleared before it, so that errno still holds
+// the system's reason, which is said on standard error. Cheap enough for
+// every row.
+void output_check()
+{
+    int err = errno;
+    if (stdout_closed)
+        err = EBADF;
+    else if (!std::ferror(stdout))
+        return;
+    report_unwritable(err != 0 ? err : EIO);
+    finish_failed();
 }
 
 // True when c is a blank (space, tab, CR, ...).

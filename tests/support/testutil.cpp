@@ -190,16 +190,20 @@ CliResult run_cli(const std::string &dir, const std::vector<std::string> &args,
     return r;
 }
 
-std::string de405_zeroed_record(int record, double span[2])
+// The bundled de405.bin, the record's two date words into span in the host's
+// order, the offset of data record `record` into *at and whether the file
+// is of the other byte order into *other; empty when the file is shorter.
+static std::string de405_at_record(int record, double span[2], std::size_t *at, bool *other)
 {
     const std::size_t RECORD_BYTES = 8144;   // DE405: 1018 words of 8 bytes
     std::string de = read_file(data_path("de405.bin"));
     // Two header records come before data record 0.
-    const std::size_t at = (2 + static_cast<std::size_t>(record)) * RECORD_BYTES;
-    if (de.size() < at + RECORD_BYTES)
+    *at = (2 + static_cast<std::size_t>(record)) * RECORD_BYTES;
+    if (de.size() < *at + RECORD_BYTES)
         return std::string();
-    std::memcpy(span, de.data() + at, 2 * sizeof(double));
-    if (!(span[0] > 2.0e6 && span[0] < 3.0e6)) {   // the file is of the other byte order
+    std::memcpy(span, de.data() + *at, 2 * sizeof(double));
+    *other = !(span[0] > 2.0e6 && span[0] < 3.0e6);
+    if (*other) {
         for (int k = 0; k < 2; k++) {
             unsigned char b[8];
             std::memcpy(b, &span[k], 8);
@@ -208,7 +212,34 @@ std::string de405_zeroed_record(int record, double span[2])
             std::memcpy(&span[k], b, 8);
         }
     }
-    de.replace(at, RECORD_BYTES, std::string(RECORD_BYTES, '\0'));
+    return de;
+}
+
+std::string de405_zeroed_record(int record, double span[2])
+{
+    const std::size_t RECORD_BYTES = 8144;
+    std::size_t at;
+    bool other;
+    std::string de = de405_at_record(record, span, &at, &other);
+    if (!de.empty())
+        de.replace(at, RECORD_BYTES, std::string(RECORD_BYTES, '\0'));
+    return de;
+}
+
+std::string de405_with_word(int record, int word, double value, double span[2])
+{
+    std::size_t at;
+    bool other;
+    std::string de = de405_at_record(record, span, &at, &other);
+    if (de.empty())
+        return de;
+    unsigned char b[8];
+    std::memcpy(b, &value, 8);
+    if (other)
+        for (int i = 0; i < 4; i++)
+            std::swap(b[i], b[7 - i]);
+    de.replace(at + 8 * static_cast<std::size_t>(word - 1), 8, reinterpret_cast<const char *>(b),
+               8);
     return de;
 }
 

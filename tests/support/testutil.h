@@ -85,6 +85,10 @@ CliResult run_cli(const std::string &dir, const std::vector<std::string> &args,
 // receives the Julian days the record covered (its first two words).
 std::string de405_zeroed_record(int record, double span[2]);
 
+// The bundled de405.bin with word `word` (from 1) of its data record
+// `record` set to value, written in the file's byte order; span as above.
+std::string de405_with_word(int record, int word, double value, double span[2]);
+
 // text quoted for the shell.
 std::string shell_quote(const std::string &text);
 
