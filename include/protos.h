@@ -72,6 +72,7 @@ double zgetdate();
 double gethms();
 
 // Calendar and time scales.
+bool julian_calendar_date(std::int32_t year, int month, double day);
 double caltoj(std::int32_t year, int month, double day);
 int jtodate(double J, std::int64_t *year, int *month, double *day, int *weekday);
 int jtocal(double J);
