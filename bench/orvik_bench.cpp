@@ -101,7 +101,7 @@ star sirius()
 
 // Selects the object of the given menu code as the main loop does and
 // returns its reduction routine.
-int (*select(int code))()
+Reduction select(int code)
 {
     objnum = static_cast<std::int16_t>(code);
     if (code == 88)
@@ -173,14 +173,15 @@ BENCHMARK(BM_jpl_reads)->Arg(3)->Arg(10)->Arg(11);
 void BM_reduction(benchmark::State &state)
 {
     setup();
-    int (*reduction)() = select(static_cast<int>(state.range(0)));
+    Reduction reduction = select(static_cast<int>(state.range(0)));
     r_trnsit = NAN;
     double jd = START;
     for (auto _ : state) {
         JD = jd;
         update();
         kepler(TDT, &earth, rearth, eapolar);
-        reduction();
+        Place place;
+        reduction(&place);
         jd = next(jd, 0.0137);
     }
     if (!reduction_ran())
@@ -196,7 +197,7 @@ BENCHMARK(BM_reduction)->Arg(0)->Arg(3)->Arg(4)->Arg(88);
 void BM_step(benchmark::State &state)
 {
     setup();
-    int (*reduction)() = select(static_cast<int>(state.range(0)));
+    Reduction reduction = select(static_cast<int>(state.range(0)));
     r_trnsit = NAN;
     t_trnsit = NAN;
     int saved = console_off();
@@ -310,7 +311,7 @@ void count_event(const skyevent *, void *ctx)
 void BM_events_year(benchmark::State &state)
 {
     setup();
-    int (*reduction)() = select(static_cast<int>(state.range(0)));
+    Reduction reduction = select(static_cast<int>(state.range(0)));
     long n = 0;
     for (auto _ : state) {
         n = 0;

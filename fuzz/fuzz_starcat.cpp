@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         // loop evaluates it before the reduction.
         std::strcpy(orvik::defile, ORVIK_DATA_DIR "/de200.bin");
         orvik::kepler(orvik::TDT, &orvik::earth, orvik::rearth, orvik::eapolar);
-        orvik::dostar();
+        orvik::Place place;
+        orvik::dostar(&place);
     }
     return 0;
 }

@@ -59,6 +59,7 @@ extern std::int16_t jdflag;     // 0 TDT = UT, 1 entries are TDT, 2 entries are 
 extern double JD;               // current instant in the scale named by jdflag
 extern double TDT;              // current instant, Terrestrial Dynamical Time
 extern double UT;               // current instant, Universal Time
+extern double DeltaT;           // Delta T = TDT - UT of the current instant, seconds
 extern double dtgiven;          // fixed Delta T, seconds; 0 selects the table
 extern std::int32_t cyear;      // year of the last date converted
 extern void *elobject;          // current object's record: an orbit, or fstar for code 88
@@ -135,15 +136,6 @@ extern double lighttime;       // light time of the object, days
 extern star fstar;             // star last read from the star catalogue
 extern orbit forbit;           // orbit last read from the orbit catalogue
 extern const double masses[9]; // GM of bodies 1 to 9, au^3/day^2
-
-// The last reduction's results, for front ends that print nothing.
-extern double app_ra, app_dec;   // apparent geocentric R.A. and Dec. of date, radians
-extern double app_dist;          // distance handed to altaz with them, au
-extern double top_alt, top_az;   // topocentric refracted altitude, azimuth (from north), degrees
-extern double truedist;          // true geocentric distance at TDT, au; NaN for a star
-extern double vismag;            // approximate visual magnitude; NaN when not computed
-extern double applon;            // apparent ecliptic longitude of date, radians (Sun and Moon)
-extern double DeltaT;            // Delta T = TDT - UT of the current instant, seconds
 
 // Transit, rise and set.
 extern double r_trnsit, r_rise, r_set;   // estimates, angle of the UT day (radians)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "kep.h"
+#include "orvik/place.h"
 #include "orvik/time.h"
 
 namespace orvik {
@@ -22,10 +23,14 @@ struct prtguard {
     std::int16_t saved;
 };
 
+// A reduction routine: the place of the current object at TDT and UT.
+using Reduction = int (*)(Place *place);
+
 // Dialogue driver.
 int dialogue();                                    // the dialogue cycles; never returns
-int (*select_object(int code))();                  // reduction of a menu code; sets elobject
-void tabulate(double jd, int (*reduction)());      // one tabulation step at the instant jd
+Reduction select_object(int code);                 // reduction of a menu code; sets elobject
+void tabulate(double jd, Reduction reduction);     // one tabulation step at the instant jd
+void print_topocentric(const Topocentric &top);    // the dialogue's lines of the topocentric place
 int kinit();                                       // start-up and orvik.ini
 constexpr int INILINE = 80;                        // orvik.ini lines: up to 79 characters
 bool iniline(std::FILE *f, char *line, int size);  // next line of orvik.ini, cut to size
@@ -157,14 +162,14 @@ int oparams(const double re[3], const double rdote[3], double J, double JDE, int
             orbit *orb);
 
 // Apparent place reduction.
-int doplanet();
-int reduce(orbit *elemnt, double q[3], double e[3]);
-int dosun();
-int domoon();
+int doplanet(Place *place);
+int reduce(orbit *elemnt, double q[3], double e[3], Place *place);
+int dosun(Place *place);
+int domoon(Place *place);
 int moonll(double J, double pp[3]);
 int moonphase(double x, double dist);               // the Moon's phase line
-int dostar();
-int rstar(star *el);
+int dostar(Place *place);
+int rstar(star *el, Place *place);
 int fk4fk5(double p[3], double m[3], star *el);
 int epsiln(double J);
 int precess(double R[3], double J, int direction);
@@ -178,16 +183,17 @@ int velearth(double J);
 int lonlat(const double pp[3], double J, double polar[3], int ofdate);
 
 // Topocentric place and visibility.
-int altaz(const double pol[3], double J);
-int diurab(double last, double *ra, double *dec);
-int diurpx(double last, double *ra, double *dec, double dist);
+Topocentric altaz(const double pol[3], double J);
+int diurab(double last, double *ra, double *dec, double *dra, double *ddec);
+int diurpx(double last, double *ra, double *dec, double dist, double geocentric[3],
+           double site[3]);
 double refrac(double alt);                         // the dialogue's refraction, degrees
 double refrac_tapered(double alt);                 // the same, tapered to 0 below -2 degrees
 double refraction(double alt);                     // the refraction of refraction_model
 int trnsit(double J, double lha, double dec);
-void iter_func(double t, int (*func)());
-int trnsit_search(int (*func)());                  // transit, rise and set, silently
-int iter_trnsit(int (*func)());
+void iter_func(double t, Reduction func, Place *place);
+int trnsit_search(Reduction func);                 // transit, rise and set, silently
+int iter_trnsit(Reduction func);
 
 // Sky events.
 constexpr int EV_RISESET = 1;    // rise, transit, lower transit, set; circumpolar, never rises
@@ -207,7 +213,7 @@ struct skyevent {
 };
 int evkinds(const char *list);                    // flags of "riseset,phases"; -1 if unknown
 int evdefault(int code);                          // the kinds that apply to an object code
-int events(int (*func)(), double day0, std::int32_t ndays, double zone, double (*zonefn)(double),
+int events(Reduction func, double day0, std::int32_t ndays, double zone, double (*zonefn)(double),
            int kinds, void (*emit)(const skyevent *ev, void *ctx), void *ctx);
 
 // Display.
@@ -340,7 +346,7 @@ struct CliOptions {
 // its menu code and, for a catalogue star or orbit, its entry.
 struct CliBody {
     std::int16_t code;          // the dialogue's menu code
-    int (*reduction)();
+    Reduction reduction;
     char name[64];              // for headings
     char spelt[CLITEXT];        // as --body spells it: the body field
     char shown[CLITEXT];        // the table's name: Sun, Moon, Jupiter, Sirius

@@ -71,7 +71,7 @@ std::vector<orvik::skyevent> list_events(int code, double day0, int ndays, int k
 {
     orvik::objnum = static_cast<std::int16_t>(code);
     orvik::elobject = code == 4 ? &orvik::mars : nullptr;
-    int (*func)() = code == 0 ? orvik::dosun : code == 3 ? orvik::domoon : orvik::doplanet;
+    orvik::Reduction func = code == 0 ? orvik::dosun : code == 3 ? orvik::domoon : orvik::doplanet;
     std::vector<orvik::skyevent> out;
     orvik::events(func, day0, ndays, zone, fn, kinds, collect, &out);
     return out;
@@ -229,7 +229,7 @@ TEST(Events, PlanetsAndStarsAgreeWithAnIndependentSearch)
     for (const Case &c : cases) {
         start_site(c.tlong, c.glat);
         orvik::objnum = static_cast<std::int16_t>(c.code);
-        int (*func)() = orvik::doplanet;
+        orvik::Reduction func = orvik::doplanet;
         if (c.code == 88) {
             orvik::fstar = orvik::star{};
             std::snprintf(orvik::fstar.obname, sizeof orvik::fstar.obname, "alpLyr_Vega");
@@ -537,7 +537,7 @@ TEST(Events, EventsNearMidnightOfTheZoneAreListedOnTheirLocalDayOnce)
 // A reduction whose hour angle jumps about from one instant to the next: no
 // search of it can settle.
 int reductions = 0;
-int restless_reduction()
+int restless_reduction(orvik::Place *)
 {
     reductions++;
     orvik::dradt = orvik::ddecdt = 0.0;

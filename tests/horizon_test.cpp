@@ -209,23 +209,18 @@ TEST(Diurab, EquatorAndPoleSites)
         set_site(*c.site);
         double ra = c.ra, dec = c.dec, era, edec;
         aberrated(c.last, c.ra, c.dec, &era, &edec);
-        prtflg = 1;
-        std::string out = capture_stdout([&] { diurab(c.last, &ra, &dec); });
+        double dra, ddec;
+        diurab(c.last, &ra, &dec, &dra, &ddec);
         // The reference carries second-order terms, k^2 / cos^2 dec.
         EXPECT_VVD(ra, era, 3e-11, "right ascension");
         EXPECT_VVD(dec, edec, 3e-11, "declination");
-        double dra, ddec;
-        ASSERT_EQ(std::sscanf(out.c_str(), "diurnal aberration dRA %lfs dDec %lf\"", &dra, &ddec), 2)
-            << out;
-        EXPECT_EQ(out.back(), '\n');
-        EXPECT_VVD(dra, RTS * (era - c.ra) / 15.0, 0.0006, "printed dRA");
-        EXPECT_VVD(ddec, RTS * (edec - c.dec), 0.006, "printed dDec");
+        EXPECT_VVD(dra, era - c.ra, 3e-11, "change of right ascension");
+        EXPECT_VVD(ddec, edec - c.dec, 3e-11, "change of declination");
     }
     // At the equator, on the meridian, on the celestial equator: the full constant.
     set_site(equator);
-    double ra = 1.0, dec = 0.0;
-    prtflg = 0;
-    diurab(1.0, &ra, &dec);
+    double ra = 1.0, dec = 0.0, dra, ddec;
+    diurab(1.0, &ra, &dec, &dra, &ddec);
     EXPECT_VVD(ra - 1.0, 1.5472e-6, 2.3e-16, "constant of diurnal aberration");
     // An object at the celestial pole: its right ascension does not move.
     set_site(midlat);
@@ -233,17 +228,15 @@ TEST(Diurab, EquatorAndPoleSites)
     for (double d : poles) {
         ra = 1.0;
         dec = d;
-        prtflg = 1;
-        std::string out = capture_stdout([&] { diurab(0.3, &ra, &dec); });
+        diurab(0.3, &ra, &dec, &dra, &ddec);
         EXPECT_EQ(ra, 1.0);
-        EXPECT_EQ(out.compare(0, 29, "diurnal aberration dRA 0.000s"), 0) << out;
+        EXPECT_EQ(dra, 0.0);
     }
-    prtflg = 0;
     // At the site on the Earth's pole nothing moves.
     set_site(pole);
     ra = 2.0;
     dec = 0.3;
-    diurab(0.7, &ra, &dec);
+    diurab(0.7, &ra, &dec, &dra, &ddec);
     EXPECT_VVD(ra, 2.0, 1e-20, "pole");
     EXPECT_VVD(dec, 0.3, 1e-20, "pole");
 }
@@ -278,24 +271,29 @@ TEST(Diurpx, EquatorPoleAndTheMoon)
         set_site(*c.site);
         double ra = c.ra, dec = c.dec, tra, tdec;
         topocentric(c.last, c.ra, c.dec, c.dist, &tra, &tdec);
-        prtflg = 1;
-        std::string out;
-        int status = 9;
-        out = capture_stdout([&] { status = diurpx(c.last, &ra, &dec, c.dist); });
-        EXPECT_EQ(status, 0);
+        double geo[3], site[3];
+        EXPECT_EQ(diurpx(c.last, &ra, &dec, c.dist, geo, site), 0);
         EXPECT_VVD(ra, tra, 1e-11, "topocentric right ascension");
         EXPECT_VVD(dec, tdec, 1e-11, "topocentric declination");
-        double dra, ddec;
-        ASSERT_EQ(std::sscanf(out.c_str(), "diurnal parallax dRA %lfs dDec %lf\"", &dra, &ddec), 2)
-            << out;
-        EXPECT_VVD(dra, RTS * eraAnpm(tra - c.ra) / 15.0, 0.0011, "printed dRA");
-        EXPECT_VVD(ddec, RTS * (tdec - c.dec), 0.011, "printed dDec");
+        // The two vectors kept: the geocentric one, and the site's offset
+        // that carries it to the topocentric one.
+        double u[3], r_site[3], sum[3], sra, sdec;
+        eraS2c(c.ra, c.dec, u);
+        eraS2c(c.last, tlat * PI / 180.0, r_site);
+        const double D = c.dist * au_km / earth_radius_km;
+        for (int i = 0; i < 3; i++) {
+            EXPECT_VVD(geo[i], D * u[i], 1e-9 * D, "geocentric vector");
+            EXPECT_VVD(site[i], -trho * r_site[i], 1e-12, "site's offset");
+            sum[i] = geo[i] + site[i];
+        }
+        eraC2s(sum, &sra, &sdec);
+        EXPECT_VVD(eraAnpm(sra - tra), 0.0, 1e-11, "their sum's right ascension");
+        EXPECT_VVD(sdec, tdec, 1e-11, "their sum's declination");
     }
     // The Moon on the horizon is displaced by about one degree.
     set_site(equator);
-    double ra = 1.0 + PI / 2.0, dec = 0.0;
-    prtflg = 0;
-    diurpx(1.0, &ra, &dec, 0.0026);
+    double ra = 1.0 + PI / 2.0, dec = 0.0, geo[3], site[3];
+    diurpx(1.0, &ra, &dec, 0.0026, geo, site);
     double shift = (ra - (1.0 + PI / 2.0)) / DTR;
     EXPECT_GT(std::fabs(shift), 0.9);
     EXPECT_LT(std::fabs(shift), 1.0);
@@ -308,21 +306,19 @@ TEST(Diurpx, EquatorPoleAndTheMoon)
 TEST(Diurpx, StarsAreNotCorrected)
 {
     set_site(midlat);
-    prtflg = 1;
     const double dists[] = {1e38, 1758.80001, 5000.0};
     for (double dist : dists) {
-        double ra = 1.3, dec = 0.2;
-        int status = 0;
-        std::string out = capture_stdout([&] { status = diurpx(2.0, &ra, &dec, dist); });
-        EXPECT_EQ(status, -1);
+        double ra = 1.3, dec = 0.2, geo[3] = {7.0, 7.0, 7.0}, site[3] = {7.0, 7.0, 7.0};
+        EXPECT_EQ(diurpx(2.0, &ra, &dec, dist, geo, site), -1);
         EXPECT_EQ(ra, 1.3);
         EXPECT_EQ(dec, 0.2);
-        EXPECT_EQ(out, "");
+        EXPECT_EQ(geo[0], 7.0);
+        EXPECT_EQ(site[2], 7.0);
     }
 }
 
-// The figures altaz prints for a star (no parallax) at ra, dec, computed
-// with ERFA's horizon conversions.
+// The topocentric place of a star (no parallax) at ra, dec, computed with
+// ERFA's horizon conversions.
 struct AltazFigures {
     double last, ab_dra, ab_ddec, refr, refr_dra, refr_ddec, alt, az, ra, dec;
 };
@@ -333,8 +329,8 @@ AltazFigures expected_altaz(double J, double ra, double dec)
     f.last = sidrlt(J, tlong) * DTR / 240.0;
     double ra1, dec1;
     aberrated(f.last, ra, dec, &ra1, &dec1);
-    f.ab_dra = RTS * (ra1 - ra) / 15.0;
-    f.ab_ddec = RTS * (dec1 - dec);
+    f.ab_dra = ra1 - ra;
+    f.ab_ddec = dec1 - dec;
     double phi = glat * DTR, az, el;
     eraHd2ae(f.last - ra1, dec1, phi, &az, &el);
     double h = el / DTR;
@@ -343,8 +339,8 @@ AltazFigures expected_altaz(double J, double ra, double dec)
     eraAe2hd(az, (h + R) * DTR, phi, &ha2, &dec2);
     double ra2 = f.last - ha2;
     f.refr = R;
-    f.refr_dra = RTS * eraAnpm(ra2 - ra1) / 15.0;
-    f.refr_ddec = RTS * (dec2 - dec1);
+    f.refr_dra = eraAnpm(ra2 - ra1);
+    f.refr_ddec = dec2 - dec1;
     f.alt = h + R;
     f.az = az / DTR;
     f.ra = eraAnp(ra2);
@@ -352,8 +348,27 @@ AltazFigures expected_altaz(double J, double ra, double dec)
     return f;
 }
 
-// Checks the layout of altaz's console text and its figures against f, each
-// to the last printed digit.
+// Checks the topocentric place top against f: angles of the sky in
+// radians, altitudes and the refraction in degrees. Near the horizon the
+// four secant passes of the refraction leave up to 1e-7 degree.
+void check_topocentric(const Topocentric &top, const AltazFigures &f)
+{
+    EXPECT_VVD(top.sidereal_time, f.last, 1e-12, "sidereal time");
+    EXPECT_VVD(top.aberration_dra, f.ab_dra, 3e-11, "aberration dRA");
+    EXPECT_VVD(top.aberration_ddec, f.ab_ddec, 3e-11, "aberration dDec");
+    EXPECT_FALSE(top.parallax);
+    EXPECT_TRUE(std::isnan(top.geocentric[0]) && std::isnan(top.site[2]));
+    EXPECT_VVD(top.refraction, f.refr, 1e-6, "refraction");
+    EXPECT_VVD(top.refraction_dra, f.refr_dra, 2e-8, "refraction dRA");
+    EXPECT_VVD(top.refraction_ddec, f.refr_ddec, 2e-8, "refraction dDec");
+    EXPECT_VVD(top.altitude, f.alt, 1e-6, "altitude");
+    EXPECT_VVD(top.azimuth, f.az, 1e-9, "azimuth");
+    EXPECT_VVD(eraAnp(top.ra), f.ra, 2e-8, "topocentric R.A.");
+    EXPECT_VVD(top.dec, f.dec, 2e-8, "topocentric Dec.");
+}
+
+// Checks the layout of the dialogue's lines of a topocentric place and
+// their figures against f, each to the last printed digit.
 void check_altaz_text(const std::string &out, const AltazFigures &f)
 {
     static const std::regex layout(
@@ -368,11 +383,11 @@ void check_altaz_text(const std::string &out, const AltazFigures &f)
     auto num = [&m](int k) { return std::stod(m[k].str()); };
     auto hours = [&](int k) { return (num(k) + num(k + 1) / 60.0 + num(k + 2) / 3600.0) * 15.0 * DTR; };
     EXPECT_VVD(hours(1), f.last, 0.0006 * 15.0 / RTS, "sidereal time");
-    EXPECT_VVD(num(4), f.ab_dra, 0.0006, "aberration dRA");
-    EXPECT_VVD(num(5), f.ab_ddec, 0.006, "aberration dDec");
+    EXPECT_VVD(num(4), RTS * f.ab_dra / 15.0, 0.0006, "aberration dRA");
+    EXPECT_VVD(num(5), RTS * f.ab_ddec, 0.006, "aberration dDec");
     EXPECT_VVD(num(6), f.refr, 0.0006, "refraction");
-    EXPECT_VVD(num(7), f.refr_dra, 0.0006, "refraction dRA");
-    EXPECT_VVD(num(8), f.refr_ddec, 0.006, "refraction dDec");
+    EXPECT_VVD(num(7), RTS * f.refr_dra / 15.0, 0.0006, "refraction dRA");
+    EXPECT_VVD(num(8), RTS * f.refr_ddec, 0.006, "refraction dDec");
     EXPECT_VVD(num(9), f.alt, 0.0006, "altitude");
     EXPECT_VVD(num(10), f.az, 0.0006, "azimuth");
     EXPECT_VVD(hours(11), f.ra, 0.0006 * 15.0 / RTS, "topocentric R.A.");
@@ -382,7 +397,25 @@ void check_altaz_text(const std::string &out, const AltazFigures &f)
     EXPECT_VVD(dec, f.dec, 0.006 / RTS, "topocentric Dec.");
 }
 
-TEST(Altaz, PrintsTheTopocentricPlace)
+// True when every quantity of top is finite (the parallax's vectors only
+// when it was applied).
+bool finite(const Topocentric &top)
+{
+    const double q[] = {top.sidereal_time, top.aberration_dra, top.aberration_ddec,
+                        top.refraction, top.refraction_dra, top.refraction_ddec,
+                        top.altitude, top.azimuth, top.ra, top.dec};
+    for (double x : q) {
+        if (!std::isfinite(x))
+            return false;
+    }
+    for (int i = 0; top.parallax && i < 3; i++) {
+        if (!std::isfinite(top.geocentric[i]) || !std::isfinite(top.site[i]))
+            return false;
+    }
+    return true;
+}
+
+TEST(Altaz, TopocentricPlaceAndItsLines)
 {
     standard_weather();
     set_site(midlat);
@@ -394,12 +427,13 @@ TEST(Altaz, PrintsTheTopocentricPlace)
     struct Case { double ha, dec; };
     const Case cases[] = {{0.4, 0.5}, {-0.4, 0.5}, {1.2, 0.1}, {-1.6, 0.05},
                           {-2.5, -0.4}, {2.0, -0.3}, {0.0, 0.74}};
-    prtflg = 1;
     for (const Case &c : cases) {
         double pol[3] = {eraAnp(last - c.ha), c.dec, 1e38};
-        std::string out = capture_stdout([&] { altaz(pol, J); });
         SCOPED_TRACE("ha " + std::to_string(c.ha) + " dec " + std::to_string(c.dec));
-        check_altaz_text(out, expected_altaz(J, pol[0], pol[1]));
+        AltazFigures f = expected_altaz(J, pol[0], pol[1]);
+        Topocentric top = altaz(pol, J);
+        check_topocentric(top, f);
+        check_altaz_text(capture_stdout([&] { print_topocentric(top); }), f);
     }
 }
 
@@ -410,7 +444,6 @@ TEST(Altaz, RefractionRightAscensionIsTheShortArcAcrossZeroHours)
     const double J = 2451545.3;
     TDT = UT = J;
     double last = sidrlt(J, tlong) * DTR / 240.0;
-    prtflg = 1;
     // Objects just either side of 0h of right ascension, low in the east and
     // in the west, where refraction is large: the refracted right ascension
     // lands on the other side of 0h from the geocentric one.
@@ -422,19 +455,11 @@ TEST(Altaz, RefractionRightAscensionIsTheShortArcAcrossZeroHours)
             double pol[3] = {ra, 0.1, 1e38};
             double J1 = J + eraAnpm(ra + ha - last) / (2.0 * PI) / 1.00273790935;
             TDT = UT = J1;
-            std::string out = capture_stdout([&] { altaz(pol, J1); });
-            std::size_t at = out.find("atmospheric refraction");
-            ASSERT_NE(at, std::string::npos) << out;
-            double R, dra, ddec;
-            ASSERT_EQ(std::sscanf(out.c_str() + at,
-                                  "atmospheric refraction %lf deg  dRA %lfs dDec %lf\"", &R,
-                                  &dra, &ddec),
-                      3)
-                << out;
-            EXPECT_GT(R, 0.0);
-            EXPECT_GT(std::fabs(dra), 1.0) << out;
-            EXPECT_LT(std::fabs(dra), 60.0) << out;
-            check_altaz_text(out, expected_altaz(J1, ra, 0.1));
+            Topocentric top = altaz(pol, J1);
+            EXPECT_GT(top.refraction, 0.0);
+            EXPECT_GT(std::fabs(top.refraction_dra), 1.0 * 15.0 / RTS);
+            EXPECT_LT(std::fabs(top.refraction_dra), 60.0 * 15.0 / RTS);
+            check_topocentric(top, expected_altaz(J1, ra, 0.1));
         }
     }
     // A right ascension given below 0h, west of the meridian late in the
@@ -442,11 +467,10 @@ TEST(Altaz, RefractionRightAscensionIsTheShortArcAcrossZeroHours)
     double pol[3] = {-0.5, 0.1, 1e38};
     double J1 = J + eraAnpm(-0.5 + 0.3 - last) / (2.0 * PI) / 1.00273790935;
     TDT = UT = J1;
-    std::string out = capture_stdout([&] { altaz(pol, J1); });
-    check_altaz_text(out, expected_altaz(J1, -0.5, 0.1));
+    check_topocentric(altaz(pol, J1), expected_altaz(J1, -0.5, 0.1));
 }
 
-// The altitude altaz leaves under each refraction model: ERFA's airless
+// The altitude altaz gives under each refraction model: ERFA's airless
 // altitude of the place plus the dialogue's refraction (none below -2
 // degrees), the command line's tapered one, or none; the azimuth the same
 // under all three.
@@ -466,7 +490,6 @@ TEST(Altaz, AltitudeUnderEachRefractionModel)
         {REFRACTION_TAPERED, [](double h) { return tapered_refraction(h); }},
         {REFRACTION_NONE, [](double) { return 0.0; }},
     };
-    prtflg = 0;
     for (double target : {-3.5, -2.6, -2.2, -1.0, 5.0, 30.0}) {
         // The hour angle east of the meridian at which the place stands at
         // about the target altitude.
@@ -477,11 +500,12 @@ TEST(Altaz, AltitudeUnderEachRefractionModel)
         double airless = f.alt - f.refr;
         for (const Model &m : models) {
             refraction_model = m.model;
-            altaz(pol, J);
+            Topocentric top = altaz(pol, J);
             std::string what = "model " + std::to_string(m.model) + " at " +
                                std::to_string(airless);
-            EXPECT_VVD(top_alt, airless + m.refraction(airless), 2e-5, what);
-            EXPECT_VVD(top_az, f.az, 1e-9, what);
+            EXPECT_VVD(top.altitude, airless + m.refraction(airless), 2e-5, what);
+            EXPECT_VVD(top.refraction, m.refraction(airless), 2e-5, what);
+            EXPECT_VVD(top.azimuth, f.az, 1e-9, what);
         }
     }
     refraction_model = REFRACTION_CUT;
@@ -494,15 +518,15 @@ TEST(Altaz, ZenithGivesNoNaN)
     standard_weather();
     const double J = 2451545.3;
     TDT = UT = J;
-    prtflg = 1;
     for (double lat = -89.5; lat < 90.0; lat += 0.731) {
         Site s = {lat, 0.0, lat};
         set_site(s);
         double last = sidrlt(J, tlong) * DTR / 240.0;
         double pol[3] = {last, lat * DTR, 1e38};
-        std::string out = capture_stdout([&] { altaz(pol, J); });
-        EXPECT_EQ(out.find("nan"), std::string::npos) << out;
-        EXPECT_NE(out.find("Altitude 90.000 deg"), std::string::npos) << out;
+        Topocentric top = altaz(pol, J);
+        EXPECT_TRUE(finite(top)) << lat;
+        // The arc sine of a sine near 1 keeps about half the digits.
+        EXPECT_VVD(top.altitude, 90.0, 1e-5, "zenith at latitude " + std::to_string(lat));
     }
 }
 
@@ -512,21 +536,23 @@ TEST(Altaz, AbsurdPlacesStayFiniteAndEnd)
     set_site(midlat);
     const double J = 2451545.3;
     TDT = UT = J;
-    prtflg = 1;
     const double pols[][3] = {
         {1e300, 0.3, 1e38},   {-1e17, 0.3, 1.0},    {1.0, PI / 2.0, 1e38},
         {1.0, -PI / 2.0, 0.002}, {2.0, 0.4, 0.0},   {2.0, 0.4, -3.0},
         {0.0, 0.0, 4.2635e-5 * 0.9985},
     };
     for (const auto &pol : pols) {
-        std::string out = capture_stdout([&] { altaz(pol, J); });
+        Topocentric top = altaz(pol, J);
+        EXPECT_TRUE(finite(top)) << pol[0] << " " << pol[1] << " " << pol[2];
+        std::string out = capture_stdout([&] { print_topocentric(top); });
         EXPECT_EQ(out.find("nan"), std::string::npos) << out;
         EXPECT_EQ(out.find("inf"), std::string::npos) << out;
-        EXPECT_NE(out.find("Topocentric: R.A."), std::string::npos) << out;
     }
 }
 
-TEST(Altaz, SilentPassStillEstimatesTheTransit)
+// altaz prints nothing, whatever prtflg holds, and leaves the same transit
+// estimates either way.
+TEST(Altaz, SilentAndEstimatesTheTransit)
 {
     standard_weather();
     set_site(midlat);
@@ -539,15 +565,15 @@ TEST(Altaz, SilentPassStillEstimatesTheTransit)
     prtflg = 1;
     r_trnsit = r_rise = r_set = 123.0;
     f_trnsit = 7;
-    std::string loud = capture_stdout([&] { altaz(pol, J); });
+    EXPECT_EQ(capture_stdout([&] { altaz(pol, J); }), "");
     const double t1 = r_trnsit, rise1 = r_rise, set1 = r_set;
     const int f1 = f_trnsit;
+    EXPECT_NE(t1, 123.0);
     prtflg = 0;
     r_trnsit = r_rise = r_set = 123.0;
     f_trnsit = 7;
-    std::string quiet = capture_stdout([&] { altaz(pol, J); });
-    EXPECT_EQ(quiet, "");
-    EXPECT_NE(loud, "");
+    EXPECT_EQ(capture_stdout([&] { altaz(pol, J); }), "");
+    prtflg = 1;
     EXPECT_EQ(r_trnsit, t1);
     EXPECT_EQ(r_rise, rise1);
     EXPECT_EQ(r_set, set1);

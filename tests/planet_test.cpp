@@ -1,10 +1,8 @@
 // The planet and orbit reduction (doplanet, reduce) in process, against the
 // independent apparent places of tests/support/apparent.h.
 //
-// This test program supplies its own altaz: the reduction ends by handing
-// the apparent place of date to altaz, and the stand-in below records what
-// it receives, so that the unrounded place is available with printing on or
-// off. The horizon step itself is tested elsewhere.
+// The reduction's place holds the unrounded apparent place of date, with
+// printing on or off. The horizon step itself is tested elsewhere.
 #include <fcntl.h>
 #include <unistd.h>
 #include <cmath>
@@ -20,30 +18,6 @@
 #include "de200cd.h"
 #include "protos.h"
 #include "testutil.h"
-
-namespace {
-
-struct AltazCall {
-    int calls = 0;
-    double pol[3] = {0.0, 0.0, 0.0};
-    double J = 0.0;
-} altaz_seen;
-
-}  // namespace
-
-namespace orvik {
-
-// Stand-in for the horizon step: records the place and date it is given.
-int altaz(const double pol[3], double J)
-{
-    altaz_seen.calls++;
-    for (int i = 0; i < 3; i++)
-        altaz_seen.pol[i] = pol[i];
-    altaz_seen.J = J;
-    return 0;
-}
-
-}  // namespace orvik
 
 using namespace orvik;
 using namespace orviktest;
@@ -78,12 +52,12 @@ double ra_diff(double a, double b)
     return d;
 }
 
-// What one call of doplanet printed, recorded and handed to altaz.
+// What one call of doplanet printed, recorded and found.
 struct Step {
     std::string out;                // console text
     std::vector<double> record;     // eph.ans record fields after the sentinel
     std::string record_text;        // the raw record line
-    AltazCall seen;
+    orvik::Place place;
 };
 
 class PlanetReduction : public ::testing::Test {
@@ -119,9 +93,7 @@ protected:
         dup2(fd, 1);
 
         prtflg = static_cast<std::int16_t>(print);
-        altaz_seen = AltazCall();
-        doplanet();
-        s.seen = altaz_seen;
+        doplanet(&s.place);
         prtflg = 1;
 
         std::fflush(stdout);
@@ -178,23 +150,23 @@ const PlanetCase planet_cases[] = {
     {6, 2449000.5},  {7, 2460000.5},  {8, 2443000.5},
 };
 
-// The silent pass hands altaz the apparent place of date of the reference, the
-// light-time-corrected distance and the UT of the step; it leaves robject at
+// The silent pass finds the apparent place of date of the reference, the
+// light-time-corrected distance, and the topocentric place for the UT of
+// the step; it leaves robject at
 // the retarded heliocentric position and lighttime at the light time.
 TEST_F(PlanetReduction, SilentPlaceMatchesReference)
 {
     for (const PlanetCase &c : planet_cases) {
-        Place ref;
+        orviktest::Place ref;
         ASSERT_TRUE(apparent_de_body(c.jd, c.code, &ref));
         Step s = run(c.jd, c.code, planet_record(c.code), 0);
         std::string what = "body " + std::to_string(c.code) + " JD " + std::to_string(c.jd);
-        ASSERT_EQ(s.seen.calls, 1) << what;
-        double dra = ra_diff(s.seen.pol[0], ref.ra) * SEC_PER_RAD;
-        double ddec = (s.seen.pol[1] - ref.dec) * ASEC_PER_RAD;
+        double dra = ra_diff(s.place.ra, ref.ra) * SEC_PER_RAD;
+        double ddec = (s.place.dec - ref.dec) * ASEC_PER_RAD;
         EXPECT_VVD(dra, 0.0, PLACE_RA_S, what + " RA (s)");
         EXPECT_VVD(ddec, 0.0, PLACE_DEC_AS, what + " Dec (\")");
-        EXPECT_VVD(s.seen.pol[2], ref.dist, 1e-9 * ref.dist, what + " distance");
-        EXPECT_EQ(s.seen.J, c.jd) << what;
+        EXPECT_VVD(s.place.distance, ref.dist, 1e-9 * ref.dist, what + " distance");
+        EXPECT_EQ(s.place.topocentric.sidereal_time, sidrlt(c.jd, tlong) * DTR / 240.0) << what;
         EXPECT_VVD(lighttime, ref.tau, LIGHT_TIME_REL * ref.tau, what + " light time");
         for (int i = 0; i < 3; i++)
             EXPECT_VVD(robject[i], ref.helio_ret[i], 1e-10, what + " retarded position");
@@ -212,18 +184,19 @@ TEST_F(PlanetReduction, PrintingPassRecordsThePlace)
         std::string what = "body " + std::to_string(c.code) + " JD " + std::to_string(c.jd);
         Step silent = run(c.jd, c.code, planet_record(c.code), 0);
         Step loud = run(c.jd, c.code, planet_record(c.code), 1);
-        ASSERT_EQ(loud.seen.calls, 1) << what;
+        const double loud_place[3] = {loud.place.ra, loud.place.dec, loud.place.distance};
+        const double silent_place[3] = {silent.place.ra, silent.place.dec, silent.place.distance};
         for (int i = 0; i < 3; i++)
-            EXPECT_EQ(loud.seen.pol[i], silent.seen.pol[i]) << what << " component " << i;
+            EXPECT_EQ(loud_place[i], silent_place[i]) << what << " component " << i;
 
         ASSERT_EQ(loud.record.size(), 3u) << what << ": " << loud.record_text;
-        Place ref;
+        orviktest::Place ref;
         ASSERT_TRUE(apparent_de_body(c.jd, c.code, &ref));
         EXPECT_VVD(loud.record[0], ref.tau * REF_C_AUD, LIGHT_TIME_REL * ref.tau * REF_C_AUD,
                    what + " light-path distance");
         for (int i = 0; i < 2; i++)
-            EXPECT_VVD(loud.record[1 + i], loud.seen.pol[i],
-                       5.01e-11 * std::pow(10.0, std::floor(std::log10(std::fabs(loud.seen.pol[i])))),
+            EXPECT_VVD(loud.record[1 + i], loud_place[i],
+                       5.01e-11 * std::pow(10.0, std::floor(std::log10(std::fabs(loud_place[i])))),
                        what + " record field " + std::to_string(2 + i));
 
         std::smatch m;
@@ -340,12 +313,12 @@ TEST_F(PlanetReduction, ElementOrbitsUseTheHeliocentricEarth)
             Step s = run(t, code, el, 0);
             for (int i = 0; i < 3; i++)
                 EXPECT_EQ(pearthb[i], rearth[i]) << what;
-            Place ref;
+            orviktest::Place ref;
             ASSERT_TRUE(apparent_elements(t, mars_like, &ref));
-            EXPECT_VVD(ra_diff(s.seen.pol[0], ref.ra) * SEC_PER_RAD, 0.0, PLACE_RA_S, what + " RA");
-            EXPECT_VVD((s.seen.pol[1] - ref.dec) * ASEC_PER_RAD, 0.0, PLACE_DEC_AS, what + " Dec");
+            EXPECT_VVD(ra_diff(s.place.ra, ref.ra) * SEC_PER_RAD, 0.0, PLACE_RA_S, what + " RA");
+            EXPECT_VVD((s.place.dec - ref.dec) * ASEC_PER_RAD, 0.0, PLACE_DEC_AS, what + " Dec");
             EXPECT_VVD(lighttime, ref.tau, LIGHT_TIME_REL * ref.tau, what + " light time");
-            EXPECT_VVD(s.seen.pol[2], ref.dist, 1e-8, what + " distance");
+            EXPECT_VVD(s.place.distance, ref.dist, 1e-8, what + " distance");
         }
     }
 }

@@ -13,7 +13,7 @@ TEST(SelectObject, EveryMenuCodeAndNothingElse)
 {
     struct Case {
         int code;
-        int (*reduction)();
+        Reduction reduction;
         void *record;
     };
     const Case cases[] = {

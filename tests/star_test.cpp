@@ -149,20 +149,21 @@ void prepare(double tdt)
 // What one printing rstar gives: the console text and the angles its
 // displays wrote while the tabulation switch was raised (J2000, B1950 and
 // of-date astrometric, then apparent: RA and Dec each, radians).
-struct Reduction {
+struct StarReduction {
     std::string out;
     std::vector<double> angles;
+    Place place;
 };
 
-Reduction reduce_star(star *st)
+StarReduction reduce_star(star *st)
 {
-    Reduction red;
+    StarReduction red;
     std::FILE *saved = ephfile;
     ephfile = std::tmpfile();
     ephend();   // a record left by an earlier test goes to the scratch file
     long start = std::ftell(ephfile);
     ephprint = 1;
-    red.out = capture_stdout([&] { rstar(st); });
+    red.out = capture_stdout([&] { rstar(st, &red.place); });
     ephprint = 0;
     ephend();
     std::fseek(ephfile, start, SEEK_SET);
@@ -256,7 +257,7 @@ TEST(Rstar, ApparentPlaceAgreesWithErfa)
         const star catalogue = st;
         prepare(c.tdt);
         dradt = ddecdt = 5.0;
-        Reduction red = reduce_star(&st);
+        StarReduction red = reduce_star(&st);
         ASSERT_GE(red.angles.size(), 8u) << red.out;
 
         const Places ref = reference(c.tdt, catalogue.ra, catalogue.dec, catalogue.mura,
@@ -274,6 +275,8 @@ TEST(Rstar, ApparentPlaceAgreesWithErfa)
         // Earth's orbit in the proper motion).
         EXPECT_VVD(dra_s(red.angles[6], ref.apparent[0]), 0.0, 1e-4, what + " apparent RA");
         EXPECT_VVD(ddec_as(red.angles[7], ref.apparent[1]), 0.0, 1e-3, what + " apparent Dec");
+        EXPECT_VVD(dra_s(red.place.ra, ref.apparent[0]), 0.0, 1e-4, what + " place's RA");
+        EXPECT_VVD(ddec_as(red.place.dec, ref.apparent[1]), 0.0, 1e-3, what + " place's Dec");
 
         // The console lines, in order, and the stars' fixed rates.
         const char *lines[] = {"approx. visual magnitude ", "Astrometric J2000.0:  R.A. ",
@@ -299,7 +302,8 @@ TEST(Rstar, SilentReductionPrintsNothing)
     star st = read_line(apparent_cases[2].line);
     prepare(apparent_cases[2].tdt);
     prtflg = 0;
-    std::string out = capture_stdout([&] { rstar(&st); });
+    Place place;
+    std::string out = capture_stdout([&] { rstar(&st, &place); });
     prtflg = 1;
     EXPECT_EQ(out, "");
 }
@@ -317,15 +321,16 @@ TEST(Rstar, B1950EntryConvertsOnce)
     const star fk4 = st;
     const double tdt = 2447000.5;
     prepare(tdt);
-    Reduction first = reduce_star(&st);
+    StarReduction first = reduce_star(&st);
     EXPECT_EQ(occurrences(first.out, "Converting to FK5 system\n"), 1u);
     EXPECT_EQ(first.out.find("Converting to FK5 system\napprox. visual magnitude -1.4\n"), 0u)
         << first.out;
     EXPECT_EQ(st.epoch, J2000);
     const star fk5 = st;
-    Reduction second = reduce_star(&st);
+    StarReduction second = reduce_star(&st);
     prtflg = 0;
-    std::string silent = capture_stdout([&] { rstar(&st); });
+    Place place;
+    std::string silent = capture_stdout([&] { rstar(&st, &place); });
     prtflg = 1;
     EXPECT_EQ(occurrences(second.out + silent, "Converting"), 0u);
     EXPECT_EQ(std::memcmp(&st, &fk5, sizeof st), 0);
@@ -344,7 +349,7 @@ TEST(Rstar, B1950EntryConvertsOnce)
     // One step after B1950: no conversion, precession from that epoch.
     star near = fk4;
     near.epoch = std::nextafter(B1950, 3e6);
-    Reduction plain = reduce_star(&near);
+    StarReduction plain = reduce_star(&near);
     EXPECT_EQ(occurrences(plain.out, "Converting"), 0u);
     EXPECT_EQ(near.epoch, std::nextafter(B1950, 3e6));
     ASSERT_GE(plain.angles.size(), 8u);

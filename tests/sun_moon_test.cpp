@@ -53,6 +53,7 @@ struct Step {
     std::string out;             // console text of the step
     std::vector<double> fields;  // numbers added to the eph.ans record
     std::string record;          // the record as written
+    orvik::Place place;          // the place the reduction found
 };
 
 // One step of object code (0 the Sun, 3 the Moon) at TDT = UT = jd with the
@@ -66,7 +67,7 @@ Step run_step(int code, double jd, int print)
     prtflg = static_cast<std::int16_t>(print);
     ephfile = std::tmpfile();
     kepler(TDT, &earth, rearth, eapolar);
-    s.out = capture_stdout([code] { code == 0 ? dosun() : domoon(); });
+    s.out = capture_stdout([code, &s] { code == 0 ? dosun(&s.place) : domoon(&s.place); });
     ephend();
     prtflg = 1;
     std::rewind(ephfile);
@@ -130,7 +131,7 @@ TEST_F(SunMoon, SunPlaceAndLongitude)
     const std::regex longitude("\nApparent longitude (-?\\d+\\.\\d{6}) deg\n");
     const std::regex light("light time (\\d+\\.\\d{4})m,  aberration dRA ");
     for (double jd : dates) {
-        Place ref;
+        orviktest::Place ref;
         ASSERT_TRUE(apparent_de_body(jd, ref_sun, &ref, Gravity::none));
         Step s = run_step(0, jd, 1);
         std::string what = "JD " + std::to_string(jd);
@@ -147,6 +148,13 @@ TEST_F(SunMoon, SunPlaceAndLongitude)
         double lon = std::stod(m[1]) * DTR;
         EXPECT_VVD(ra_diff(lon, ref.lon), 0.0, 0.01 * arcsec, what + " apparent longitude");
 
+        // The unrounded place.
+        EXPECT_VVD(ra_diff(s.place.ra, ref.ra), 0.0, 1e-4 * sec_time, what + " R.A.");
+        EXPECT_VVD(s.place.dec, ref.dec, 1e-3 * arcsec, what + " Dec.");
+        EXPECT_VVD(ra_diff(s.place.longitude, ref.lon), 0.0, 1e-3 * arcsec, what + " longitude");
+        EXPECT_GE(s.place.longitude, 0.0);
+        EXPECT_LT(s.place.longitude, 2.0 * ERFA_DPI);
+
         ASSERT_TRUE(std::regex_search(s.out, m, light)) << s.out;
         EXPECT_VVD(std::stod(m[1]), 1440.0 * ref.tau, 1.0e-4, what + " light time, min");
     }
@@ -161,7 +169,7 @@ TEST_F(SunMoon, SunLightPathDistance)
         double now[6], back[6];
         ASSERT_TRUE(ref_state(jd, ref_earth, ref_sun, now));
         ASSERT_TRUE(ref_state(jd - norm(now) / REF_C_AUD, ref_earth, ref_sun, back));
-        Place ref;
+        orviktest::Place ref;
         ASSERT_TRUE(apparent_de_body(jd, ref_sun, &ref, Gravity::none));
         Step s = run_step(0, jd, 1);
         ASSERT_EQ(s.fields.size(), 3u) << s.record;
@@ -182,7 +190,7 @@ TEST_F(SunMoon, RatesAndSilentPass)
     for (int code : {0, 3}) {
         for (double jd : {2444239.5, 2451545.0, 2459000.4}) {
             std::string what = (code ? "Moon JD " : "Sun JD ") + std::to_string(jd);
-            Place ref;
+            orviktest::Place ref;
             ASSERT_TRUE(apparent_de_body(jd, code ? ref_moon : ref_sun, &ref, Gravity::none));
             double dra, ddec;
             ref_rates(code ? ref_moon : ref_sun, jd - 0.5 * ref.tau, &dra, &ddec);
@@ -236,7 +244,7 @@ TEST_F(SunMoon, MoonGeometricEclipticOfDate)
 TEST_F(SunMoon, MoonPlaceFromMoonll)
 {
     for (double jd : dates) {
-        Place ref;
+        orviktest::Place ref;
         ASSERT_TRUE(apparent_de_body(jd, ref_moon, &ref, Gravity::none));
         objnum = 3;
         TDT = UT = jd;
@@ -265,7 +273,7 @@ TEST_F(SunMoon, MoonPrintedPlaceDistanceParallaxSemidiameter)
                          "\nRA = (\\d+\\.\\d{6}) deg, Dec = (-?\\d+\\.\\d{6}) deg, "
                          "pi = (\\d\\.\\d{7}) deg\n");
     for (double jd : dates) {
-        Place ref;
+        orviktest::Place ref;
         ASSERT_TRUE(apparent_de_body(jd, ref_moon, &ref, Gravity::none));
         Step s = run_step(3, jd, 1);
         std::string what = "JD " + std::to_string(jd);
@@ -312,7 +320,7 @@ TEST_F(SunMoon, MoonElongationIlluminationPhase)
                           "(\\d\\.\\d\\d)\nPhase (\\d+\\.\\d) days (past|before) ([A-Za-z ]+)\n");
     int checked = 0;
     for (double jd : dates) {
-        Place sun, moon;
+        orviktest::Place sun, moon;
         ASSERT_TRUE(apparent_de_body(jd, ref_sun, &sun, Gravity::none));
         ASSERT_TRUE(apparent_de_body(jd, ref_moon, &moon, Gravity::none));
         double us[3], um[3];

@@ -251,7 +251,7 @@ int reductions = 0;
 
 // The reduction of the synthetic object at UT: what a pipeline leaves for
 // the estimate (rates and the trnsit call).
-int synthetic_reduction()
+int synthetic_reduction(orvik::Place *)
 {
     reductions++;
     orvik::dradt = sky.reported_radot;
@@ -310,7 +310,7 @@ protected:
         orvik::prtflg = 0;
         orvik::JD = jd;
         orvik::update();
-        synthetic_reduction();
+        synthetic_reduction(nullptr);
         orvik::prtflg = prt;
         double JD = orvik::JD, TDT = orvik::TDT, UT = orvik::UT;
         reductions = 0;

@@ -94,45 +94,46 @@ static void event_cell(CliCell *c, bool ok, double ut, const CliRun &run)
 }
 
 // One row of the body b (the object of the reductions, enter_body) at the
-// instant jd of the run's scale: the reduction with printing off, the shared
-// results read before the rise and set search disturbs them. Returns false,
+// instant jd of the run's scale: the reduction with printing off, its place
+// read before the rise and set search. Returns false,
 // with no row made, when the body is lower than --above.
 static bool make_row(double jd, const CliRun &run, const CliBody &b, CliCell *cells)
 {
     JD = jd;
     update();
     kepler(TDT, &earth, rearth, eapolar);
-    b.reduction();
-    if (run.above_given && top_alt < run.above_deg)
+    Place place;
+    b.reduction(&place);
+    const Topocentric &top = place.topocentric;
+    if (run.above_given && top.altitude < run.above_deg)
         return false;
-    const bool sun = b.code == 0, star = b.code == 88;
 
     cli_format_time(jd, run.zone, run.tt, false, cells[F_TIME].text, CLITEXT);
     cli_format_time(jd, run.zone, run.tt, true, cells[F_TIME].brief, CLITEXT);
     cell(&cells[F_JD], "%.8f", jd);
     cell(&cells[F_DELTA_T], "%.3f", DeltaT);
-    double ra_h = app_ra * RTD / ARCSEC_PER_TIMESEC;
+    double ra_h = place.ra * RTD / ARCSEC_PER_TIMESEC;
     if (ra_h < 0.0)
         ra_h += 24.0;
     cell(&cells[F_RA_H], "%.8f", ra_h);
-    cell(&cells[F_DEC_DEG], "%.7f", app_dec * RTD);
-    hmstext(app_ra, cells[F_RA].text, CLITEXT);
-    dmstext(app_dec, cells[F_DEC].text, CLITEXT);
+    cell(&cells[F_DEC_DEG], "%.7f", place.dec * RTD);
+    hmstext(place.ra, cells[F_RA].text, CLITEXT);
+    dmstext(place.dec, cells[F_DEC].text, CLITEXT);
     cells[F_RA].brief[0] = cells[F_DEC].brief[0] = '\0';
-    cell(&cells[F_DISTANCE], "%.10g", truedist);
-    brief(&cells[F_DISTANCE], "%.7f", truedist);
-    cell(&cells[F_MAGNITUDE], "%.2f", vismag);
-    double dir[3] = {std::cos(app_dec) * std::cos(app_ra), std::cos(app_dec) * std::sin(app_ra),
-                     std::sin(app_dec)};
+    cell(&cells[F_DISTANCE], "%.10g", place.true_distance);
+    brief(&cells[F_DISTANCE], "%.7f", place.true_distance);
+    cell(&cells[F_MAGNITUDE], "%.2f", place.magnitude);
+    double dir[3] = {std::cos(place.dec) * std::cos(place.ra),
+                     std::cos(place.dec) * std::sin(place.ra), std::sin(place.dec)};
     const char *con = whatconstel(dir, TDT);
     std::snprintf(cells[F_CONSTELLATION].text, CLITEXT, "%.3s", con[0] == '?' ? "" : con);
     cells[F_CONSTELLATION].brief[0] = '\0';
-    cell(&cells[F_ELONGATION], "%.2f", sun ? NAN : std::acos(-ep) * RTD);
-    cell(&cells[F_ILLUMINATED], "%.3f", sun || star ? NAN : (1.0 + pq) * 0.5);
-    cell(&cells[F_ALTITUDE], "%.4f", top_alt);
-    brief(&cells[F_ALTITUDE], "%.1f", top_alt);
-    cell(&cells[F_AZIMUTH], "%.4f", top_az);
-    brief(&cells[F_AZIMUTH], "%.1f", top_az);
+    cell(&cells[F_ELONGATION], "%.2f", place.elongation * RTD);
+    cell(&cells[F_ILLUMINATED], "%.3f", place.illuminated);
+    cell(&cells[F_ALTITUDE], "%.4f", top.altitude);
+    brief(&cells[F_ALTITUDE], "%.1f", top.altitude);
+    cell(&cells[F_AZIMUTH], "%.4f", top.azimuth);
+    brief(&cells[F_AZIMUTH], "%.1f", top.azimuth);
 
     cells[F_EVENTS].text[0] = cells[F_EVENTS].brief[0] = '\0';
     if (!run.riseset) {
@@ -160,8 +161,9 @@ static double altitude_at(double jd, const CliBody &b)
     JD = jd;
     update();
     kepler(TDT, &earth, rearth, eapolar);
-    b.reduction();
-    return top_alt;
+    Place place;
+    b.reduction(&place);
+    return place.topocentric.altitude;
 }
 
 // The Sun's geocentric altitude (its centre, without refraction, degrees)
@@ -173,7 +175,8 @@ static double sun_altitude_at(double jd)
     JD = jd;
     update();
     kepler(TDT, &earth, rearth, eapolar);
-    dosun();
+    Place place;
+    dosun(&place);
     return r_alt * RTD;
 }
 

@@ -18,17 +18,19 @@ static double jdstart = 0.0;     // JD of the first step
 static std::int16_t itab = 0;    // index of the current step
 
 // tabulate: one tabulation step at the instant jd: the heading and date lines,
-// the Earth, the object's reduction (the routine reduction), its transit,
-// rising and setting, and the eph.ans record. A console that could not be
-// written ends the run.
-void tabulate(double jd, int (*reduction)())
+// the Earth, the object's reduction (the routine reduction) and its place,
+// its transit, rising and setting, and the eph.ans record. A console that
+// could not be written ends the run.
+void tabulate(double jd, Reduction reduction)
 {
     JD = jd;
     std::printf("\nJD %.2f,  ", JD);
     update();
     ephfield("%.7f", JD);
     kepler(TDT, &earth, rearth, eapolar);
-    reduction();
+    Place place;
+    reduction(&place);
+    print_topocentric(place.topocentric);
     iter_trnsit(reduction);
     std::printf("\n");
     ephend();
@@ -51,7 +53,7 @@ static void object_heading()
 // (10) or forbit (99), dostar with fstar (88). Reads no catalogue: forbit
 // and fstar are the caller's to fill. Writes elobject. Returns null, with
 // elobject unchanged, for any other code.
-int (*select_object(int code))()
+Reduction select_object(int code)
 {
     static orbit *const planets[] = {nullptr, &mercury, &venus,   nullptr, &mars,  &jupiter,
                                      &saturn, &uranus,  &neptune, &pluto,  &test};
@@ -82,7 +84,7 @@ int (*select_object(int code))()
 // Code -1 ends the program. A catalogue read that finds nothing (status 1)
 // asks again. Reads and writes objnum; fills fstar or forbit from the
 // catalogue for codes 88 and 99.
-static int (*ask_object())()
+static Reduction ask_object()
 {
     for (;;) {
         getnum("Planet number 0-9 or 88 to read star, 99 to read orbit", &objnum);
@@ -92,7 +94,7 @@ static int (*ask_object())()
             librations();
             return nullptr;
         }
-        int (*reduction)() = select_object(objnum);
+        Reduction reduction = select_object(objnum);
         if (reduction == nullptr) {
             std::printf("Operator error.\n");
             return nullptr;
@@ -135,7 +137,7 @@ int dialogue()
         if (ntab <= 0)
             ntab = 1;
 
-        int (*reduction)() = ask_object();
+        Reduction reduction = ask_object();
         if (reduction == nullptr)
             continue;
 

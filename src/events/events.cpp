@@ -30,7 +30,7 @@ static const char *const phase_names[4] = {"new moon", "first quarter", "full mo
 static const char *const season_names[4] = {"March equinox", "June solstice",
                                             "September equinox", "December solstice"};
 
-static int (*reduction)();                // the object's reduction routine
+static Reduction reduction;               // the object's reduction routine
 static double zone_days;                  // the zone's offset from UT, days, without zone_fn
 static double (*zone_fn)(double);         // the zone's offset (days) at a UT instant, or null
 static skyevent window[WINDOW_EVENTS];    // the events of the current window
@@ -96,22 +96,25 @@ static void add(double ut, const char *name, double value, double azimuth, int c
     e->converged = static_cast<std::int16_t>(converged ? 1 : 0);
 }
 
-// The object's reduction at the UT instant ut, printing off; leaves the
-// shared results (applon, top_alt, the trnsit estimates) for ut.
-static void reduce_at(double ut)
+// The object's reduction at the UT instant ut, printing off: its place,
+// and the trnsit estimates for ut.
+static Place reduce_at(double ut)
 {
-    iter_func(ut, reduction);
+    Place place;
+    iter_func(ut, reduction, &place);
+    return place;
 }
 
 // Apparent longitudes of date (radians) of the Sun and, for phases, the
 // Moon, at the UT instant ut, from their reductions.
 static void longitudes(double ut, bool moon, double *sun_lon, double *moon_lon)
 {
-    iter_func(ut, dosun);
-    *sun_lon = applon;
+    Place place;
+    iter_func(ut, dosun, &place);
+    *sun_lon = place.longitude;
     if (moon) {
-        domoon();
-        *moon_lon = applon;
+        domoon(&place);
+        *moon_lon = place.longitude;
     }
 }
 
@@ -202,9 +205,9 @@ static bool lower_transit(double start, double *when, double *alt, double *az)
         ok = std::fabs(t1 - t0) <= rstol;
     }
     *when = t1;
-    reduce_at(t1);
-    *alt = top_alt;
-    *az = top_az;
+    Place place = reduce_at(t1);
+    *alt = place.topocentric.altitude;
+    *az = place.topocentric.azimuth;
     return ok;
 }
 
@@ -304,8 +307,7 @@ static void add_crossing(double t, int state, bool rising, double T, night *n, c
         return;
     double azimuth = NAN;
     if (state == 1) {
-        reduce_at(t);
-        azimuth = top_az;
+        azimuth = reduce_at(t).topocentric.azimuth;
         if (h0given == 0.0 && objnum == 3)
             h0 = r_h0 * RTD;
     }
@@ -358,8 +360,8 @@ static void riseset_window(int kinds)
 
         if (rs) {
             if (window_day(T) >= 0) {
-                reduce_at(T);
-                add(T, "transit", top_alt, top_az, 1);
+                Place place = reduce_at(T);
+                add(T, "transit", place.topocentric.altitude, place.topocentric.azimuth, 1);
             }
             add_crossing(rise, rise_state, true, T, &before, "rise", h0);
             add_crossing(set, set_state, false, T, &after, "set", h0);
@@ -529,7 +531,7 @@ int evkinds(const char *list)
 // the span with two days to spare on each side. JD, TDT, UT, prtflg, jdflag,
 // rstol and h0given are left as they were found; the body vectors hold
 // those of the last trial. Returns 0.
-int events(int (*func)(), double day0, std::int32_t ndays, double zone, double (*zonefn)(double),
+int events(Reduction func, double day0, std::int32_t ndays, double zone, double (*zonefn)(double),
            int kinds, void (*emit)(const skyevent *ev, void *ctx), void *ctx)
 {
     prtguard quiet(0);

@@ -32,8 +32,7 @@ static double moon_light_time;   // light time, days
 // pp receives that vector (au). Sets obpolar (geometric ecliptic longitude
 // and latitude of date, radians, and distance, au, at TDT), the light time,
 // dradt and ddecdt (radians per day), the triangle globals of angles, the
-// module's l, B, Rem, p, ra and dec, and applon (l, the apparent
-// longitude). Prints the light time and the nutation
+// module's l, B, Rem, p, ra and dec. Prints the light time and the nutation
 // line when prtflg is set. Returns 0.
 int moonll(double J, double pp[3])
 {
@@ -79,7 +78,6 @@ int moonll(double J, double pp[3])
     l = zatan2(pp[0], y);
     B = std::asin(z / EO);
 
-    applon = l;
     Rem = pol[2];
     p = std::asin(Rearthau / Rem);
     ra = zatan2(pp[0], pp[1]);
@@ -117,10 +115,12 @@ int moonphase(double x, double dist)
 // place, the apparent ecliptic place, the distance in Earth radii, the
 // horizontal parallax, the semidiameter, the elongation, the illuminated
 // fraction, the phase, and the apparent R.A. and Dec., which are also added
-// (radians) to the eph.ans record. Sets truedist to the geometric distance
-// at TDT (obpolar[2]); vismag is NaN. Ends in altaz with the apparent place
-// and the distance in au. Returns 0.
-int domoon()
+// (radians) to the eph.ans record. Ends in altaz with the apparent place
+// and the distance in au. Fills *place: the geometric distance at TDT
+// (obpolar[2]) as the true distance, the apparent longitude, the
+// elongation and illuminated fraction, the apparent and the topocentric
+// place; no magnitude. Returns 0.
+int domoon(Place *place)
 {
     double re[3], pe[3], pp[3], qq[3];
 
@@ -139,8 +139,9 @@ int domoon()
     }
 
     moonll(TDT, pp);
-    truedist = obpolar[2];
-    vismag = NAN;
+    place->true_distance = obpolar[2];
+    place->magnitude = NAN;
+    place->longitude = l;
 
     if (prtflg)
         std::printf("Geometric lon %.5f, lat %.5f, rad %.7e\n", RTD * obpolar[0],
@@ -149,6 +150,8 @@ int domoon()
     for (int i = 0; i < 3; i++)
         qq[i] = re[i] + pp[i];
     angles(pp, qq, re);
+    place->elongation = std::acos(-ep);
+    place->illuminated = (1.0 + pq) * 0.5;
 
     if (prtflg) {
         std::printf("Apparent geocentric longitude %.7f deg", RTD * l);
@@ -160,8 +163,8 @@ int domoon()
         dms(p);
         std::printf("Semidiameter");
         dms(MOON_RADIUS_RATIO * p + SEMIDIAMETER_ADD / RTS);
-        std::printf("\nElongation from sun %.2f deg,", RTD * std::acos(-ep));
-        std::printf("  Illuminated fraction %.2f\n", (1.0 + pq) * 0.5);
+        std::printf("\nElongation from sun %.2f deg,", RTD * place->elongation);
+        std::printf("  Illuminated fraction %.2f\n", place->illuminated);
         moonphase(RTD * modtp(l - pe[0]), Rem);
 
         ephprint = 1;
@@ -175,8 +178,11 @@ int domoon()
                     RTD * p);
     }
 
+    place->ra = ra;
+    place->dec = dec;
+    place->distance = Rem;
     double pol[3] = {ra, dec, Rem};
-    altaz(pol, UT);
+    place->topocentric = altaz(pol, UT);
     return 0;
 }
 

@@ -5,28 +5,26 @@
 
 namespace orvik {
 
-double truedist = 0.0;
-double vismag = 0.0;
-
 // Magnitude formula: 5 / ln 10 and 2.5 / ln 10 as the formula states them.
 constexpr double MAGDIST = 2.1715;   // magnitudes per unit of ln(EO * SO)
 constexpr double MAGPHASE = 1.085;   // magnitudes per unit of ln(phase factor)
 
 // doplanet: evaluates the current object (elobject, an orbit record) at TDT
 // into robject and obpolar, and reduces it to the apparent and topocentric
-// place with reduce. Needs the Earth evaluated at TDT. Reads elobject, TDT,
-// rearth; writes robject, obpolar and what reduce writes. Returns 0.
-int doplanet()
+// place with reduce into *place. Needs the Earth evaluated at TDT. Reads
+// elobject, TDT, rearth; writes robject, obpolar and what reduce writes.
+// Returns 0.
+int doplanet(Place *place)
 {
     orbit *el = static_cast<orbit *>(elobject);
     kepler(TDT, el, robject, obpolar);
-    reduce(el, robject, rearth);
+    reduce(el, robject, rearth, place);
     return 0;
 }
 
 // reduce: carries the object from its heliocentric geometric position at TDT
 // to the apparent geocentric place of date (true equator and equinox, radians)
-// and passes that place to altaz for the UT of the step.
+// and carries it to the site with altaz for the UT of the step.
 //   elemnt  the object's orbit record (magnitude and semidiameter are read)
 //   q       heliocentric position of the object at TDT, J2000 equator, au;
 //           replaced by its position at TDT - light time
@@ -36,10 +34,12 @@ int doplanet()
 // and 99) have a heliocentric pobjb, so pearthb is replaced by e for them.
 // With prtflg set every stage is printed and the light-path distance and
 // the apparent right ascension and declination are added to the eph.ans
-// record. Sets truedist (|q - e| before the light time, au) and vismag (the
-// approximate visual magnitude from the record's magnitude at 1 au, the
-// distances and the phase). Returns 0.
-int reduce(orbit *elemnt, double q[3], double e[3])
+// record. Fills *place: the true distance |q - e| before the light time
+// (au), the approximate visual magnitude from the record's magnitude at
+// 1 au, the distances and the phase, the elongation and illuminated
+// fraction, the apparent and the topocentric place; no ecliptic longitude.
+// Returns 0.
+int reduce(orbit *elemnt, double q[3], double e[3], Place *place)
 {
     double temp[3], p[3], polar[3];
 
@@ -66,14 +66,17 @@ int reduce(orbit *elemnt, double q[3], double e[3])
         double d = temp[i] - e[i];
         d2 += d * d;
     }
-    truedist = std::sqrt(d2);
+    place->true_distance = std::sqrt(d2);
     double f = (0.99 * pq + 1.01) * 0.5;
-    vismag = elemnt->mag + MAGDIST * std::log(EO * SO) - MAGPHASE * std::log(f);
+    place->magnitude = elemnt->mag + MAGDIST * std::log(EO * SO) - MAGPHASE * std::log(f);
+    place->longitude = NAN;
+    place->elongation = std::acos(-ep);
+    place->illuminated = (1.0 + pq) * 0.5;
     if (prtflg) {
-        std::printf("true geocentric distance %.7f au    ", truedist);
+        std::printf("true geocentric distance %.7f au    ", place->true_distance);
         std::printf("equatorial diameter %.2f\"\n", 2.0 * elemnt->sdiam / EO);
-        double k = (1.0 + pq) * 0.5;
-        std::printf("approx. visual magnitude %.1f, phase %.3f\n", vismag, k);
+        std::printf("approx. visual magnitude %.1f, phase %.3f\n", place->magnitude,
+                    place->illuminated);
     }
 
     for (int i = 0; i < 3; i++) {
@@ -98,8 +101,11 @@ int reduce(orbit *elemnt, double q[3], double e[3])
     showrd("    Apparent:", p, polar);
     ephprint = 0;
 
+    place->ra = polar[0];
+    place->dec = polar[1];
+    place->distance = EO;
     polar[2] = EO;
-    altaz(polar, UT);
+    place->topocentric = altaz(polar, UT);
     return 0;
 }
 

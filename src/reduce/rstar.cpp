@@ -10,20 +10,21 @@ namespace orvik {
 constexpr double FARAWAY = 1e38;         // distance of a star for the diurnal parallax, au
 
 // dostar: the reduction routine of menu code 88; reduces the star record
-// that elobject points at (rstar). Reads elobject. Returns 0.
-int dostar()
+// that elobject points at (rstar) into *place. Reads elobject. Returns 0.
+int dostar(Place *place)
 {
-    return rstar(static_cast<star *>(elobject));
+    return rstar(static_cast<star *>(elobject), place);
 }
 
 // rstar: reduces the star el to its apparent place of date at TDT, as seen
-// from the Earth at rearth (heliocentric, J2000 equator, au), and passes it
-// to altaz for UT. With prtflg set prints the magnitude, the astrometric
+// from the Earth at rearth (heliocentric, J2000 equator, au), and carries
+// it to the site with altaz for UT. With prtflg set prints the magnitude, the astrometric
 // places of J2000.0, B1950.0 and of date, the corrections and the apparent
 // place. A record of epoch B1950 is first converted to FK5 at J2000, in
-// place. Sets dradt and ddecdt to zero, vismag to the catalogue magnitude
-// and truedist to NaN (no distance is computed). Returns 0.
-int rstar(star *el)
+// place. Sets dradt and ddecdt to zero. Fills *place: the catalogue
+// magnitude, the elongation, the apparent and the topocentric place; no
+// true distance, ecliptic longitude or illuminated fraction. Returns 0.
+int rstar(star *el, Place *place)
 {
     double q[3], m[3];
     for (;;) {
@@ -83,10 +84,16 @@ int rstar(star *el)
 
     dradt = 0.0;
     ddecdt = 0.0;
-    vismag = el->mag;
-    truedist = NAN;
+    place->magnitude = el->mag;
+    place->true_distance = NAN;
+    place->longitude = NAN;
+    place->elongation = std::acos(-ep);
+    place->illuminated = NAN;
+    place->ra = polar[0];
+    place->dec = polar[1];
+    place->distance = FARAWAY;
     polar[2] = FARAWAY;
-    altaz(polar, UT);
+    place->topocentric = altaz(polar, UT);
     return 0;
 }
 

@@ -6,8 +6,6 @@
 
 namespace orvik {
 
-double applon = 0.0;   // apparent ecliptic longitude of the last Sun or Moon, radians
-
 constexpr int SUN_LIGHT_PASSES = 2;        // light-time passes, each from an Earth-Sun distance
 
 // dosun: apparent place of the Sun for the step at TDT (object code 0).
@@ -18,21 +16,25 @@ constexpr int SUN_LIGHT_PASSES = 2;        // light-time passes, each from an Ea
 // date (no light deflection). With prtflg set it prints the ecliptic
 // coordinates of date, the light time and each correction, the apparent
 // R.A. and Dec. and the apparent ecliptic longitude (mean ecliptic of date
-// plus the nutation in longitude, also kept in applon, radians, 0 to 2 pi
-// whatever prtflg), and adds the light-path distance (au) and
-// the apparent R.A. and Dec. (radians) to the eph.ans record. Sets dradt,
-// ddecdt (radians per day) and ends in altaz with the distance of the
-// retarded Earth-Sun pair. Sets truedist to the Earth-Sun distance at TDT;
-// vismag is NaN. The Earth's globals hold TDT again on return. Returns 0.
-int dosun()
+// plus the nutation in longitude), and adds the light-path distance (au)
+// and the apparent R.A. and Dec. (radians) to the eph.ans record. Sets
+// dradt, ddecdt (radians per day) and ends in altaz with the distance of
+// the retarded Earth-Sun pair. Fills *place: the Earth-Sun distance at TDT
+// as the true distance, the apparent longitude (radians, 0 to 2 pi), the
+// apparent and the topocentric place; no magnitude, elongation or
+// illuminated fraction. The Earth's globals hold TDT again on return.
+// Returns 0.
+int dosun(Place *place)
 {
     double rsunT[3], pearthbT[3], psunbT[3], rsunL[3], ecr[3], rec[3], pol[3];
 
     for (int i = 0; i < 3; i++)
         rsunT[i] = -rearth[i];
     double r = eapolar[2];
-    truedist = r;
-    vismag = NAN;
+    place->true_distance = r;
+    place->magnitude = NAN;
+    place->elongation = NAN;
+    place->illuminated = NAN;
     if (prtflg)
         lonlat(rsunT, TDT, pol, 1);
 
@@ -81,12 +83,15 @@ int dosun()
 
     double y = coseps * rec[1] + sineps * rec[2];
     double lambda = zatan2(rec[0], y) + nutl;
-    applon = modtp(lambda);
+    place->longitude = modtp(lambda);
     if (prtflg)
         std::printf("Apparent longitude %.6f deg\n", RTD * lambda);
 
+    place->ra = pol[0];
+    place->dec = pol[1];
+    place->distance = r;
     pol[2] = r;
-    altaz(pol, UT);
+    place->topocentric = altaz(pol, UT);
     return 0;
 }
 

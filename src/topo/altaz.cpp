@@ -1,13 +1,9 @@
 // Topocentric place: diurnal aberration and parallax, altitude and azimuth,
 // refraction, and the refracted right ascension and declination.
 #include <cmath>
-#include <cstdio>
 #include "protos.h"
 
 namespace orvik {
-
-double app_ra = 0.0, app_dec = 0.0, app_dist = 0.0;
-double top_alt = 0.0, top_az = 0.0;
 
 // Arc sine of a sine or cosine formed from products, which rounding may
 // carry just beyond +-1.
@@ -20,41 +16,34 @@ static double asin_clamped(double s)
     return std::asin(s);
 }
 
-// altaz: horizon coordinates of the object whose apparent geocentric right
-// ascension, declination (radians) and distance (au) are pol[0..2] (read
-// only), at the Universal Time Julian date J, for the site of the
-// initialisation file. Applies diurnal aberration, hands the hour angle and
-// declination to trnsit, applies diurnal parallax, forms altitude and
-// azimuth (degrees, azimuth from north through east), adds the refraction
-// of refraction_model (the dialogue's refrac unless a front end chose) and
+// altaz: the topocentric place of the object whose apparent geocentric
+// right ascension, declination (radians) and distance (au) are pol[0..2],
+// at the Universal Time Julian date J, for the site of the initialisation
+// file. Applies diurnal aberration, hands the hour angle and declination to
+// trnsit, applies diurnal parallax, forms altitude and azimuth (degrees,
+// azimuth from north through east), adds the refraction of
+// refraction_model (the dialogue's refrac unless a front end chose) and
 // converts the refracted direction back to right ascension and declination.
-// With prtflg set prints the local apparent sidereal time, the corrections,
-// the refraction with its change of right ascension (shorter arc, seconds of
-// time) and declination (arc seconds), the topocentric altitude and azimuth,
-// and the topocentric right ascension and declination. Stores the place
-// it was given in app_ra, app_dec, app_dist and the refracted topocentric
-// altitude and azimuth in top_alt, top_az. Reads tlong, tlat, trho, attemp,
-// atpress, refraction_model, glat (through trnsit), dradt and ddecdt;
-// writes the trnsit estimates. Returns 0.
-int altaz(const double pol[3], double J)
+// Reads tlong, tlat, trho, attemp, atpress, refraction_model, glat (through
+// trnsit), dradt and ddecdt; writes the trnsit estimates. Returns the
+// topocentric place with each step's change (orvik/place.h).
+Topocentric altaz(const double pol[3], double J)
 {
+    Topocentric top;
     double ra = pol[0];
     double dec = pol[1];
     double dist = pol[2];
-    app_ra = ra;
-    app_dec = dec;
-    app_dist = dist;
 
     double last = sidrlt(J, tlong) * DTR / SECDEG;
-    if (prtflg) {
-        std::printf("Local apparent sidereal time ");
-        hms(last);
-        std::printf("\n");
-    }
-    diurab(last, &ra, &dec);
+    top.sidereal_time = last;
+    diurab(last, &ra, &dec, &top.aberration_dra, &top.aberration_ddec);
     double lha = last - ra;
     trnsit(J, lha, dec);
-    diurpx(last, &ra, &dec, dist);
+    top.parallax = diurpx(last, &ra, &dec, dist, top.geocentric, top.site) == 0;
+    if (!top.parallax) {
+        for (int i = 0; i < 3; i++)
+            top.geocentric[i] = top.site[i] = NAN;
+    }
 
     double phi = glat * DTR;
     double sinphi = std::sin(phi), cosphi = std::cos(phi);
@@ -66,8 +55,9 @@ int altaz(const double pol[3], double J)
 
     double R = refraction(alt);
     alt += R;
-    top_alt = alt;
-    top_az = azimuth;
+    top.refraction = R;
+    top.altitude = alt;
+    top.azimuth = azimuth;
 
     double h = alt * DTR;
     double A = azimuth * DTR;
@@ -84,20 +74,11 @@ int altaz(const double pol[3], double J)
         dra += TWOPI;
     while (dra > PI)
         dra -= TWOPI;
-    double ddec = (dec1 - dec) * RTS;
-
-    if (prtflg) {
-        std::printf("atmospheric refraction %.3f deg  dRA %.3fs dDec %.2f\"\n", R,
-                    RTS * dra / ARCSEC_PER_TIMESEC, ddec);
-        std::printf("Topocentric:  Altitude %.3f deg, ", alt);
-        std::printf("Azimuth %.3f deg\n", azimuth);
-        std::printf("Topocentric: R.A.");
-        hms(ra1);
-        std::printf(" Dec.");
-        dms(dec1);
-        std::printf("\n");
-    }
-    return 0;
+    top.refraction_dra = dra;
+    top.refraction_ddec = dec1 - dec;
+    top.ra = ra1;
+    top.dec = dec1;
+    return top;
 }
 
 }  // namespace orvik

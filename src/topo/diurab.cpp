@@ -1,6 +1,5 @@
 // Diurnal aberration, from the observer's velocity due to the Earth's rotation.
 #include <cmath>
-#include <cstdio>
 #include "protos.h"
 
 namespace orvik {
@@ -16,9 +15,8 @@ constexpr double pole_cosine = 1e-15;
 // last (radians): with H = last - ra and k = DIURNAL_ABERRATION trho cos(tlat),
 //     dra = k cos H / cos dec (0 at a pole, |cos dec| < 1e-15),
 //     ddec = k sin H sin dec.
-// With prtflg set prints the two changes (seconds of time, arc seconds).
-// Returns 0.
-int diurab(double last, double *ra, double *dec)
+// The two changes (radians) go to *dra_out and *ddec_out. Returns 0.
+int diurab(double last, double *ra, double *dec, double *dra_out, double *ddec_out)
 {
     double phi = tlat * DTR;
     double H = last - *ra;
@@ -28,9 +26,8 @@ int diurab(double last, double *ra, double *dec)
     *ra += dra;
     double ddec = k * std::sin(H) * std::sin(*dec);
     *dec += ddec;
-    if (prtflg)
-        std::printf("diurnal aberration dRA %.3fs dDec %.2f\"\n", RTS * dra / ARCSEC_PER_TIMESEC,
-                    RTS * ddec);
+    *dra_out = dra;
+    *ddec_out = ddec;
     return 0;
 }
 

@@ -5,25 +5,26 @@
 
 namespace orvik {
 
-// Earth equatorial radii in one au of the ephemeris file; recomputed at
-// every call that applies parallax.
-static double DISFAC;
 // Geocentric distances beyond this (au) get no parallax correction.
 constexpr double parallax_limit = 1758.8;
 
 // diurpx: carries the right ascension *ra and declination *dec (radians) of
 // an object at geocentric distance dist (au) to the site (geocentric
 // latitude tlat, distance trho in Earth radii), given the local apparent
-// sidereal time last (radians). With printing on shows the change as the
-// "diurnal parallax" correction line. Returns -1 for dist > 1758.8 au
-// (nothing changed, nothing printed), otherwise 0. A place at the observer
-// (zero topocentric vector) keeps its declination.
-int diurpx(double last, double *ra, double *dec, double dist)
+// sidereal time last (radians). geocentric receives the object's vector
+// from the Earth's centre and site the Earth's centre from the site (Earth
+// radii, equator of date), whose sum is the topocentric vector. Returns -1
+// for dist > 1758.8 au (nothing changed, the vectors untouched), otherwise
+// 0. A place at the observer (zero topocentric vector) keeps its
+// declination.
+int diurpx(double last, double *ra, double *dec, double dist, double geocentric[3],
+           double site[3])
 {
     if (dist > parallax_limit)
         return -1;
-    DISFAC = deinfo.au / (0.001 * aearth);
-    double D = dist * DISFAC;
+    // Earth equatorial radii in one au of the ephemeris file.
+    const double radii_per_au = deinfo.au / (0.001 * aearth);
+    double D = dist * radii_per_au;
     double cosd = std::cos(*dec);
     double p[3] = {D * cosd * std::cos(*ra), D * cosd * std::sin(*ra), D * std::sin(*dec)};
     double phi = tlat * DTR;
@@ -36,7 +37,10 @@ int diurpx(double last, double *ra, double *dec, double dist)
     double r = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
     if (r > 0.0)
         *dec = std::asin(t[2] / r);
-    showcor("diurnal parallax", p, q);
+    for (int i = 0; i < 3; i++) {
+        geocentric[i] = p[i];
+        site[i] = q[i];
+    }
     return 0;
 }
 

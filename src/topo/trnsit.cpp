@@ -128,9 +128,9 @@ int trnsit(double J, double lha, double dec)
 // Julian date (the searches estimate their events in UT): JD is set to the
 // instant of UT t in the scale of the entered dates (with dates entered in
 // TDT, t plus Delta T), update derives TDT and UT, the Earth is evaluated,
-// and func (the object's reduction routine) runs with printing off,
-// refreshing the trnsit estimates for t. prtflg is restored.
-void iter_func(double t, int (*func)())
+// and func (the object's reduction routine) runs with printing off into
+// *place, refreshing the trnsit estimates for t. prtflg is restored.
+void iter_func(double t, Reduction func, Place *place)
 {
     prtguard quiet(0);
     JD = t;
@@ -138,7 +138,7 @@ void iter_func(double t, int (*func)())
         JD = t + deltat(2000.0 + (t - J2000) / JYEAR) / SECDAY;
     update();
     kepler(TDT, &earth, rearth, eapolar);
-    func();
+    func(place);
 }
 
 // Brings the day angle v (radians) into 0 ... 2 pi with its base date d
@@ -187,15 +187,16 @@ static void print_time(const char *heading, double t)
 // of the transit is moved by a day. The time found, a UT Julian date, goes
 // into *t. Returns false when the search did not settle, or the object
 // ceased to rise and set (f_trnsit 0) during it.
-static bool refine_crossing(int (*func)(), int side, double *event, const double *gap,
+static bool refine_crossing(Reduction func, int side, double *event, const double *gap,
                             double date, double *t)
 {
+    Place place;
     into_range(event, &date);
     double t1 = date + *event / TWOPI;
     bool ok = false;
     for (int pass = 0; pass < MAX_PASSES && !ok; pass++) {
         double t0 = t1;
-        iter_func(t0, func);
+        iter_func(t0, func, &place);
         if (!f_trnsit)
             break;
         t1 = date + *event / TWOPI;
@@ -220,9 +221,10 @@ static bool refine_crossing(int (*func)(), int side, double *event, const double
 // search fails when the object ceases to rise and set during it. Prints
 // nothing. JD, TDT, UT and prtflg are left as they were found; r_trnsit and
 // r_rise hold the estimates of the last transit and rising trials. Returns 0.
-int trnsit_search(int (*func)())
+int trnsit_search(Reduction func)
 {
     prtguard quiet(0);
+    Place place;
     double JDsave = JD, TDTsave = TDT, UTsave = UT;
 
     // Transit.
@@ -235,7 +237,7 @@ int trnsit_search(int (*func)())
     for (int pass = 0; pass < MAX_PASSES && !transit_ok; pass++) {
         date = date_save;
         t0 = t1;
-        iter_func(t0, func);
+        iter_func(t0, func, &place);
         into_range(&r_trnsit, &date);
         t1 = date + r_trnsit / TWOPI;
         transit_ok = std::fabs(t1 - t0) <= rstol;
@@ -274,7 +276,7 @@ int trnsit_search(int (*func)())
 // whatever prtflg holds; a search that did not settle gets a line saying
 // its time did not converge instead of a time. JD, TDT, UT and prtflg are
 // left as they were found. Returns 0.
-int iter_trnsit(int (*func)())
+int iter_trnsit(Reduction func)
 {
     trnsit_search(func);
     prtguard loud(1);
