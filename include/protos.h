@@ -31,6 +31,7 @@ int dialogue();                                    // the dialogue cycles; never
 Reduction select_object(int code);                 // reduction of a menu code; sets elobject
 void tabulate(double jd, Reduction reduction);     // one tabulation step at the instant jd
 void print_topocentric(const Topocentric &top);    // the dialogue's lines of the topocentric place
+void print_place(const Place &place);              // the dialogue's lines of a place
 int kinit();                                       // start-up and orvik.ini
 constexpr int INILINE = 80;                        // orvik.ini lines: up to 79 characters
 bool iniline(std::FILE *f, char *line, int size);  // next line of orvik.ini, cut to size
@@ -166,19 +167,22 @@ int doplanet(Place *place);
 int reduce(orbit *elemnt, double q[3], double e[3], Place *place);
 int dosun(Place *place);
 int domoon(Place *place);
-int moonll(double J, double pp[3]);
+int moonll(double J, double pp[3], Correction *nutation = nullptr);
 int moonphase(double x, double dist);               // the Moon's phase line
 int dostar(Place *place);
 int rstar(star *el, Place *place);
 int fk4fk5(double p[3], double m[3], star *el);
+void astrometric_places(const double p[3], bool of_date, Place *place);
+void apparent_place(double p[3], const double q[3], const double e[3], Place *place);
 int epsiln(double J);
 int precess(double R[3], double J, int direction);
 int nutlo(double J);
-int nutate(double J, double p[3]);
+int nutate(double J, double p[3], Correction *change = nullptr);
 int angles(const double p[3], const double q[3], const double e[3]);
 int lightt(orbit *elemnt, double q[3], const double e[3]);
-int relativity(double p[3], const double q[3], const double e[3]);
-int annuab(double p[3]);
+int relativity(double p[3], const double q[3], const double e[3], Correction *change = nullptr,
+               double *elongation = nullptr);
+int annuab(double p[3], Correction *change = nullptr);
 int velearth(double J);
 int lonlat(const double pp[3], double J, double polar[3], int ofdate);
 
@@ -223,6 +227,10 @@ void hmstext(double x, char *buf, int size);         // hms's figures without pa
 void dmstext(double x, char *buf, int size);         // dms's figures without padding
 int showrd(const char *msg, const double p[3], double pol[3]);
 int showcor(const char *strng, const double p[3], const double dv[3]);
+void radec(const double p[3], double pol[3]);          // R.A., Dec. and length of a vector
+void print_radec(const char *msg, double ra, double dec);
+Correction correction(const double p[3], const double dv[3]);   // change from p to p + dv
+void print_correction(const char *strng, const Correction &c);
 int deltap(const double p0[3], const double p1[3], double *dr, double *dd);
 double zatan2(double x, double y);
 const char *whatconstel(const double pp[3], double epoch);

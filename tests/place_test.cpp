@@ -13,14 +13,21 @@ using orviktest::capture_stdout;
 namespace {
 
 // A quantity of the place: NaN when absent.
-enum Quantity { TRUE_DISTANCE, MAGNITUDE, LONGITUDE, ELONGATION, ILLUMINATED, NQUANTITIES };
-const char *const quantity_names[NQUANTITIES] = {"true distance", "magnitude", "longitude",
-                                                 "elongation", "illuminated fraction"};
+enum Quantity {
+    TRUE_DISTANCE, MAGNITUDE, LONGITUDE, ELONGATION, ILLUMINATED, SEMIDIAMETER,
+    ASTROMETRIC_J2000, ASTROMETRIC_OF_DATE, DEFLECTION, ANNUAL_ABERRATION, NUTATION, NQUANTITIES
+};
+const char *const quantity_names[NQUANTITIES] = {
+    "true distance", "magnitude", "longitude", "elongation", "illuminated fraction",
+    "semidiameter", "astrometric J2000", "astrometric of date", "deflection",
+    "annual aberration", "nutation"};
 
 double quantity(const Place &p, int q)
 {
-    const double values[NQUANTITIES] = {p.true_distance, p.magnitude, p.longitude,
-                                        p.elongation, p.illuminated};
+    const double values[NQUANTITIES] = {
+        p.true_distance, p.magnitude, p.longitude, p.elongation, p.illuminated, p.semidiameter,
+        p.astrometric_j2000[1], p.astrometric_of_date[0], p.deflection.ddec,
+        p.annual_aberration.dra, p.nutation.ddec};
     return values[q];
 }
 
@@ -47,15 +54,19 @@ TEST(Place, EachKindMarksWhatItDoesNotCompute)
 
     struct Case {
         int code;
-        bool present[NQUANTITIES];   // true distance, magnitude, longitude, elongation, illuminated
+        bool present[NQUANTITIES];   // in the order of Quantity
         bool parallax;
         int target, center;          // bodies of the geometric distance (independent reader)
     };
     const Case cases[] = {
-        {0, {true, false, true, false, false}, true, 11, 3},    // Sun
-        {3, {true, false, true, true, true}, true, 10, 3},      // Moon
-        {4, {true, true, false, true, true}, true, 4, 3},       // Mars
-        {88, {false, true, false, true, false}, false, 0, 0},   // Vega
+        // Sun
+        {0, {true, false, true, false, false, false, false, false, false, true, true}, true, 11, 3},
+        // Moon
+        {3, {true, false, true, true, true, false, false, false, false, false, true}, true, 10, 3},
+        // Mars
+        {4, {true, true, false, true, true, true, true, false, true, true, true}, true, 4, 3},
+        // Vega
+        {88, {false, true, false, true, false, false, true, true, true, true, true}, false, 0, 0},
     };
     const double jd = 2451545.25;
     for (const Case &c : cases) {
@@ -74,6 +85,7 @@ TEST(Place, EachKindMarksWhatItDoesNotCompute)
                 << what << " " << quantity_names[q];
         EXPECT_TRUE(std::isfinite(place.ra) && std::isfinite(place.dec)) << what;
         EXPECT_GT(place.distance, 0.0) << what;
+        EXPECT_EQ(place.constellation != nullptr, c.code == 4) << what;
         const Topocentric &top = place.topocentric;
         EXPECT_EQ(top.parallax, c.parallax) << what;
         for (int i = 0; i < 3; i++) {

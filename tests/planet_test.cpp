@@ -72,8 +72,9 @@ protected:
     }
 
     // Evaluates the Earth at t (TDT = UT = t) and runs doplanet for object
-    // code code with record el, capturing the console and an eph.ans record
-    // that starts with the sentinel field 1.0.
+    // code code with record el (and, printing, the dialogue's lines of its
+    // place), capturing the console and an eph.ans record that starts with
+    // the sentinel field 1.0.
     static Step run(double t, int code, orbit *el, int print)
     {
         Step s;
@@ -94,6 +95,8 @@ protected:
 
         prtflg = static_cast<std::int16_t>(print);
         doplanet(&s.place);
+        if (print)
+            print_place(s.place);
         prtflg = 1;
 
         std::fflush(stdout);

@@ -146,9 +146,10 @@ void prepare(double tdt)
         rearth[i] = pv[i];
 }
 
-// What one printing rstar gives: the console text and the angles its
-// displays wrote while the tabulation switch was raised (J2000, B1950 and
-// of-date astrometric, then apparent: RA and Dec each, radians).
+// What one rstar gives, printed as the dialogue prints its place: the
+// console text and the angles its displays wrote while the tabulation
+// switch was raised (J2000, B1950 and of-date astrometric, then apparent:
+// RA and Dec each, radians).
 struct StarReduction {
     std::string out;
     std::vector<double> angles;
@@ -163,7 +164,10 @@ StarReduction reduce_star(star *st)
     ephend();   // a record left by an earlier test goes to the scratch file
     long start = std::ftell(ephfile);
     ephprint = 1;
-    red.out = capture_stdout([&] { rstar(st, &red.place); });
+    red.out = capture_stdout([&] {
+        rstar(st, &red.place);
+        print_place(red.place);
+    });
     ephprint = 0;
     ephend();
     std::fseek(ephfile, start, SEEK_SET);

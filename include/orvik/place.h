@@ -6,6 +6,15 @@
 
 namespace orvik {
 
+// Correction: the change of right ascension and declination (radians) a
+// correction makes, from the direction before it to the one after.
+struct Correction {
+    double dra, ddec;
+};
+
+// The kinds of body, each with its own steps.
+enum class BodyKind { sun, moon, planet, star };
+
 // Topocentric: the apparent geocentric place carried to the site, in the
 // order of the steps.
 //   sidereal_time     local apparent sidereal time, radians
@@ -50,8 +59,27 @@ struct Topocentric {
 //                  NaN except for the Sun and the Moon
 //   elongation     angle Sun-Earth-body, radians; NaN for the Sun
 //   illuminated    illuminated fraction of the disk; NaN for the Sun and stars
+//   semidiameter   equatorial semidiameter, arc seconds; NaN except for
+//                  planets and orbits (the Moon's is printed by its
+//                  reduction)
+//   astrometric_j2000, astrometric_b1950, astrometric_of_date
+//                  astrometric right ascension and declination (radians) of
+//                  the equinoxes J2000, B1950 and of date; NaN for the Sun
+//                  and the Moon, and of date NaN except for stars
+//   deflection_elongation
+//                  the elongation the deflection step reports, radians (its
+//                  cosine held within +-1); NaN for the Sun and the Moon
+//   deflection     the Sun's deflection of light; NaN for the Sun and the Moon
+//   annual_aberration  annual aberration; NaN for the Moon
+//   nutation       nutation
+//   constellation  abbreviation and name of the constellation, a static
+//                  string; null except for planets and orbits
 //   topocentric    the place at the site
+// The Sun's and the Moon's reductions still print their own lines before
+// the topocentric ones; a planet's or orbit's print its heliocentric
+// ecliptic place and its light time, the rest is printed from the place.
 struct Place {
+    BodyKind kind;
     double ra, dec;
     double distance;
     double true_distance;
@@ -59,6 +87,11 @@ struct Place {
     double longitude;
     double elongation;
     double illuminated;
+    double semidiameter;
+    double astrometric_j2000[2], astrometric_b1950[2], astrometric_of_date[2];
+    double deflection_elongation;
+    Correction deflection, annual_aberration, nutation;
+    const char *constellation;
     Topocentric topocentric;
 };
 

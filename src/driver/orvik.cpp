@@ -30,7 +30,7 @@ void tabulate(double jd, Reduction reduction)
     kepler(TDT, &earth, rearth, eapolar);
     Place place;
     reduction(&place);
-    print_topocentric(place.topocentric);
+    print_place(place);
     iter_trnsit(reduction);
     std::printf("\n");
     ephend();

@@ -14,8 +14,11 @@ namespace orvik {
 // is added without renormalising p, and kept in dp. When the object lies
 // exactly behind the Sun (1 + qe not positive), or a side of the triangle
 // is zero, the correction is zero. With prtflg set prints the elongation
-// from the Sun (degrees) and the "light defl." correction line. Returns 0.
-int relativity(double p[3], const double q[3], const double e[3])
+// from the Sun (degrees) and the "light defl." correction line. When change
+// is given it receives the correction line's change (from the deflected p
+// by dp), and elongation the elongation printed (radians). Returns 0.
+int relativity(double p[3], const double q[3], const double e[3], Correction *change,
+               double *elongation)
 {
     double den = (1.0 + qe) * SE;
     if (den > 0.0 && SO > 0.0) {
@@ -28,15 +31,18 @@ int relativity(double p[3], const double q[3], const double e[3])
         for (int i = 0; i < 3; i++)
             dp[i] = 0.0;
     }
-    if (prtflg) {
-        // ep is a cosine; rounding may carry it just beyond +-1.
-        double c = -ep;
-        if (c > 1.0)
-            c = 1.0;
-        else if (c < -1.0)
-            c = -1.0;
+    // ep is a cosine; rounding may carry it just beyond +-1.
+    double c = -ep;
+    if (c > 1.0)
+        c = 1.0;
+    else if (c < -1.0)
+        c = -1.0;
+    if (elongation != nullptr)
+        *elongation = std::acos(c);
+    if (change != nullptr)
+        *change = correction(p, dp);
+    if (prtflg)
         std::printf("elongation from sun %.2f degrees, ", std::acos(c) / DTR);
-    }
     showcor("light defl.", p, dp);
     return 0;
 }

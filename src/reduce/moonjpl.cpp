@@ -29,12 +29,13 @@ static double moon_light_time;   // light time, days
 // times, s being the light time for the distance of the previous evaluation;
 // the retarded geocentric vector is precessed and nutated to the true
 // equator and equinox of date, without deflection or annual aberration.
-// pp receives that vector (au). Sets obpolar (geometric ecliptic longitude
+// pp receives that vector (au), and nutation, when given, the nutation's
+// change. Sets obpolar (geometric ecliptic longitude
 // and latitude of date, radians, and distance, au, at TDT), the light time,
 // dradt and ddecdt (radians per day), the triangle globals of angles, the
 // module's l, B, Rem, p, ra and dec. Prints the light time and the nutation
 // line when prtflg is set. Returns 0.
-int moonll(double J, double pp[3])
+int moonll(double J, double pp[3], Correction *nutation)
 {
     double pol[3], pp0[3], qq[3];
 
@@ -67,7 +68,7 @@ int moonll(double J, double pp[3])
     for (int i = 0; i < 3; i++)
         pp[i] /= EO;
     precess(pp, TDT, -1);
-    nutate(TDT, pp);
+    nutate(TDT, pp, nutation);
     for (int i = 0; i < 3; i++)
         pp[i] *= EO;
 
@@ -138,10 +139,19 @@ int domoon(Place *place)
         lonlat(re, TDT, pe, 0);
     }
 
-    moonll(TDT, pp);
+    moonll(TDT, pp, &place->nutation);
+    place->kind = BodyKind::moon;
     place->true_distance = obpolar[2];
     place->magnitude = NAN;
     place->longitude = l;
+    place->semidiameter = NAN;
+    for (int i = 0; i < 2; i++)
+        place->astrometric_j2000[i] = place->astrometric_b1950[i] =
+            place->astrometric_of_date[i] = NAN;
+    place->deflection_elongation = NAN;
+    place->deflection = {NAN, NAN};
+    place->annual_aberration = {NAN, NAN};
+    place->constellation = nullptr;
 
     if (prtflg)
         std::printf("Geometric lon %.5f, lat %.5f, rad %.7e\n", RTD * obpolar[0],

@@ -223,9 +223,9 @@ int nutlo(double J)
 // nutate: carries the rectangular equatorial vector p from the mean equator
 // and equinox of the Julian date J (dynamical time) to the true equator and
 // equinox of J, in place, and with prtflg set prints the change as the
-// "nutation" correction line. Leaves nutl, nuto and the obliquity globals
-// at J. Returns 0.
-int nutate(double J, double p[3])
+// "nutation" correction line; change, when given, receives its change.
+// Leaves nutl, nuto and the obliquity globals at J. Returns 0.
+int nutate(double J, double p[3], Correction *change)
 {
     nutlo(J);
     epsiln(J);
@@ -245,6 +245,8 @@ int nutate(double J, double p[3])
     double d[3];
     for (int i = 0; i < 3; i++)
         d[i] = q[i] - p[i];
+    if (change != nullptr)
+        *change = correction(p, d);
     showcor("nutation", p, d);
     for (int i = 0; i < 3; i++)
         p[i] = q[i];

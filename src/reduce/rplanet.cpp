@@ -32,13 +32,14 @@ int doplanet(Place *place)
 // Needs pobjb to hold the object at TDT (kepler just called) and pearthb,
 // vearth the Earth at TDT. Objects computed from their elements (codes 10
 // and 99) have a heliocentric pobjb, so pearthb is replaced by e for them.
-// With prtflg set every stage is printed and the light-path distance and
-// the apparent right ascension and declination are added to the eph.ans
+// With prtflg set the heliocentric ecliptic place of date and the light
+// time are printed and the light-path distance is added to the eph.ans
 // record. Fills *place: the true distance |q - e| before the light time
 // (au), the approximate visual magnitude from the record's magnitude at
-// 1 au, the distances and the phase, the elongation and illuminated
-// fraction, the apparent and the topocentric place; no ecliptic longitude.
-// Returns 0.
+// 1 au, the distances and the phase, the elongation, illuminated fraction
+// and semidiameter, the astrometric places of J2000 and B1950, each
+// correction, the constellation, the apparent and the topocentric place; no
+// ecliptic longitude or astrometric place of date. Returns 0.
 int reduce(orbit *elemnt, double q[3], double e[3], Place *place)
 {
     double temp[3], p[3], polar[3];
@@ -72,40 +73,18 @@ int reduce(orbit *elemnt, double q[3], double e[3], Place *place)
     place->longitude = NAN;
     place->elongation = std::acos(-ep);
     place->illuminated = (1.0 + pq) * 0.5;
-    if (prtflg) {
-        std::printf("true geocentric distance %.7f au    ", place->true_distance);
-        std::printf("equatorial diameter %.2f\"\n", 2.0 * elemnt->sdiam / EO);
-        std::printf("approx. visual magnitude %.1f, phase %.3f\n", place->magnitude,
-                    place->illuminated);
-    }
+    place->semidiameter = elemnt->sdiam / EO;
 
-    for (int i = 0; i < 3; i++) {
+    for (int i = 0; i < 3; i++)
         p[i] /= EO;
-        temp[i] = p[i];
-    }
-    if (prtflg) {
-        showrd("Astrometric J2000.0:", p, polar);
-        precess(temp, B1950, -1);
-        showrd("Astrometric B1950.0:", temp, polar);
-    }
+    place->kind = BodyKind::planet;
+    astrometric_places(p, false, place);
+    apparent_place(p, q, e, place);
+    place->constellation = whatconstel(p, TDT);
 
-    relativity(p, q, e);
-    annuab(p);
-    precess(p, TDT, -1);
-    epsiln(TDT);
-    nutate(TDT, p);
-
-    if (prtflg)
-        std::printf("%s.", whatconstel(p, TDT));
-    ephprint = 1;
-    showrd("    Apparent:", p, polar);
-    ephprint = 0;
-
-    place->ra = polar[0];
-    place->dec = polar[1];
     place->distance = EO;
-    polar[2] = EO;
-    place->topocentric = altaz(polar, UT);
+    const double apparent[3] = {place->ra, place->dec, EO};
+    place->topocentric = altaz(apparent, UT);
     return 0;
 }
 

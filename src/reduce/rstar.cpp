@@ -18,12 +18,13 @@ int dostar(Place *place)
 
 // rstar: reduces the star el to its apparent place of date at TDT, as seen
 // from the Earth at rearth (heliocentric, J2000 equator, au), and carries
-// it to the site with altaz for UT. With prtflg set prints the magnitude, the astrometric
-// places of J2000.0, B1950.0 and of date, the corrections and the apparent
-// place. A record of epoch B1950 is first converted to FK5 at J2000, in
-// place. Sets dradt and ddecdt to zero. Fills *place: the catalogue
-// magnitude, the elongation, the apparent and the topocentric place; no
-// true distance, ecliptic longitude or illuminated fraction. Returns 0.
+// it to the site with altaz for UT. A record of epoch B1950 is first
+// converted to FK5 at J2000, in place (with prtflg set it says so). Sets
+// dradt and ddecdt to zero. Fills *place: the catalogue magnitude, the
+// elongation, the astrometric places of J2000, B1950 and of date, each
+// correction, the apparent and the topocentric place; no true distance,
+// ecliptic longitude, illuminated fraction, semidiameter or constellation.
+// Returns 0.
 int rstar(star *el, Place *place)
 {
     double q[3], m[3];
@@ -58,41 +59,24 @@ int rstar(star *el, Place *place)
     for (int i = 0; i < 3; i++)
         e[i] = rearth[i];
     angles(p, p, e);
-    double temp[3], polar[3];
-    for (int i = 0; i < 3; i++) {
+    for (int i = 0; i < 3; i++)
         p[i] /= EO;
-        temp[i] = p[i];
-    }
 
-    if (prtflg) {
-        std::printf("approx. visual magnitude %.1f\n", el->mag);
-        showrd("Astrometric J2000.0:", p, polar);
-        precess(temp, B1950, -1);
-        showrd("Astrometric B1950.0:", temp, polar);
-        for (int i = 0; i < 3; i++)
-            temp[i] = p[i];
-        precess(temp, TDT, -1);
-        showrd("Astrometric of date:", temp, polar);
-    }
-
-    relativity(p, p, e);
-    annuab(p);
-    precess(p, TDT, -1);
-    epsiln(TDT);
-    nutate(TDT, p);
-    showrd("    Apparent:", p, polar);
-
-    dradt = 0.0;
-    ddecdt = 0.0;
+    place->kind = BodyKind::star;
     place->magnitude = el->mag;
     place->true_distance = NAN;
     place->longitude = NAN;
     place->elongation = std::acos(-ep);
     place->illuminated = NAN;
-    place->ra = polar[0];
-    place->dec = polar[1];
+    place->semidiameter = NAN;
+    place->constellation = nullptr;
+    astrometric_places(p, true, place);
+    apparent_place(p, p, e, place);
+
+    dradt = 0.0;
+    ddecdt = 0.0;
     place->distance = FARAWAY;
-    polar[2] = FARAWAY;
+    const double polar[3] = {place->ra, place->dec, FARAWAY};
     place->topocentric = altaz(polar, UT);
     return 0;
 }

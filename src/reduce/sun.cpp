@@ -31,10 +31,18 @@ int dosun(Place *place)
     for (int i = 0; i < 3; i++)
         rsunT[i] = -rearth[i];
     double r = eapolar[2];
+    place->kind = BodyKind::sun;
     place->true_distance = r;
     place->magnitude = NAN;
     place->elongation = NAN;
     place->illuminated = NAN;
+    place->semidiameter = NAN;
+    for (int i = 0; i < 2; i++)
+        place->astrometric_j2000[i] = place->astrometric_b1950[i] =
+            place->astrometric_of_date[i] = NAN;
+    place->deflection_elongation = NAN;
+    place->deflection = {NAN, NAN};
+    place->constellation = nullptr;
     if (prtflg)
         lonlat(rsunT, TDT, pol, 1);
 
@@ -70,12 +78,12 @@ int dosun(Place *place)
 
     for (int i = 0; i < 3; i++)
         ecr[i] /= r;
-    annuab(ecr);
+    annuab(ecr, &place->annual_aberration);
     precess(ecr, TDT, -1);
     for (int i = 0; i < 3; i++)
         rec[i] = ecr[i];
     epsiln(TDT);
-    nutate(TDT, ecr);
+    nutate(TDT, ecr, &place->nutation);
 
     ephprint = 1;
     showrd("    Apparent:", ecr, pol);

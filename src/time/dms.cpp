@@ -114,39 +114,64 @@ void dmstext(double x, char *buf, int size)
                   negative ? "-" : "", d, m, s);
 }
 
-// showrd: right ascension, declination (radians) and length of the vector p
-// into pol; with prtflg set prints them after the label msg. A zero vector
-// gives declination 0. Returns 0.
-int showrd(const char *msg, const double p[3], double pol[3])
+// radec: right ascension, declination (radians) and length of the vector p
+// into pol. A zero vector gives declination 0.
+void radec(const double p[3], double pol[3])
 {
     double r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-    double ra = zatan2(p[0], p[1]);
-    pol[0] = ra;
-    double dec = declination(p[2], r);
-    pol[1] = dec;
+    pol[0] = zatan2(p[0], p[1]);
+    pol[1] = declination(p[2], r);
     pol[2] = r;
-    if (prtflg) {
-        std::printf("%s  R.A. ", msg);
-        hms(ra);
-        std::printf("Dec. ");
-        dms(dec);
-        std::printf("\n");
-    }
+}
+
+// print_radec: the line of right ascension ra and declination dec (radians)
+// after the label msg.
+void print_radec(const char *msg, double ra, double dec)
+{
+    std::printf("%s  R.A. ", msg);
+    hms(ra);
+    std::printf("Dec. ");
+    dms(dec);
+    std::printf("\n");
+}
+
+// showrd: right ascension, declination (radians) and length of the vector p
+// into pol (radec); with prtflg set prints them after the label msg.
+// Returns 0.
+int showrd(const char *msg, const double p[3], double pol[3])
+{
+    radec(p, pol);
+    if (prtflg)
+        print_radec(msg, pol[0], pol[1]);
     return 0;
+}
+
+// correction: the change in right ascension and declination (radians) from
+// direction p to p + dv (deltap).
+Correction correction(const double p[3], const double dv[3])
+{
+    double p1[3];
+    for (int i = 0; i < 3; i++)
+        p1[i] = p[i] + dv[i];
+    Correction c;
+    deltap(p, p1, &c.dra, &c.ddec);
+    return c;
+}
+
+// print_correction: the correction line of c after the label strng: the
+// change in right ascension (seconds of time) and declination (arc seconds).
+void print_correction(const char *strng, const Correction &c)
+{
+    std::printf("%s dRA %.3fs dDec %.2f\"\n", strng, RTS * c.dra / ARCSEC_PER_TIMESEC,
+                RTS * c.ddec);
 }
 
 // showcor: with prtflg set, prints the change in right ascension (seconds of
 // time) and declination (arc seconds) from direction p to p + dv. Returns 0.
 int showcor(const char *strng, const double p[3], const double dv[3])
 {
-    if (!prtflg)
-        return 0;
-    double p1[3];
-    for (int i = 0; i < 3; i++)
-        p1[i] = p[i] + dv[i];
-    double dr, dd;
-    deltap(p, p1, &dr, &dd);
-    std::printf("%s dRA %.3fs dDec %.2f\"\n", strng, RTS * dr / ARCSEC_PER_TIMESEC, RTS * dd);
+    if (prtflg)
+        print_correction(strng, correction(p, dv));
     return 0;
 }
 
