@@ -32,6 +32,7 @@ Reduction select_object(int code);                 // reduction of a menu code; 
 void tabulate(double jd, Reduction reduction);     // one tabulation step at the instant jd
 void print_topocentric(const Topocentric &top);    // the dialogue's lines of the topocentric place
 void print_place(const Place &place);              // the dialogue's lines of a place
+int moonphase(double x, double dist);              // the Moon's phase line
 int kinit();                                       // start-up and orvik.ini
 constexpr int INILINE = 80;                        // orvik.ini lines: up to 79 characters
 bool iniline(std::FILE *f, char *line, int size);  // next line of orvik.ini, cut to size
@@ -167,8 +168,7 @@ int doplanet(Place *place);
 int reduce(orbit *elemnt, double q[3], double e[3], Place *place);
 int dosun(Place *place);
 int domoon(Place *place);
-int moonll(double J, double pp[3], Correction *nutation = nullptr);
-int moonphase(double x, double dist);               // the Moon's phase line
+int moonll(double J, double pp[3], Place *place);
 int dostar(Place *place);
 int rstar(star *el, Place *place);
 int fk4fk5(double p[3], double m[3], star *el);
@@ -179,7 +179,7 @@ int precess(double R[3], double J, int direction);
 int nutlo(double J);
 int nutate(double J, double p[3], Correction *change = nullptr);
 int angles(const double p[3], const double q[3], const double e[3]);
-int lightt(orbit *elemnt, double q[3], const double e[3]);
+int lightt(orbit *elemnt, double q[3], const double e[3], Correction *change = nullptr);
 int relativity(double p[3], const double q[3], const double e[3], Correction *change = nullptr,
                double *elongation = nullptr);
 int annuab(double p[3], Correction *change = nullptr);

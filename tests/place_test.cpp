@@ -12,24 +12,37 @@ using orviktest::capture_stdout;
 
 namespace {
 
-// A quantity of the place: NaN when absent.
-enum Quantity {
-    TRUE_DISTANCE, MAGNITUDE, LONGITUDE, ELONGATION, ILLUMINATED, SEMIDIAMETER,
-    ASTROMETRIC_J2000, ASTROMETRIC_OF_DATE, DEFLECTION, ANNUAL_ABERRATION, NUTATION, NQUANTITIES
+// The quantities of a place that may be absent (NaN), in the order of the
+// present strings of the cases below.
+struct Quantity {
+    const char *name;
+    double (*value)(const Place &p);
 };
-const char *const quantity_names[NQUANTITIES] = {
-    "true distance", "magnitude", "longitude", "elongation", "illuminated fraction",
-    "semidiameter", "astrometric J2000", "astrometric of date", "deflection",
-    "annual aberration", "nutation"};
-
-double quantity(const Place &p, int q)
-{
-    const double values[NQUANTITIES] = {
-        p.true_distance, p.magnitude, p.longitude, p.elongation, p.illuminated, p.semidiameter,
-        p.astrometric_j2000[1], p.astrometric_of_date[0], p.deflection.ddec,
-        p.annual_aberration.dra, p.nutation.ddec};
-    return values[q];
-}
+const Quantity quantities[] = {
+    {"ecliptic longitude", [](const Place &p) { return p.ecliptic[0]; }},
+    {"ecliptic radius", [](const Place &p) { return p.ecliptic[2]; }},
+    {"light time", [](const Place &p) { return p.light_time; }},
+    {"light-time correction", [](const Place &p) { return p.light_time_correction.dra; }},
+    {"true distance", [](const Place &p) { return p.true_distance; }},
+    {"magnitude", [](const Place &p) { return p.magnitude; }},
+    {"diameter", [](const Place &p) { return p.diameter; }},
+    {"elongation", [](const Place &p) { return p.elongation; }},
+    {"illuminated fraction", [](const Place &p) { return p.illuminated; }},
+    {"astrometric J2000", [](const Place &p) { return p.astrometric_j2000[1]; }},
+    {"astrometric B1950", [](const Place &p) { return p.astrometric_b1950[0]; }},
+    {"astrometric of date", [](const Place &p) { return p.astrometric_of_date[0]; }},
+    {"deflection", [](const Place &p) { return p.deflection.ddec; }},
+    {"deflection's elongation", [](const Place &p) { return p.deflection_elongation; }},
+    {"annual aberration", [](const Place &p) { return p.annual_aberration.dra; }},
+    {"nutation", [](const Place &p) { return p.nutation.ddec; }},
+    {"apparent ecliptic longitude", [](const Place &p) { return p.apparent_ecliptic[0]; }},
+    {"apparent ecliptic latitude", [](const Place &p) { return p.apparent_ecliptic[1]; }},
+    {"longitude", [](const Place &p) { return p.longitude; }},
+    {"horizontal parallax", [](const Place &p) { return p.horizontal_parallax; }},
+    {"semidiameter", [](const Place &p) { return p.semidiameter; }},
+    {"past full", [](const Place &p) { return p.past_full; }},
+};
+constexpr int NQUANTITIES = sizeof quantities / sizeof quantities[0];
 
 TEST(Place, EachKindMarksWhatItDoesNotCompute)
 {
@@ -54,19 +67,21 @@ TEST(Place, EachKindMarksWhatItDoesNotCompute)
 
     struct Case {
         int code;
-        bool present[NQUANTITIES];   // in the order of Quantity
+        const char *present;   // per quantity: x present, - absent
         bool parallax;
-        int target, center;          // bodies of the geometric distance (independent reader)
+        int target, center;    // bodies of the geometric distance (independent reader)
     };
     const Case cases[] = {
-        // Sun
-        {0, {true, false, true, false, false, false, false, false, false, true, true}, true, 11, 3},
-        // Moon
-        {3, {true, false, true, true, true, false, false, false, false, false, true}, true, 10, 3},
-        // Mars
-        {4, {true, true, false, true, true, true, true, false, true, true, true}, true, 4, 3},
-        // Vega
-        {88, {false, true, false, true, false, false, true, true, true, true, true}, false, 0, 0},
+        // Columns: ecliptic longitude and radius, light time and its
+        // correction, true distance, magnitude, diameter, elongation,
+        // illuminated fraction, astrometric J2000, B1950 and of date,
+        // deflection and its elongation, annual aberration, nutation,
+        // apparent ecliptic longitude and latitude, longitude, horizontal
+        // parallax, semidiameter, past full.
+        {0, "xxxxx---------xxx-x---", true, 11, 3},     // Sun
+        {3, "xxx-x--xx------xxxxxxx", true, 10, 3},     // Moon
+        {4, "xxxxxxxxxxx-xxxx------", true, 4, 3},      // Mars
+        {88, "-----x-x-xxxxxxx------", false, 0, 0},    // Vega
     };
     const double jd = 2451545.25;
     for (const Case &c : cases) {
@@ -80,9 +95,10 @@ TEST(Place, EachKindMarksWhatItDoesNotCompute)
             kepler(TDT, &earth, rearth, eapolar);
             reduction(&place);
         });
+        ASSERT_EQ(std::string(c.present).size(), static_cast<std::size_t>(NQUANTITIES));
         for (int q = 0; q < NQUANTITIES; q++)
-            EXPECT_EQ(std::isfinite(quantity(place, q)), c.present[q])
-                << what << " " << quantity_names[q];
+            EXPECT_EQ(std::isfinite(quantities[q].value(place)), c.present[q] == 'x')
+                << what << " " << quantities[q].name;
         EXPECT_TRUE(std::isfinite(place.ra) && std::isfinite(place.dec)) << what;
         EXPECT_GT(place.distance, 0.0) << what;
         EXPECT_EQ(place.constellation != nullptr, c.code == 4) << what;

@@ -57,7 +57,8 @@ struct Step {
 };
 
 // One step of object code (0 the Sun, 3 the Moon) at TDT = UT = jd with the
-// given printing switch: the Earth, then the reduction, then the record.
+// given printing switch: the Earth, then the reduction (and, printing, the
+// dialogue's lines of its place), then the record.
 Step run_step(int code, double jd, int print)
 {
     Step s;
@@ -67,7 +68,11 @@ Step run_step(int code, double jd, int print)
     prtflg = static_cast<std::int16_t>(print);
     ephfile = std::tmpfile();
     kepler(TDT, &earth, rearth, eapolar);
-    s.out = capture_stdout([code, &s] { code == 0 ? dosun(&s.place) : domoon(&s.place); });
+    s.out = capture_stdout([code, print, &s] {
+        code == 0 ? dosun(&s.place) : domoon(&s.place);
+        if (print)
+            print_place(s.place);
+    });
     ephend();
     prtflg = 1;
     std::rewind(ephfile);
@@ -252,7 +257,8 @@ TEST_F(SunMoon, MoonPlaceFromMoonll)
         double pp[3], a, d;
         std::int16_t keep = prtflg;
         prtflg = 0;
-        moonll(TDT, pp);
+        orvik::Place place;
+        moonll(TDT, pp, &place);
         prtflg = keep;
         radec(pp, &a, &d);
         std::string what = "JD " + std::to_string(jd);

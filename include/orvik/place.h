@@ -48,50 +48,70 @@ struct Topocentric {
 };
 
 // Place: what one reduction finds for a body at TDT (apparent place) and UT
-// (topocentric place).
-//   ra, dec        apparent geocentric right ascension and declination,
-//                  true equator and equinox of date, radians
-//   distance       the distance the topocentric step takes, au: the
-//                  light-path distance of a body, 1e38 for a star
+// (topocentric place), in the order of its steps. Angles are radians unless
+// said otherwise; a quantity the kind of body does not have is NaN (a null
+// constellation).
+//   kind           the kind of body, whose steps were taken
+//   ecliptic       geometric ecliptic longitude and latitude (mean ecliptic
+//                  and equinox of date) and radius (au) at TDT:
+//                  heliocentric for a planet or orbit, geocentric for the
+//                  Sun and the Moon; NaN for a star
+//   light_time     light time, days; NaN for a star
+//   light_time_correction  the light time's change of the direction
+//                  (planets, orbits and the Sun)
 //   true_distance  geometric geocentric distance at TDT, au; NaN for a star
+//   distance       the distance the topocentric step takes, au: the
+//                  light-path distance of a planet, orbit or the Sun, the
+//                  Moon's at the retarded time, 1e38 for a star
 //   magnitude      approximate visual magnitude; NaN for the Sun and the Moon
-//   longitude      apparent ecliptic longitude of date, radians, 0 to 2 pi;
-//                  NaN except for the Sun and the Moon
-//   elongation     angle Sun-Earth-body, radians; NaN for the Sun
+//   diameter       equatorial diameter, arc seconds (planets and orbits)
+//   elongation     angle Sun-Earth-body; NaN for the Sun
 //   illuminated    illuminated fraction of the disk; NaN for the Sun and stars
-//   semidiameter   equatorial semidiameter, arc seconds; NaN except for
-//                  planets and orbits (the Moon's is printed by its
-//                  reduction)
 //   astrometric_j2000, astrometric_b1950, astrometric_of_date
-//                  astrometric right ascension and declination (radians) of
-//                  the equinoxes J2000, B1950 and of date; NaN for the Sun
-//                  and the Moon, and of date NaN except for stars
+//                  astrometric right ascension and declination of the
+//                  equinoxes J2000 and B1950 (planets, orbits and stars) and
+//                  of date (stars)
 //   deflection_elongation
-//                  the elongation the deflection step reports, radians (its
-//                  cosine held within +-1); NaN for the Sun and the Moon
-//   deflection     the Sun's deflection of light; NaN for the Sun and the Moon
+//                  the elongation the deflection step reports (its cosine
+//                  held within +-1); planets, orbits and stars
+//   deflection     the Sun's deflection of light: planets, orbits and stars
 //   annual_aberration  annual aberration; NaN for the Moon
 //   nutation       nutation
 //   constellation  abbreviation and name of the constellation, a static
 //                  string; null except for planets and orbits
+//   ra, dec        apparent geocentric right ascension and declination,
+//                  true equator and equinox of date
+//   apparent_ecliptic  apparent ecliptic longitude and latitude of date as
+//                  the reduction forms them (the Sun's longitude may lie a
+//                  nutation beyond 0 to 2 pi; its latitude is NaN); NaN
+//                  for planets, orbits and stars
+//   longitude      the apparent ecliptic longitude, 0 to 2 pi (Sun, Moon)
+//   horizontal_parallax, semidiameter
+//                  the Moon's equatorial horizontal parallax and semidiameter
+//   past_full      the Moon's apparent longitude less the Earth's
+//                  heliocentric one (aberrated), 0 to 2 pi: how far it is
+//                  past full
 //   topocentric    the place at the site
-// The Sun's and the Moon's reductions still print their own lines before
-// the topocentric ones; a planet's or orbit's print its heliocentric
-// ecliptic place and its light time, the rest is printed from the place.
 struct Place {
     BodyKind kind;
-    double ra, dec;
-    double distance;
+    double ecliptic[3];
+    double light_time;
+    Correction light_time_correction;
     double true_distance;
+    double distance;
     double magnitude;
-    double longitude;
+    double diameter;
     double elongation;
     double illuminated;
-    double semidiameter;
     double astrometric_j2000[2], astrometric_b1950[2], astrometric_of_date[2];
     double deflection_elongation;
     Correction deflection, annual_aberration, nutation;
     const char *constellation;
+    double ra, dec;
+    double apparent_ecliptic[2];
+    double longitude;
+    double horizontal_parallax, semidiameter;
+    double past_full;
     Topocentric topocentric;
 };
 

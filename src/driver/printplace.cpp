@@ -4,6 +4,43 @@
 
 namespace orvik {
 
+// au of lunar distance per (day per degree of elongation): the phase line's
+// days are the distance over it, so that they grow with the distance as
+// the Moon's slower motion at apogee has them (0.082 days per degree at
+// 0.00261 au, 390 000 km). Its published source is not recorded.
+constexpr double PHASE_AU_PER_DAYDEG = 0.031831200545;
+
+// moonphase: prints the phase line for a Moon x degrees (0 to 360; 360 is
+// taken as 0) past full Moon at the distance dist (au): the days before the
+// nearest later principal phase when more than 45 degrees past the last one,
+// else the days past it, at dist / 0.031831200545 days per degree of
+// elongation. Returns 0.
+int moonphase(double x, double dist)
+{
+    static const char *const names[4] = {"Full Moon\n", "Third Quarter\n", "New Moon\n",
+                                         "First Quarter\n"};
+    if (!(x >= 0.0 && x < 360.0))
+        x = 0.0;
+    int n = static_cast<int>(x / 90.0);
+    x -= 90.0 * n;
+    double d = dist / PHASE_AU_PER_DAYDEG;
+    if (x > 45.0) {
+        std::printf("Phase %.1f days before ", (90.0 - x) * d);
+        n = (n + 1) % 4;
+    } else {
+        std::printf("Phase %.1f days past ", x * d);
+    }
+    std::printf("%s", names[n]);
+    return 0;
+}
+
+// The light time's line: minutes, and the change it makes.
+static void print_light_time(const Place &place)
+{
+    std::printf("light time %.4fm,  ", MINDAY * place.light_time);
+    print_correction("aberration", place.light_time_correction);
+}
+
 // The deflection, annual aberration and nutation lines of place.
 static void print_corrections(const Place &place)
 {
@@ -26,14 +63,17 @@ static void print_star(const Place &place)
     print_radec("    Apparent:", place.ra, place.dec);
 }
 
-// The lines of a planet or orbit after its light time: distance, diameter,
-// magnitude and phase, astrometric places, corrections, constellation and
-// the apparent place, whose right ascension and declination (radians) also
-// go to the eph.ans record.
+// The lines of a planet or orbit after its ecliptic place: light time,
+// distance, diameter, magnitude and phase, astrometric places, corrections,
+// constellation and the apparent place; the light-path distance (au) and
+// the apparent right ascension and declination (radians) also go to the
+// eph.ans record.
 static void print_planet(const Place &place)
 {
+    print_light_time(place);
+    ephfield(" %.10e", Clightaud * place.light_time);
     std::printf("true geocentric distance %.7f au    ", place.true_distance);
-    std::printf("equatorial diameter %.2f\"\n", 2.0 * place.semidiameter);
+    std::printf("equatorial diameter %.2f\"\n", place.diameter);
     std::printf("approx. visual magnitude %.1f, phase %.3f\n", place.magnitude,
                 place.illuminated);
     print_radec("Astrometric J2000.0:", place.astrometric_j2000[0], place.astrometric_j2000[1]);
@@ -45,14 +85,75 @@ static void print_planet(const Place &place)
     print_radec("    Apparent:", place.ra, place.dec);
 }
 
-// print_place: the dialogue's lines of place that its reduction left to
-// the dialogue, then those of the topocentric place.
+// The lines of the Sun after its ecliptic place: light time, corrections,
+// the apparent place and longitude; the light-path distance (au) and the
+// apparent right ascension and declination (radians) also go to the
+// eph.ans record.
+static void print_sun(const Place &place)
+{
+    ephfield(" %.10e", Clightaud * place.light_time);
+    print_light_time(place);
+    print_correction("annual aberration", place.annual_aberration);
+    print_correction("nutation", place.nutation);
+    ephfield(" %.10e", place.ra);
+    ephfield(" %.10e", place.dec);
+    print_radec("    Apparent:", place.ra, place.dec);
+    std::printf("Apparent longitude %.6f deg\n", RTD * place.apparent_ecliptic[0]);
+}
+
+// The lines of the Moon: light time, nutation, geometric and apparent
+// ecliptic places, distance, parallax, semidiameter, elongation,
+// illuminated fraction, phase and the apparent place, whose right
+// ascension and declination (radians) also go to the eph.ans record.
+static void print_moon(const Place &place)
+{
+    std::printf("Light time = %.5f sec\n", place.light_time * SECDAY);
+    print_correction("nutation", place.nutation);
+    std::printf("Geometric lon %.5f, lat %.5f, rad %.7e\n", RTD * place.ecliptic[0],
+                RTD * place.ecliptic[1], place.ecliptic[2]);
+    std::printf("Apparent geocentric longitude %.7f deg", RTD * place.apparent_ecliptic[0]);
+    dms(place.apparent_ecliptic[0]);
+    std::printf("\n   Latitude %.7f deg", RTD * place.apparent_ecliptic[1]);
+    dms(place.apparent_ecliptic[1]);
+    std::printf("\nDistance %.8f Earth-radii\n", place.distance / Rearthau);
+    std::printf("Horizontal parallax");
+    dms(place.horizontal_parallax);
+    std::printf("Semidiameter");
+    dms(place.semidiameter);
+    std::printf("\nElongation from sun %.2f deg,", RTD * place.elongation);
+    std::printf("  Illuminated fraction %.2f\n", place.illuminated);
+    moonphase(RTD * place.past_full, place.distance);
+    ephfield(" %.10e", place.ra);
+    ephfield(" %.10e", place.dec);
+    std::printf("    Apparent:  R.A.");
+    hms(place.ra);
+    std::printf("Declination");
+    dms(place.dec);
+    std::printf("\n");
+    std::printf("RA = %.6f deg, Dec = %.6f deg, pi = %.7f deg\n", RTD * place.ra,
+                RTD * place.dec, RTD * place.horizontal_parallax);
+}
+
+// print_place: the dialogue's lines of place that its reduction did not
+// print (a planet's, an orbit's or the Sun's ecliptic place it prints
+// before evaluations that may end the run), then those of the topocentric
+// place.
 void print_place(const Place &place)
 {
-    if (place.kind == BodyKind::star)
-        print_star(place);
-    else if (place.kind == BodyKind::planet)
+    switch (place.kind) {
+    case BodyKind::sun:
+        print_sun(place);
+        break;
+    case BodyKind::moon:
+        print_moon(place);
+        break;
+    case BodyKind::planet:
         print_planet(place);
+        break;
+    case BodyKind::star:
+        print_star(place);
+        break;
+    }
     print_topocentric(place.topocentric);
 }
 

@@ -26,7 +26,7 @@ double dp[3] = {0.0, 0.0, 0.0};   // correction vector of the last correction st
 // one carried forward by the Earth's motion (zero for tau = 0). With prtflg
 // set prints the light time and the "aberration" correction line. Leaves
 // pobjb and the other evaluation globals at the retarded time. Returns 0.
-int lightt(orbit *elemnt, double q[3], const double e[3])
+int lightt(orbit *elemnt, double q[3], const double e[3], Correction *change)
 {
     double p0[3], ve[3], p[3], scratch[3];
     for (int i = 0; i < 3; i++) {
@@ -58,6 +58,8 @@ int lightt(orbit *elemnt, double q[3], const double e[3])
         p[i] = q[i] - e[i];
         dp[i] = p[i] - p0[i];
     }
+    if (change != nullptr)
+        *change = correction(p0, dp);
     showcor("aberration", p0, dp);
     for (int i = 0; i < 3; i++)
         p[i] += tau * ve[i];

@@ -32,31 +32,34 @@ int doplanet(Place *place)
 // Needs pobjb to hold the object at TDT (kepler just called) and pearthb,
 // vearth the Earth at TDT. Objects computed from their elements (codes 10
 // and 99) have a heliocentric pobjb, so pearthb is replaced by e for them.
-// With prtflg set the heliocentric ecliptic place of date and the light
-// time are printed and the light-path distance is added to the eph.ans
-// record. Fills *place: the true distance |q - e| before the light time
-// (au), the approximate visual magnitude from the record's magnitude at
-// 1 au, the distances and the phase, the elongation, illuminated fraction
-// and semidiameter, the astrometric places of J2000 and B1950, each
-// correction, the constellation, the apparent and the topocentric place; no
-// ecliptic longitude or astrometric place of date. Returns 0.
+// With prtflg set the heliocentric ecliptic place of date is printed.
+// Fills *place: the heliocentric ecliptic place of date, the light time and
+// its correction, the true distance |q - e| before the light time (au), the
+// approximate visual magnitude from the record's magnitude at 1 au, the
+// distances and the phase, the elongation, illuminated fraction and
+// diameter, the astrometric places of J2000 and B1950, each correction, the
+// constellation, the apparent and the topocentric place. Returns 0.
 int reduce(orbit *elemnt, double q[3], double e[3], Place *place)
 {
-    double temp[3], p[3], polar[3];
+    double temp[3], p[3];
 
     for (int i = 0; i < 3; i++)
         temp[i] = q[i];
-    if (prtflg)
-        lonlat(q, TDT, polar, 1);
+    place->kind = BodyKind::planet;
+    // Printed here, before the light time's evaluations, which may end the
+    // run at the ephemeris file's start.
+    lonlat(q, TDT, place->ecliptic, 1);
 
     if (objnum == 99 || objnum == 10) {
         for (int i = 0; i < 3; i++)
             pearthb[i] = e[i];
     }
 
-    lightt(elemnt, q, e);
-    if (prtflg)
-        ephfield(" %.10e", Clightaud * lighttime);
+    {
+        prtguard quiet(0);
+        lightt(elemnt, q, e, &place->light_time_correction);
+    }
+    place->light_time = lighttime;
 
     for (int i = 0; i < 3; i++)
         p[i] = pobjb[i] - pearthb[i];
@@ -73,15 +76,16 @@ int reduce(orbit *elemnt, double q[3], double e[3], Place *place)
     place->longitude = NAN;
     place->elongation = std::acos(-ep);
     place->illuminated = (1.0 + pq) * 0.5;
-    place->semidiameter = elemnt->sdiam / EO;
+    place->diameter = 2.0 * elemnt->sdiam / EO;
 
     for (int i = 0; i < 3; i++)
         p[i] /= EO;
-    place->kind = BodyKind::planet;
     astrometric_places(p, false, place);
     apparent_place(p, q, e, place);
     place->constellation = whatconstel(p, TDT);
 
+    place->apparent_ecliptic[0] = place->apparent_ecliptic[1] = NAN;
+    place->horizontal_parallax = place->semidiameter = place->past_full = NAN;
     place->distance = EO;
     const double apparent[3] = {place->ra, place->dec, EO};
     place->topocentric = altaz(apparent, UT);

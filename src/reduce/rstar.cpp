@@ -23,8 +23,8 @@ int dostar(Place *place)
 // dradt and ddecdt to zero. Fills *place: the catalogue magnitude, the
 // elongation, the astrometric places of J2000, B1950 and of date, each
 // correction, the apparent and the topocentric place; no true distance,
-// ecliptic longitude, illuminated fraction, semidiameter or constellation.
-// Returns 0.
+// light time, ecliptic place, illuminated fraction, diameter or
+// constellation. Returns 0.
 int rstar(star *el, Place *place)
 {
     double q[3], m[3];
@@ -63,13 +63,19 @@ int rstar(star *el, Place *place)
         p[i] /= EO;
 
     place->kind = BodyKind::star;
+    for (int i = 0; i < 3; i++)
+        place->ecliptic[i] = NAN;
+    place->light_time = NAN;
+    place->light_time_correction = {NAN, NAN};
     place->magnitude = el->mag;
     place->true_distance = NAN;
-    place->longitude = NAN;
+    place->diameter = NAN;
     place->elongation = std::acos(-ep);
     place->illuminated = NAN;
-    place->semidiameter = NAN;
     place->constellation = nullptr;
+    place->apparent_ecliptic[0] = place->apparent_ecliptic[1] = NAN;
+    place->longitude = NAN;
+    place->horizontal_parallax = place->semidiameter = place->past_full = NAN;
     astrometric_places(p, true, place);
     apparent_place(p, p, e, place);
 

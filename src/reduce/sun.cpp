@@ -1,7 +1,6 @@
 // Apparent geocentric place of the Sun, derived from the evaluation of the
 // Earth, and its horizon coordinates.
 #include <cmath>
-#include <cstdio>
 #include "protos.h"
 
 namespace orvik {
@@ -13,17 +12,14 @@ constexpr int SUN_LIGHT_PASSES = 2;        // light-time passes, each from an Ea
 // The light time t is taken from Earth-Sun distances in two passes; the
 // light-time-corrected direction is psunb(TDT - t) - pearthb(TDT), which is
 // then aberrated, precessed and nutated to the true equator and equinox of
-// date (no light deflection). With prtflg set it prints the ecliptic
-// coordinates of date, the light time and each correction, the apparent
-// R.A. and Dec. and the apparent ecliptic longitude (mean ecliptic of date
-// plus the nutation in longitude), and adds the light-path distance (au)
-// and the apparent R.A. and Dec. (radians) to the eph.ans record. Sets
-// dradt, ddecdt (radians per day) and ends in altaz with the distance of
-// the retarded Earth-Sun pair. Fills *place: the Earth-Sun distance at TDT
-// as the true distance, the apparent longitude (radians, 0 to 2 pi), the
-// apparent and the topocentric place; no magnitude, elongation or
-// illuminated fraction. The Earth's globals hold TDT again on return.
-// Returns 0.
+// date (no light deflection). With prtflg set it prints the geocentric
+// ecliptic coordinates of date. Sets dradt, ddecdt (radians per day) and
+// ends in altaz with the distance of the retarded Earth-Sun pair. Fills
+// *place: the ecliptic place, the light time and its correction, the
+// Earth-Sun distance at TDT as the true distance, the annual aberration and
+// nutation, the apparent place, the apparent ecliptic longitude (mean
+// ecliptic of date plus the nutation in longitude) and the topocentric
+// place. The Earth's globals hold TDT again on return. Returns 0.
 int dosun(Place *place)
 {
     double rsunT[3], pearthbT[3], psunbT[3], rsunL[3], ecr[3], rec[3], pol[3];
@@ -34,17 +30,19 @@ int dosun(Place *place)
     place->kind = BodyKind::sun;
     place->true_distance = r;
     place->magnitude = NAN;
+    place->diameter = NAN;
     place->elongation = NAN;
     place->illuminated = NAN;
-    place->semidiameter = NAN;
     for (int i = 0; i < 2; i++)
         place->astrometric_j2000[i] = place->astrometric_b1950[i] =
             place->astrometric_of_date[i] = NAN;
     place->deflection_elongation = NAN;
     place->deflection = {NAN, NAN};
     place->constellation = nullptr;
-    if (prtflg)
-        lonlat(rsunT, TDT, pol, 1);
+    place->horizontal_parallax = place->semidiameter = place->past_full = NAN;
+    // Printed here, before the light time's evaluations, which may end the
+    // run at the ephemeris file's start.
+    lonlat(rsunT, TDT, place->ecliptic, 1);
 
     for (int i = 0; i < 3; i++) {
         pearthbT[i] = pearthb[i];
@@ -58,8 +56,7 @@ int dosun(Place *place)
         kepler(TDT - t, &earth, rsunL, pol);
     }
     r = pol[2];
-    if (prtflg)
-        ephfield(" %.10e", Clightaud * t);
+    place->light_time = t;
 
     for (int i = 0; i < 3; i++) {
         rsunL[i] = -rsunL[i];
@@ -67,10 +64,7 @@ int dosun(Place *place)
         rec[i] = psunbT[i] - pearthbT[i];
         pol[i] = rec[i] - ecr[i];
     }
-    if (prtflg) {
-        std::printf("light time %.4fm,  ", MINDAY * t);
-        showcor("aberration", ecr, pol);
-    }
+    place->light_time_correction = correction(ecr, pol);
 
     deltap(rsunL, rsunT, &dradt, &ddecdt);
     dradt /= t;
@@ -78,22 +72,22 @@ int dosun(Place *place)
 
     for (int i = 0; i < 3; i++)
         ecr[i] /= r;
-    annuab(ecr, &place->annual_aberration);
-    precess(ecr, TDT, -1);
-    for (int i = 0; i < 3; i++)
-        rec[i] = ecr[i];
-    epsiln(TDT);
-    nutate(TDT, ecr, &place->nutation);
-
-    ephprint = 1;
-    showrd("    Apparent:", ecr, pol);
-    ephprint = 0;
+    {
+        prtguard quiet(0);   // the dialogue prints the place
+        annuab(ecr, &place->annual_aberration);
+        precess(ecr, TDT, -1);
+        for (int i = 0; i < 3; i++)
+            rec[i] = ecr[i];
+        epsiln(TDT);
+        nutate(TDT, ecr, &place->nutation);
+    }
+    radec(ecr, pol);
 
     double y = coseps * rec[1] + sineps * rec[2];
     double lambda = zatan2(rec[0], y) + nutl;
+    place->apparent_ecliptic[0] = lambda;
+    place->apparent_ecliptic[1] = NAN;
     place->longitude = modtp(lambda);
-    if (prtflg)
-        std::printf("Apparent longitude %.6f deg\n", RTD * lambda);
 
     place->ra = pol[0];
     place->dec = pol[1];
