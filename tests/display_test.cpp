@@ -129,24 +129,4 @@ TEST(Showcor, CorrectionLine)
               "nutation dRA 0.014s dDec 0.41\"\n");
 }
 
-TEST(EphFile, AnglesWrittenOnlyUnderEphprint)
-{
-    std::FILE *saved = ephfile;
-    ephfile = std::tmpfile();
-    prtflg = 1;
-    ephprint = 0;
-    capture_stdout([] { hms(-1.25); dms(0.5); });
-    ephend();
-    ephprint = 1;
-    capture_stdout([] { hms(-1.25); dms(0.5); });
-    ephprint = 0;
-    ephend();
-    std::rewind(ephfile);
-    char buf[256] = {0};
-    std::size_t n = std::fread(buf, 1, sizeof buf - 1, ephfile);
-    EXPECT_EQ(std::string(buf, n), "\n -1.2500000000e+00 5.0000000000e-01\n");
-    std::fclose(ephfile);
-    ephfile = saved;
-}
-
 }  // namespace

@@ -147,9 +147,8 @@ void prepare(double tdt)
 }
 
 // What one rstar gives, printed as the dialogue prints its place: the
-// console text and the angles its displays wrote while the tabulation
-// switch was raised (J2000, B1950 and of-date astrometric, then apparent:
-// RA and Dec each, radians).
+// console text and the place's angles (J2000, B1950 and of-date
+// astrometric, then apparent: RA and Dec each, radians).
 struct StarReduction {
     std::string out;
     std::vector<double> angles;
@@ -159,23 +158,14 @@ struct StarReduction {
 StarReduction reduce_star(star *st)
 {
     StarReduction red;
-    std::FILE *saved = ephfile;
-    ephfile = std::tmpfile();
-    ephend();   // a record left by an earlier test goes to the scratch file
-    long start = std::ftell(ephfile);
-    ephprint = 1;
     red.out = capture_stdout([&] {
         rstar(st, &red.place);
         print_place(red.place);
     });
-    ephprint = 0;
-    ephend();
-    std::fseek(ephfile, start, SEEK_SET);
-    double x;
-    while (std::fscanf(ephfile, "%lf", &x) == 1)
-        red.angles.push_back(x);
-    std::fclose(ephfile);
-    ephfile = saved;
+    const Place &p = red.place;
+    red.angles = {p.astrometric_j2000[0], p.astrometric_j2000[1], p.astrometric_b1950[0],
+                  p.astrometric_b1950[1], p.astrometric_of_date[0], p.astrometric_of_date[1],
+                  p.ra, p.dec};
     return red;
 }
 
@@ -279,8 +269,6 @@ TEST(Rstar, ApparentPlaceAgreesWithErfa)
         // Earth's orbit in the proper motion).
         EXPECT_VVD(dra_s(red.angles[6], ref.apparent[0]), 0.0, 1e-4, what + " apparent RA");
         EXPECT_VVD(ddec_as(red.angles[7], ref.apparent[1]), 0.0, 1e-3, what + " apparent Dec");
-        EXPECT_VVD(dra_s(red.place.ra, ref.apparent[0]), 0.0, 1e-4, what + " place's RA");
-        EXPECT_VVD(ddec_as(red.place.dec, ref.apparent[1]), 0.0, 1e-3, what + " place's Dec");
 
         // The console lines, in order, and the stars' fixed rates.
         const char *lines[] = {"approx. visual magnitude ", "Astrometric J2000.0:  R.A. ",

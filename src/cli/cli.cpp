@@ -243,7 +243,6 @@ static int run_command(int argc, char **argv)
     refraction_model = run.refraction ? REFRACTION_TAPERED : REFRACTION_NONE;
     geocentric(ini.height);
     prtflg = 0;
-    ephprint = 0;
     dtgiven = o.deltat != nullptr ? deltat_given : ini.dtgiven;
     // A Delta T of 0 given as such is used: the scales then coincide.
     jdflag = o.deltat != nullptr && deltat_given == 0.0 ? 0 : run.tt ? 1 : 2;

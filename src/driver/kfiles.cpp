@@ -26,7 +26,6 @@ double trho = 0.9985;
 double attemp = 20.0;
 double atpress = 1013.0;
 std::FILE *ephfile = nullptr;
-std::int16_t ephprint = 0;
 double Clight = 0.0;
 double Clightaud = 0.0;
 double Rearthau = 0.0;
@@ -335,7 +334,6 @@ int kinit()
         installed_files(inipath);
 
     open_ephans();
-    ephprint = 0;
     record[0] = '\0';
     ephrecords = 0;
     ephbytes = 0;

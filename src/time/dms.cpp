@@ -47,12 +47,9 @@ static void split_hms(double x, std::int16_t *h, std::int16_t *m, std::int32_t *
 }
 
 // hms: prints the angle x (radians) as hours, minutes and seconds of time,
-// rounded to the millisecond; with ephprint set the radian value is also
-// added to the tabulation record. Returns 0.
+// rounded to the millisecond. Returns 0.
 int hms(double x)
 {
-    if (ephprint)
-        ephfield(" %.10e", x);
     std::int16_t h, m;
     std::int32_t ms;
     split_hms(x, &h, &m, &ms);
@@ -87,12 +84,9 @@ static void split_dms(double x, bool *negative, std::int16_t *d, std::int16_t *m
 }
 
 // dms: prints the angle x (radians) as degrees, arc minutes and arc seconds
-// with two decimals (no carry); with ephprint set the radian value is also
-// added to the tabulation record. Returns 0.
+// with two decimals (no carry). Returns 0.
 int dms(double x)
 {
-    if (ephprint)
-        ephfield(" %.10e", x);
     bool negative;
     std::int16_t d, m;
     double s;
