@@ -31,6 +31,7 @@ int dialogue();                                    // the dialogue cycles; never
 Reduction select_object(int code);                 // reduction of a menu code; sets elobject
 void tabulate(double jd, Reduction reduction);     // one tabulation step at the instant jd
 void print_topocentric(const Topocentric &top);    // the dialogue's lines of the topocentric place
+void print_ecliptic(const double ecliptic[3]);     // the ecliptic line that starts a place
 void print_place(const Place &place);              // the dialogue's lines of a place
 int moonphase(double x, double dist);              // the Moon's phase line
 int kinit();                                       // start-up and orvik.ini
@@ -165,6 +166,7 @@ int oparams(const double re[3], const double rdote[3], double J, double JDE, int
 
 // Apparent place reduction.
 int doplanet(Place *place);
+int ecliptic_place(Place *place);                  // the ecliptic place a reduction starts from
 int reduce(orbit *elemnt, double q[3], double e[3], Place *place);
 int dosun(Place *place);
 int domoon(Place *place);

@@ -19,7 +19,7 @@ static std::int16_t itab = 0;    // index of the current step
 
 // tabulate: one tabulation step at the instant jd: the heading and date lines,
 // the Earth, the object's reduction (the routine reduction) and its place,
-// its transit, rising and setting, and the eph.ans record. A console that
+// printed, its transit, rising and setting, and the eph.ans record. A console that
 // could not be written ends the run.
 void tabulate(double jd, Reduction reduction)
 {
@@ -28,7 +28,11 @@ void tabulate(double jd, Reduction reduction)
     update();
     ephfield("%.7f", JD);
     kepler(TDT, &earth, rearth, eapolar);
+    // The ecliptic line comes before the evaluations at the light time,
+    // which end the run when the ephemeris cannot give them.
     Place place;
+    if (ecliptic_place(&place) == 0)
+        print_ecliptic(place.ecliptic);
     reduction(&place);
     print_place(place);
     iter_trnsit(reduction);

@@ -134,10 +134,20 @@ static void print_moon(const Place &place)
                 RTD * place.dec, RTD * place.horizontal_parallax);
 }
 
-// print_place: the dialogue's lines of place that its reduction did not
-// print (a planet's, an orbit's or the Sun's ecliptic place it prints
-// before evaluations that may end the run), then those of the topocentric
-// place.
+// print_ecliptic: the line of the geometric ecliptic place of date that
+// comes first for the Sun, planets and orbits.
+void print_ecliptic(const double ecliptic[3])
+{
+    std::printf("ecliptic long");
+    dms(ecliptic[0]);
+    std::printf(" lat");
+    dms(ecliptic[1]);
+    std::printf(" rad %.9E\n", ecliptic[2]);
+}
+
+// print_place: the dialogue's lines of place but the first, ecliptic, line
+// of the Sun, a planet or orbit (print_ecliptic, printed before the
+// reduction), then those of the topocentric place.
 void print_place(const Place &place)
 {
     switch (place.kind) {

@@ -32,7 +32,6 @@ int doplanet(Place *place)
 // Needs pobjb to hold the object at TDT (kepler just called) and pearthb,
 // vearth the Earth at TDT. Objects computed from their elements (codes 10
 // and 99) have a heliocentric pobjb, so pearthb is replaced by e for them.
-// With prtflg set the heliocentric ecliptic place of date is printed.
 // Fills *place: the heliocentric ecliptic place of date, the light time and
 // its correction, the true distance |q - e| before the light time (au), the
 // approximate visual magnitude from the record's magnitude at 1 au, the
@@ -46,9 +45,10 @@ int reduce(orbit *elemnt, double q[3], double e[3], Place *place)
     for (int i = 0; i < 3; i++)
         temp[i] = q[i];
     place->kind = BodyKind::planet;
-    // Printed here, before the light time's evaluations, which may end the
-    // run at the ephemeris file's start.
-    lonlat(q, TDT, place->ecliptic, 1);
+    {
+        prtguard quiet(0);
+        lonlat(q, TDT, place->ecliptic, 1);
+    }
 
     if (objnum == 99 || objnum == 10) {
         for (int i = 0; i < 3; i++)
@@ -89,6 +89,29 @@ int reduce(orbit *elemnt, double q[3], double e[3], Place *place)
     place->distance = EO;
     const double apparent[3] = {place->ra, place->dec, EO};
     place->topocentric = altaz(apparent, UT);
+    return 0;
+}
+
+// ecliptic_place: the geometric ecliptic longitude and latitude (radians,
+// mean ecliptic and equinox of TDT) and radius (au) at TDT of the current
+// object (objnum, elobject) into place->ecliptic, as its reduction finds
+// them before its light time: heliocentric for a planet or orbit,
+// geocentric for the Sun (menu code 0). Needs the Earth evaluated at TDT;
+// evaluates a planet or orbit at TDT, as its reduction does first. Returns
+// 0, or -1 (nothing set) for the Moon and stars.
+int ecliptic_place(Place *place)
+{
+    double q[3], polar[3];
+    if (objnum == 0) {
+        for (int i = 0; i < 3; i++)
+            q[i] = -rearth[i];
+    } else if (objnum != 3 && objnum != 88 && elobject != nullptr) {
+        kepler(TDT, static_cast<orbit *>(elobject), q, polar);
+    } else {
+        return -1;
+    }
+    prtguard quiet(0);
+    lonlat(q, TDT, place->ecliptic, 1);
     return 0;
 }
 

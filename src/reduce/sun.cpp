@@ -12,8 +12,7 @@ constexpr int SUN_LIGHT_PASSES = 2;        // light-time passes, each from an Ea
 // The light time t is taken from Earth-Sun distances in two passes; the
 // light-time-corrected direction is psunb(TDT - t) - pearthb(TDT), which is
 // then aberrated, precessed and nutated to the true equator and equinox of
-// date (no light deflection). With prtflg set it prints the geocentric
-// ecliptic coordinates of date. Sets dradt, ddecdt (radians per day) and
+// date (no light deflection). Sets dradt, ddecdt (radians per day) and
 // ends in altaz with the distance of the retarded Earth-Sun pair. Fills
 // *place: the ecliptic place, the light time and its correction, the
 // Earth-Sun distance at TDT as the true distance, the annual aberration and
@@ -40,9 +39,10 @@ int dosun(Place *place)
     place->deflection = {NAN, NAN};
     place->constellation = nullptr;
     place->horizontal_parallax = place->semidiameter = place->past_full = NAN;
-    // Printed here, before the light time's evaluations, which may end the
-    // run at the ephemeris file's start.
-    lonlat(rsunT, TDT, place->ecliptic, 1);
+    {
+        prtguard quiet(0);
+        lonlat(rsunT, TDT, place->ecliptic, 1);
+    }
 
     for (int i = 0; i < 3; i++) {
         pearthbT[i] = pearthb[i];
