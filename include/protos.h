@@ -227,8 +227,6 @@ int hms(double x);
 int dms(double x);
 void hmstext(double x, char *buf, int size);         // hms's figures without padding
 void dmstext(double x, char *buf, int size);         // dms's figures without padding
-int showrd(const char *msg, const double p[3], double pol[3]);
-int showcor(const char *strng, const double p[3], const double dv[3]);
 void radec(const double p[3], double pol[3]);          // R.A., Dec. and length of a vector
 void print_radec(const char *msg, double ra, double dec);
 Correction correction(const double p[3], const double dv[3]);   // change from p to p + dv

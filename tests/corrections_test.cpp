@@ -34,12 +34,10 @@ void use_bundled_ephemeris()
     set_light_speed();
 }
 
-// Numbers of a printed correction line "<label> dRA %fs dDec %f\"".
-bool parse_correction(const std::string &line, const char *label, double *dra, double *ddec)
-{
-    std::string fmt = std::string(label) + " dRA %lfs dDec %lf\"";
-    return std::sscanf(line.c_str(), fmt.c_str(), dra, ddec) == 2;
-}
+// A correction's change of right ascension and declination comes from
+// deltap's first-order form: for changes of some 1e-4 radian (aberration,
+// nutation, the light time of a planet) it is off by up to their square.
+constexpr double FIRST_ORDER = 1e-8;   // radians
 
 // Right ascension and declination change from a to b, radians (ERFA).
 void radec_change(const double a[3], const double b[3], double *dra, double *ddec)
@@ -144,7 +142,7 @@ TEST(Annuab, AgreesWithErfaAb)
     }
 }
 
-TEST(Annuab, PrintsTheCorrectionLine)
+TEST(Annuab, ReportsItsChange)
 {
     set_light_speed();
     const double jd = 2451545.0;
@@ -159,11 +157,10 @@ TEST(Annuab, PrintsTheCorrectionLine)
     eraAb(p, vc, es.sun_dist, bm1, ref);
     double dra, ddec;
     radec_change(p, ref, &dra, &ddec);
-    char expect[100];
-    std::snprintf(expect, sizeof expect, "annual aberration dRA %.3fs dDec %.2f\"\n",
-                  RTS * dra / 15.0, RTS * ddec);
-    prtflg = 1;
-    EXPECT_EQ(capture_stdout([&] { annuab(p); }), expect);
+    Correction c;
+    EXPECT_EQ(capture_stdout([&] { annuab(p, &c); }), "");
+    EXPECT_VVD(c.dra, dra, FIRST_ORDER, "change of right ascension");
+    EXPECT_VVD(c.ddec, ddec, FIRST_ORDER, "change of declination");
 }
 
 TEST(Annuab, ZeroVelocityChangesNothing)
@@ -174,13 +171,14 @@ TEST(Annuab, ZeroVelocityChangesNothing)
     vearth[0] = vearth[1] = vearth[2] = 0.0;
     double p[3] = {0.6, 0.64, 0.48};
     const double p0[3] = {0.6, 0.64, 0.48};
-    prtflg = 1;
-    std::string out = capture_stdout([&] { annuab(p); });
+    Correction c;
+    annuab(p, &c);
     for (int i = 0; i < 3; i++) {
         EXPECT_EQ(p[i], p0[i]);
         EXPECT_EQ(dp[i], 0.0);
     }
-    EXPECT_EQ(out, "annual aberration dRA 0.000s dDec 0.00\"\n");
+    EXPECT_EQ(c.dra, 0.0);
+    EXPECT_EQ(c.ddec, 0.0);
 }
 
 // Unit vector at angle theta from the direction of the Sun as seen from the
@@ -238,23 +236,18 @@ TEST(Relativity, StarOppositeTheSunIsNotDeflected)
     const double es[][3] = {{0.3, 0.8, 0.4}, {0.1, 0.2, 0.3}, {-0.7, 0.11, 0.013},
                             {0.17, -0.93, -0.41}};
     const double scales[] = {1e3, 7.7e5, 1e8, 2.0e10};
-    prtflg = 1;
     for (const auto &e : es) {
         for (double s : scales) {
             double p[3] = {s * e[0], s * e[1], s * e[2]};
             angles(p, p, e);
             double pu[3] = {p[0] / EO, p[1] / EO, p[2] / EO};
             double pu0[3] = {pu[0], pu[1], pu[2]};
-            std::string out = capture_stdout([&] { relativity(pu, p, e); });
-            double elong, dra, ddec;
-            ASSERT_EQ(std::sscanf(out.c_str(), "elongation from sun %lf degrees, ", &elong), 1)
-                << out;
-            EXPECT_EQ(elong, 180.0) << out;
-            std::size_t at = out.find("light defl.");
-            ASSERT_NE(at, std::string::npos) << out;
-            ASSERT_TRUE(parse_correction(out.substr(at), "light defl.", &dra, &ddec)) << out;
-            EXPECT_EQ(dra, 0.0) << out;
-            EXPECT_EQ(ddec, 0.0) << out;
+            Correction c;
+            double elong = 0.0;
+            relativity(pu, p, e, &c, &elong);
+            EXPECT_VVD(elong, PI, 1e-7, "elongation");
+            EXPECT_VVD(c.dra, 0.0, 1e-15, "change of right ascension");
+            EXPECT_VVD(c.ddec, 0.0, 1e-15, "change of declination");
             for (int i = 0; i < 3; i++)
                 EXPECT_VVD(pu[i], pu0[i], 1e-20, "no deflection");
         }
@@ -270,22 +263,17 @@ TEST(Relativity, ObjectExactlyBehindTheSunIsNotDeflected)
     angles(p, q, e);
     ASSERT_EQ(qe, -1.0);
     double pu[3] = {-1.0, 0.0, 0.0};
-    prtflg = 1;
-    std::string out = capture_stdout([&] { relativity(pu, q, e); });
+    Correction c;
+    double elong = 1.0;
+    relativity(pu, q, e, &c, &elong);
     EXPECT_EQ(pu[0], -1.0);
     EXPECT_EQ(pu[1], 0.0);
     EXPECT_EQ(pu[2], 0.0);
     for (double d : dp)
         EXPECT_EQ(d, 0.0);
-    double elong, dra, ddec;
-    ASSERT_EQ(std::sscanf(out.c_str(), "elongation from sun %lf degrees, ", &elong), 1) << out;
     EXPECT_EQ(elong, 0.0);
-    std::size_t at = out.find("light defl.");
-    ASSERT_NE(at, std::string::npos) << out;
-    ASSERT_TRUE(parse_correction(out.substr(at), "light defl.", &dra, &ddec)) << out;
-    EXPECT_EQ(dra, 0.0);
-    EXPECT_EQ(ddec, 0.0);
-    EXPECT_EQ(out.find("nan"), std::string::npos) << out;
+    EXPECT_EQ(c.dra, 0.0);
+    EXPECT_EQ(c.ddec, 0.0);
 }
 
 TEST(Lonlat, AgreesWithErfaRotations)
@@ -320,23 +308,24 @@ TEST(Lonlat, AgreesWithErfaRotations)
     }
 }
 
-TEST(Lonlat, PrintsTheLineAndStaysFiniteAtThePole)
+TEST(Lonlat, StaysFiniteAtThePoleAndItsLine)
 {
     // The J2000 ecliptic pole and the zero vector.
     double eps0 = eraObl80(J2000, 0.0);
     const double pole[3] = {0.0, -std::sin(eps0), std::cos(eps0)};
     double pol[3];
-    prtflg = 1;
-    std::string out = capture_stdout([&] { lonlat(pole, J2000, pol, 0); });
+    lonlat(pole, J2000, pol, 0);
     EXPECT_VVD(pol[1], PI / 2.0, 1e-7, "latitude of the pole");
-    EXPECT_EQ(out.find("nan"), std::string::npos) << out;
+    EXPECT_TRUE(std::isfinite(pol[0]) && std::isfinite(pol[1]));
     const double zero[3] = {0.0, 0.0, 0.0};
-    out = capture_stdout([&] { lonlat(zero, J2000, pol, 0); });
+    lonlat(zero, J2000, pol, 0);
     EXPECT_EQ(pol[1], 0.0);
-    EXPECT_EQ(out.find("nan"), std::string::npos) << out;
+    EXPECT_TRUE(std::isfinite(pol[0]));
 
+    // The dialogue's line of the place.
     const double v[3] = {1.2, 0.9, 0.41};
-    out = capture_stdout([&] { lonlat(v, J2000, pol, 0); });
+    EXPECT_EQ(capture_stdout([&] { lonlat(v, J2000, pol, 0); }), "");
+    std::string out = capture_stdout([&] { print_ecliptic(pol); });
     std::string lon = capture_stdout([&] { dms(pol[0]); });
     std::string lat = capture_stdout([&] { dms(pol[1]); });
     char rad[40];
@@ -370,7 +359,9 @@ TEST(Lightt, TwoPassesAgreeWithTheJplReader)
         double q0[3] = {q[0], q[1], q[2]};
         double ve[3] = {vearth[0], vearth[1], vearth[2]};
 
-        std::string out = capture_stdout([&] { prtflg = 1; lightt(&mars, q, e); });
+        Correction c;
+        std::string out = capture_stdout([&] { lightt(&mars, q, e, &c); });
+        EXPECT_EQ(out, "");
         // The reference solves the light-time equation to convergence; two
         // passes from tau = 0 leave about tau (dP/dt / c)^2, some 2e-11 days
         // for Mars.
@@ -386,9 +377,15 @@ TEST(Lightt, TwoPassesAgreeWithTheJplReader)
             EXPECT_VVD(pobjb[i], mb[i], 1e-11, "retarded barycentric position");
             EXPECT_VVD(dp[i], q[i] - q0[i], 1e-15, "dp");
         }
-        char head[40];
-        std::snprintf(head, sizeof head, "light time %.4fm,  aberration dRA ", 1440.0 * tau2);
-        EXPECT_EQ(out.compare(0, std::strlen(head), head), 0) << out;
+        // The change of direction, geometric to retarded.
+        double g0[3], g1[3], cra, cdec;
+        for (int i = 0; i < 3; i++) {
+            g0[i] = q0[i] - e[i];
+            g1[i] = q[i] - e[i];
+        }
+        radec_change(g0, g1, &cra, &cdec);
+        EXPECT_VVD(c.dra, cra, FIRST_ORDER, "light time's change of right ascension");
+        EXPECT_VVD(c.ddec, cdec, FIRST_ORDER, "light time's change of declination");
 
         // Rates: the geometric direction against the retarded one carried
         // forward by the Earth's motion over the light time.

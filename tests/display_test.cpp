@@ -98,34 +98,32 @@ TEST(Deltap, ExactAndDifferentialBranches)
     EXPECT_TRUE(std::isfinite(dr) && std::isfinite(dd));
 }
 
-TEST(Showrd, FillsPolarAndPrintsOnlyWithPrintingOn)
+TEST(Radec, PolarOfAVectorAndItsLine)
 {
     const double p[3] = {-0.5, -0.5, -std::sqrt(0.5)};
     double pol[3];
-    prtflg = 0;
-    EXPECT_EQ(capture_stdout([&] { showrd("    Apparent:", p, pol); }), "");
+    EXPECT_EQ(capture_stdout([&] { radec(p, pol); }), "");
     EXPECT_NEAR(pol[0], 1.25 * PI, 1e-15);
     EXPECT_NEAR(pol[1], -0.25 * PI, 1e-15);
     EXPECT_NEAR(pol[2], 1.0, 1e-15);
-    prtflg = 1;
-    EXPECT_EQ(capture_stdout([&] { showrd("    Apparent:", p, pol); }),
+    EXPECT_EQ(capture_stdout([&] { print_radec("    Apparent:", pol[0], pol[1]); }),
               "    Apparent:  R.A.  15h 00m 00.000s  Dec.  - 45d 00' 00.00\"  \n");
     const double zero[3] = {0, 0, 0};
-    capture_stdout([&] { showrd("x", zero, pol); });
+    radec(zero, pol);
     EXPECT_EQ(pol[0], 0.0);
     EXPECT_EQ(pol[1], 0.0);
     EXPECT_EQ(pol[2], 0.0);
 }
 
-TEST(Showcor, CorrectionLine)
+TEST(Correction, ChangeAndItsLine)
 {
     const double p[3] = {1.0, 0.0, 0.0};
     // 1e-6 rad east and 2e-6 rad north: 0.01375s and 0.41".
     const double d[3] = {0.0, 1e-6, 2e-6};
-    prtflg = 0;
-    EXPECT_EQ(capture_stdout([&] { showcor("nutation", p, d); }), "");
-    prtflg = 1;
-    EXPECT_EQ(capture_stdout([&] { showcor("nutation", p, d); }),
+    Correction c = correction(p, d);
+    EXPECT_NEAR(c.dra, 1e-6, 1e-17);
+    EXPECT_NEAR(c.ddec, 2e-6, 1e-17);
+    EXPECT_EQ(capture_stdout([&] { print_correction("nutation", c); }),
               "nutation dRA 0.014s dDec 0.41\"\n");
 }
 

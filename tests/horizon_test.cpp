@@ -357,7 +357,7 @@ void check_topocentric(const Topocentric &top, const AltazFigures &f)
     EXPECT_VVD(top.aberration_dra, f.ab_dra, 3e-11, "aberration dRA");
     EXPECT_VVD(top.aberration_ddec, f.ab_ddec, 3e-11, "aberration dDec");
     EXPECT_FALSE(top.parallax);
-    EXPECT_TRUE(std::isnan(top.geocentric[0]) && std::isnan(top.site[2]));
+    EXPECT_TRUE(std::isnan(top.parallax_change.dra) && std::isnan(top.parallax_change.ddec));
     EXPECT_VVD(top.refraction, f.refr, 1e-6, "refraction");
     EXPECT_VVD(top.refraction_dra, f.refr_dra, 2e-8, "refraction dRA");
     EXPECT_VVD(top.refraction_ddec, f.refr_ddec, 2e-8, "refraction dDec");
@@ -397,7 +397,7 @@ void check_altaz_text(const std::string &out, const AltazFigures &f)
     EXPECT_VVD(dec, f.dec, 0.006 / RTS, "topocentric Dec.");
 }
 
-// True when every quantity of top is finite (the parallax's vectors only
+// True when every quantity of top is finite (the parallax's change only
 // when it was applied).
 bool finite(const Topocentric &top)
 {
@@ -408,11 +408,8 @@ bool finite(const Topocentric &top)
         if (!std::isfinite(x))
             return false;
     }
-    for (int i = 0; top.parallax && i < 3; i++) {
-        if (!std::isfinite(top.geocentric[i]) || !std::isfinite(top.site[i]))
-            return false;
-    }
-    return true;
+    return !top.parallax ||
+           (std::isfinite(top.parallax_change.dra) && std::isfinite(top.parallax_change.ddec));
 }
 
 TEST(Altaz, TopocentricPlaceAndItsLines)

@@ -118,8 +118,9 @@ TEST(Nutate, MatchesErfaNumat)
     prtflg = 1;
 }
 
-// With printing on, nutate shows the change in right ascension and declination.
-TEST(Nutate, PrintsTheCorrectionLine)
+// nutate reports its change of right ascension and declination (to first
+// order: some 1e-8 radian for 1e-4) and prints nothing.
+TEST(Nutate, ReportsItsChange)
 {
     const double J = 2451545.0 + 8000.25;
     double v[3], ref[3], rn[3][3], dpsi, deps;
@@ -132,20 +133,12 @@ TEST(Nutate, PrintsTheCorrectionLine)
     eraC2s(ref, &ra1, &de1);
 
     prtflg = 1;
+    Correction c;
     testing::internal::CaptureStdout();
-    nutate(J, v);
-    std::string out = testing::internal::GetCapturedStdout();
-    double dra, ddec;
-    ASSERT_EQ(std::sscanf(out.c_str(), "nutation dRA %lfs dDec %lf\"\n", &dra, &ddec), 2) << out;
-    EXPECT_EQ(out.back(), '\n');
-    EXPECT_NEAR(dra, (ra1 - ra0) / STR / 15.0, 0.0006);
-    EXPECT_NEAR(ddec, (de1 - de0) / STR, 0.006);
-
-    prtflg = 0;
-    testing::internal::CaptureStdout();
-    nutate(J, v);
+    nutate(J, v, &c);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    prtflg = 1;
+    EXPECT_NEAR(c.dra, ra1 - ra0, 2e-8);
+    EXPECT_NEAR(c.ddec, de1 - de0, 2e-8);
 }
 
 }  // namespace

@@ -104,10 +104,8 @@ TEST(Place, EachKindMarksWhatItDoesNotCompute)
         EXPECT_EQ(place.constellation != nullptr, c.code == 4) << what;
         const Topocentric &top = place.topocentric;
         EXPECT_EQ(top.parallax, c.parallax) << what;
-        for (int i = 0; i < 3; i++) {
-            EXPECT_EQ(std::isfinite(top.geocentric[i]), c.parallax) << what;
-            EXPECT_EQ(std::isfinite(top.site[i]), c.parallax) << what;
-        }
+        EXPECT_EQ(std::isfinite(top.parallax_change.dra), c.parallax) << what;
+        EXPECT_EQ(std::isfinite(top.parallax_change.ddec), c.parallax) << what;
         EXPECT_TRUE(std::isfinite(top.altitude) && std::isfinite(top.azimuth)) << what;
         if (c.target != 0) {
             double pv[6];

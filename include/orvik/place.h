@@ -21,12 +21,9 @@ enum class BodyKind { sun, moon, planet, star };
 //   aberration_dra    diurnal aberration: change of right ascension and of
 //   aberration_ddec     declination, radians
 //   parallax          true when the diurnal parallax was applied (distance
-//                     within 1758.8 au); false for stars, with the two
-//                     vectors below NaN
-//   geocentric        the object from the Earth's centre before the
-//                     parallax, Earth radii, true equator of date
-//   site              the Earth's centre from the site, Earth radii, same
-//                     frame; the parallax carries geocentric to their sum
+//                     within 1758.8 au); false for stars
+//   parallax_change   the diurnal parallax's change of direction; NaN for
+//                     stars
 //   refraction        atmospheric refraction added to the airless altitude,
 //                     degrees (of the refraction model in force)
 //   refraction_dra    the refraction's change of right ascension (shorter
@@ -40,7 +37,7 @@ struct Topocentric {
     double sidereal_time;
     double aberration_dra, aberration_ddec;
     bool parallax;
-    double geocentric[3], site[3];
+    Correction parallax_change;
     double refraction;
     double refraction_dra, refraction_ddec;
     double altitude, azimuth;

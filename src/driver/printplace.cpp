@@ -180,7 +180,7 @@ void print_topocentric(const Topocentric &top)
     std::printf("diurnal aberration dRA %.3fs dDec %.2f\"\n",
                 RTS * top.aberration_dra / ARCSEC_PER_TIMESEC, RTS * top.aberration_ddec);
     if (top.parallax)
-        showcor("diurnal parallax", top.geocentric, top.site);
+        print_correction("diurnal parallax", top.parallax_change);
     std::printf("atmospheric refraction %.3f deg  dRA %.3fs dDec %.2f\"\n", top.refraction,
                 RTS * top.refraction_dra / ARCSEC_PER_TIMESEC, top.refraction_ddec * RTS);
     std::printf("Topocentric:  Altitude %.3f deg, ", top.altitude);

@@ -10,8 +10,7 @@ namespace orvik {
 // g = sqrt(1 - V.V) and pV = p.V,
 //     p' = (g p + (1 + pV / (1 + g)) V) / (1 + pV),
 // a unit vector for a unit p. Calls velearth(TDT); keeps p' - p in dp;
-// with prtflg set prints the "annual aberration" correction line; change,
-// when given, receives its change. Returns 0.
+// change, when given, receives the change of direction. Returns 0.
 int annuab(double p[3], Correction *change)
 {
     velearth(TDT);
@@ -32,7 +31,6 @@ int annuab(double p[3], Correction *change)
     }
     if (change != nullptr)
         *change = correction(p, dp);
-    showcor("annual aberration", p, dp);
     for (int i = 0; i < 3; i++)
         p[i] = x[i];
     return 0;

@@ -41,14 +41,11 @@ void astrometric_places(const double p[3], bool of_date, Place *place)
 // ascension and declination (radians) go into place.
 void apparent_place(double p[3], const double q[3], const double e[3], Place *place)
 {
-    {
-        prtguard quiet(0);   // the dialogue prints the corrections from the place
-        relativity(p, q, e, &place->deflection, &place->deflection_elongation);
-        annuab(p, &place->annual_aberration);
-        precess(p, TDT, -1);
-        epsiln(TDT);
-        nutate(TDT, p, &place->nutation);
-    }
+    relativity(p, q, e, &place->deflection, &place->deflection_elongation);
+    annuab(p, &place->annual_aberration);
+    precess(p, TDT, -1);
+    epsiln(TDT);
+    nutate(TDT, p, &place->nutation);
     double pol[3];
     radec(p, pol);
     place->ra = pol[0];

@@ -1,6 +1,5 @@
 // Gravitational deflection of light by the Sun.
 #include <cmath>
-#include <cstdio>
 #include "protos.h"
 
 namespace orvik {
@@ -13,10 +12,10 @@ namespace orvik {
 // 2GM/c^2 the Sun's SUN_DEFLECTION (au),
 // is added without renormalising p, and kept in dp. When the object lies
 // exactly behind the Sun (1 + qe not positive), or a side of the triangle
-// is zero, the correction is zero. With prtflg set prints the elongation
-// from the Sun (degrees) and the "light defl." correction line. When change
-// is given it receives the correction line's change (from the deflected p
-// by dp), and elongation the elongation printed (radians). Returns 0.
+// is zero, the correction is zero. When change is given it receives the
+// change of direction (taken from the deflected p by dp, as it has always
+// been shown), and elongation the elongation from the Sun (radians, its
+// cosine held within +-1). Returns 0.
 int relativity(double p[3], const double q[3], const double e[3], Correction *change,
                double *elongation)
 {
@@ -41,9 +40,6 @@ int relativity(double p[3], const double q[3], const double e[3], Correction *ch
         *elongation = std::acos(c);
     if (change != nullptr)
         *change = correction(p, dp);
-    if (prtflg)
-        std::printf("elongation from sun %.2f degrees, ", std::acos(c) / DTR);
-    showcor("light defl.", p, dp);
     return 0;
 }
 

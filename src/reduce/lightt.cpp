@@ -1,7 +1,6 @@
 // Light-time correction of a body evaluated from the ephemeris or from
 // Kepler's equation, with the rates of its geocentric direction.
 #include <cmath>
-#include <cstdio>
 #include "protos.h"
 
 namespace orvik {
@@ -23,9 +22,9 @@ double dp[3] = {0.0, 0.0, 0.0};   // correction vector of the last correction st
 // positive (object behind the Sun) the logarithmic term is left out.
 // Sets lighttime = tau (days), dp = the change of the geocentric vector, and
 // dradt, ddecdt (radians/day) from the geometric direction and the retarded
-// one carried forward by the Earth's motion (zero for tau = 0). With prtflg
-// set prints the light time and the "aberration" correction line. Leaves
-// pobjb and the other evaluation globals at the retarded time. Returns 0.
+// one carried forward by the Earth's motion (zero for tau = 0); change,
+// when given, receives the change of direction. Leaves pobjb and the other
+// evaluation globals at the retarded time. Returns 0.
 int lightt(orbit *elemnt, double q[3], const double e[3], Correction *change)
 {
     double p0[3], ve[3], p[3], scratch[3];
@@ -52,15 +51,12 @@ int lightt(orbit *elemnt, double q[3], const double e[3], Correction *change)
         kepler(TDT - tau, elemnt, q, scratch);
     }
     lighttime = tau;
-    if (prtflg)
-        std::printf("light time %.4fm,  ", MINDAY * tau);
     for (int i = 0; i < 3; i++) {
         p[i] = q[i] - e[i];
         dp[i] = p[i] - p0[i];
     }
     if (change != nullptr)
         *change = correction(p0, dp);
-    showcor("aberration", p0, dp);
     for (int i = 0; i < 3; i++)
         p[i] += tau * ve[i];
     deltap(p, p0, &dradt, &ddecdt);

@@ -1,6 +1,5 @@
 // Ecliptic longitude, latitude and radius of an equatorial vector.
 #include <cmath>
-#include <cstdio>
 #include "protos.h"
 
 namespace orvik {
@@ -11,7 +10,7 @@ namespace orvik {
 // with ofdate zero to the ecliptic and equinox of J2000 (J unused). polar
 // receives the longitude (radians, 0 to 2 pi), the latitude (radians) and
 // the radius |pp| (latitude 0 for the zero vector). The shared obliquity is
-// left at J, or at J2000. With prtflg set prints the three. Returns 0.
+// left at J, or at J2000. Returns 0.
 int lonlat(const double pp[3], double J, double polar[3], int ofdate)
 {
     double s[3] = {pp[0], pp[1], pp[2]};
@@ -39,13 +38,6 @@ int lonlat(const double pp[3], double J, double polar[3], int ofdate)
     polar[0] = lon;
     polar[1] = lat;
     polar[2] = r;
-    if (prtflg) {
-        std::printf("ecliptic long");
-        dms(lon);
-        std::printf(" lat");
-        dms(lat);
-        std::printf(" rad %.9E\n", r);
-    }
     return 0;
 }
 

@@ -24,7 +24,6 @@ constexpr double SEMIDIAMETER_ADD = 0.0799;    // added to the semidiameter, arc
 // apparent right ascension and declination (radians). Returns 0.
 int moonll(double J, double pp[3], Place *place)
 {
-    prtguard quiet(0);   // the dialogue prints the Moon from its place
     double pol[3], pp0[3], qq[3];
 
     kepler(J, nullptr, pp, pol);
@@ -84,19 +83,16 @@ int domoon(Place *place)
 {
     double re[3], pe[3], pp[3], qq[3];
 
-    {
-        prtguard quiet(0);
-        double r = std::sqrt(rearth[0] * rearth[0] + rearth[1] * rearth[1] +
-                             rearth[2] * rearth[2]);
-        for (int i = 0; i < 3; i++)
-            re[i] = rearth[i] / r;
-        annuab(re);
-        precess(re, TDT, -1);
-        nutate(TDT, re);
-        for (int i = 0; i < 3; i++)
-            re[i] *= r;
-        lonlat(re, TDT, pe, 0);
-    }
+    double r = std::sqrt(rearth[0] * rearth[0] + rearth[1] * rearth[1] +
+                         rearth[2] * rearth[2]);
+    for (int i = 0; i < 3; i++)
+        re[i] = rearth[i] / r;
+    annuab(re);
+    precess(re, TDT, -1);
+    nutate(TDT, re);
+    for (int i = 0; i < 3; i++)
+        re[i] *= r;
+    lonlat(re, TDT, pe, 0);
 
     moonll(TDT, pp, place);
     place->kind = BodyKind::moon;

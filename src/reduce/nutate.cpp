@@ -222,9 +222,8 @@ int nutlo(double J)
 
 // nutate: carries the rectangular equatorial vector p from the mean equator
 // and equinox of the Julian date J (dynamical time) to the true equator and
-// equinox of J, in place, and with prtflg set prints the change as the
-// "nutation" correction line; change, when given, receives its change.
-// Leaves nutl, nuto and the obliquity globals at J. Returns 0.
+// equinox of J, in place; change, when given, receives the change of
+// direction. Leaves nutl, nuto and the obliquity globals at J. Returns 0.
 int nutate(double J, double p[3], Correction *change)
 {
     nutlo(J);
@@ -247,7 +246,6 @@ int nutate(double J, double p[3], Correction *change)
         d[i] = q[i] - p[i];
     if (change != nullptr)
         *change = correction(p, d);
-    showcor("nutation", p, d);
     for (int i = 0; i < 3; i++)
         p[i] = q[i];
     return 0;

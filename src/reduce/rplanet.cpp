@@ -45,20 +45,14 @@ int reduce(orbit *elemnt, double q[3], double e[3], Place *place)
     for (int i = 0; i < 3; i++)
         temp[i] = q[i];
     place->kind = BodyKind::planet;
-    {
-        prtguard quiet(0);
-        lonlat(q, TDT, place->ecliptic, 1);
-    }
+    lonlat(q, TDT, place->ecliptic, 1);
 
     if (objnum == 99 || objnum == 10) {
         for (int i = 0; i < 3; i++)
             pearthb[i] = e[i];
     }
 
-    {
-        prtguard quiet(0);
-        lightt(elemnt, q, e, &place->light_time_correction);
-    }
+    lightt(elemnt, q, e, &place->light_time_correction);
     place->light_time = lighttime;
 
     for (int i = 0; i < 3; i++)
@@ -110,7 +104,6 @@ int ecliptic_place(Place *place)
     } else {
         return -1;
     }
-    prtguard quiet(0);
     lonlat(q, TDT, place->ecliptic, 1);
     return 0;
 }

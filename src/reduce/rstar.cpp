@@ -19,7 +19,7 @@ int dostar(Place *place)
 // rstar: reduces the star el to its apparent place of date at TDT, as seen
 // from the Earth at rearth (heliocentric, J2000 equator, au), and carries
 // it to the site with altaz for UT. A record of epoch B1950 is first
-// converted to FK5 at J2000, in place (with prtflg set it says so). Sets
+// converted to FK5 at J2000, in place (saying so on the console). Sets
 // dradt and ddecdt to zero. Fills *place: the catalogue magnitude, the
 // elongation, the astrometric places of J2000, B1950 and of date, each
 // correction, the apparent and the topocentric place; no true distance,

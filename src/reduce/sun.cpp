@@ -39,10 +39,7 @@ int dosun(Place *place)
     place->deflection = {NAN, NAN};
     place->constellation = nullptr;
     place->horizontal_parallax = place->semidiameter = place->past_full = NAN;
-    {
-        prtguard quiet(0);
-        lonlat(rsunT, TDT, place->ecliptic, 1);
-    }
+    lonlat(rsunT, TDT, place->ecliptic, 1);
 
     for (int i = 0; i < 3; i++) {
         pearthbT[i] = pearthb[i];
@@ -72,15 +69,12 @@ int dosun(Place *place)
 
     for (int i = 0; i < 3; i++)
         ecr[i] /= r;
-    {
-        prtguard quiet(0);   // the dialogue prints the place
-        annuab(ecr, &place->annual_aberration);
-        precess(ecr, TDT, -1);
-        for (int i = 0; i < 3; i++)
-            rec[i] = ecr[i];
-        epsiln(TDT);
-        nutate(TDT, ecr, &place->nutation);
-    }
+    annuab(ecr, &place->annual_aberration);
+    precess(ecr, TDT, -1);
+    for (int i = 0; i < 3; i++)
+        rec[i] = ecr[i];
+    epsiln(TDT);
+    nutate(TDT, ecr, &place->nutation);
     radec(ecr, pol);
 
     double y = coseps * rec[1] + sineps * rec[2];

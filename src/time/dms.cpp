@@ -1,4 +1,4 @@
-// Angle and coordinate display: hms, dms, showrd, showcor, deltap.
+// Angle and coordinate display: hms, dms, radec, correction and their lines, deltap.
 #include <cmath>
 #include <cstdio>
 #include "protos.h"
@@ -129,17 +129,6 @@ void print_radec(const char *msg, double ra, double dec)
     std::printf("\n");
 }
 
-// showrd: right ascension, declination (radians) and length of the vector p
-// into pol (radec); with prtflg set prints them after the label msg.
-// Returns 0.
-int showrd(const char *msg, const double p[3], double pol[3])
-{
-    radec(p, pol);
-    if (prtflg)
-        print_radec(msg, pol[0], pol[1]);
-    return 0;
-}
-
 // correction: the change in right ascension and declination (radians) from
 // direction p to p + dv (deltap).
 Correction correction(const double p[3], const double dv[3])
@@ -158,15 +147,6 @@ void print_correction(const char *strng, const Correction &c)
 {
     std::printf("%s dRA %.3fs dDec %.2f\"\n", strng, RTS * c.dra / ARCSEC_PER_TIMESEC,
                 RTS * c.ddec);
-}
-
-// showcor: with prtflg set, prints the change in right ascension (seconds of
-// time) and declination (arc seconds) from direction p to p + dv. Returns 0.
-int showcor(const char *strng, const double p[3], const double dv[3])
-{
-    if (prtflg)
-        print_correction(strng, correction(p, dv));
-    return 0;
 }
 
 // deltap: change in right ascension dr and declination dd (radians) from

@@ -39,11 +39,9 @@ Topocentric altaz(const double pol[3], double J)
     diurab(last, &ra, &dec, &top.aberration_dra, &top.aberration_ddec);
     double lha = last - ra;
     trnsit(J, lha, dec);
-    top.parallax = diurpx(last, &ra, &dec, dist, top.geocentric, top.site) == 0;
-    if (!top.parallax) {
-        for (int i = 0; i < 3; i++)
-            top.geocentric[i] = top.site[i] = NAN;
-    }
+    double geocentric[3], site[3];
+    top.parallax = diurpx(last, &ra, &dec, dist, geocentric, site) == 0;
+    top.parallax_change = top.parallax ? correction(geocentric, site) : Correction{NAN, NAN};
 
     double phi = glat * DTR;
     double sinphi = std::sin(phi), cosphi = std::cos(phi);
