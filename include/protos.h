@@ -175,7 +175,13 @@ int dostar(Place *place);
 int rstar(star *el, Place *place);
 int fk4fk5(double p[3], double m[3], star *el);
 void astrometric_places(const double p[3], bool of_date, Place *place);
-void apparent_place(double p[3], const double q[3], const double e[3], Place *place);
+struct ApparentSteps {                             // the corrections a kind of body takes
+    bool deflection;                               // the Sun's deflection of light
+    bool annual_aberration;
+};
+constexpr ApparentSteps ALL_STEPS = {true, true};  // planets, orbits and stars
+void apparent_place(double p[3], const double q[3], const double e[3], ApparentSteps steps,
+                    Place *place, double mean_of_date[3] = nullptr);
 int epsiln(double J);
 int precess(double R[3], double J, int direction);
 int nutlo(double J);

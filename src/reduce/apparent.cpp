@@ -1,5 +1,5 @@
-// The steps from the astrometric to the apparent place that planets, orbits
-// and stars share.
+// The steps from the astrometric to the apparent place, shared by every kind
+// of body: each takes those of its kind.
 #include <cmath>
 #include "protos.h"
 
@@ -34,16 +34,28 @@ void astrometric_places(const double p[3], bool of_date, Place *place)
 
 // apparent_place: carries p, the unit vector from the Earth to the body
 // (astrometric, J2000 equator), in place to the apparent direction of the
-// true equator and equinox of TDT: the Sun's deflection of light (q the
-// Sun-to-body, e the Sun-to-Earth vector, au, with angles() just called for
-// them), annual aberration, precession and nutation. Each correction's
-// change, the elongation of the deflection step and the apparent right
-// ascension and declination (radians) go into place.
-void apparent_place(double p[3], const double q[3], const double e[3], Place *place)
+// true equator and equinox of TDT, by the steps its kind takes: the Sun's
+// deflection of light when steps.deflection (q the Sun-to-body, e the
+// Sun-to-Earth vector, au, with angles() just called for them; else
+// unused), annual aberration when steps.annual_aberration, then precession
+// and nutation. Each correction's change (NaN for a step not taken), the
+// elongation of the deflection step and the apparent right ascension and
+// declination (radians) go into place; mean_of_date, when given, receives
+// the direction before the nutation.
+void apparent_place(double p[3], const double q[3], const double e[3], ApparentSteps steps,
+                    Place *place, double mean_of_date[3])
 {
-    relativity(p, q, e, &place->deflection, &place->deflection_elongation);
-    annuab(p, &place->annual_aberration);
+    place->deflection = place->annual_aberration = Correction{NAN, NAN};
+    place->deflection_elongation = NAN;
+    if (steps.deflection)
+        relativity(p, q, e, &place->deflection, &place->deflection_elongation);
+    if (steps.annual_aberration)
+        annuab(p, &place->annual_aberration);
     precess(p, TDT, -1);
+    if (mean_of_date != nullptr) {
+        for (int i = 0; i < 3; i++)
+            mean_of_date[i] = p[i];
+    }
     epsiln(TDT);
     nutate(TDT, p, &place->nutation);
     double pol[3];

@@ -49,8 +49,7 @@ int moonll(double J, double pp[3], Place *place)
 
     for (int i = 0; i < 3; i++)
         pp[i] /= EO;
-    precess(pp, TDT, -1);
-    nutate(TDT, pp, &place->nutation);
+    apparent_place(pp, nullptr, nullptr, ApparentSteps{false, false}, place);
     for (int i = 0; i < 3; i++)
         pp[i] *= EO;
 
@@ -65,6 +64,8 @@ int moonll(double J, double pp[3], Place *place)
     double Rem = pol[2];
     place->distance = Rem;
     place->horizontal_parallax = std::asin(Rearthau / Rem);
+    // The right ascension and declination of the vector in au, as the
+    // Moon's have always been formed.
     place->ra = zatan2(pp[0], pp[1]);
     place->dec = std::asin(pp[2] / Rem);
     return 0;
@@ -104,9 +105,6 @@ int domoon(Place *place)
     for (int i = 0; i < 2; i++)
         place->astrometric_j2000[i] = place->astrometric_b1950[i] =
             place->astrometric_of_date[i] = NAN;
-    place->deflection_elongation = NAN;
-    place->deflection = {NAN, NAN};
-    place->annual_aberration = {NAN, NAN};
     place->light_time_correction = {NAN, NAN};
     place->constellation = nullptr;
 

@@ -75,7 +75,7 @@ int reduce(orbit *elemnt, double q[3], double e[3], Place *place)
     for (int i = 0; i < 3; i++)
         p[i] /= EO;
     astrometric_places(p, false, place);
-    apparent_place(p, q, e, place);
+    apparent_place(p, q, e, ALL_STEPS, place);
     place->constellation = whatconstel(p, TDT);
 
     place->apparent_ecliptic[0] = place->apparent_ecliptic[1] = NAN;

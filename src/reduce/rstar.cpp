@@ -77,7 +77,7 @@ int rstar(star *el, Place *place)
     place->longitude = NAN;
     place->horizontal_parallax = place->semidiameter = place->past_full = NAN;
     astrometric_places(p, true, place);
-    apparent_place(p, p, e, place);
+    apparent_place(p, p, e, ALL_STEPS, place);
 
     dradt = 0.0;
     ddecdt = 0.0;

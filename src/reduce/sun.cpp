@@ -35,8 +35,6 @@ int dosun(Place *place)
     for (int i = 0; i < 2; i++)
         place->astrometric_j2000[i] = place->astrometric_b1950[i] =
             place->astrometric_of_date[i] = NAN;
-    place->deflection_elongation = NAN;
-    place->deflection = {NAN, NAN};
     place->constellation = nullptr;
     place->horizontal_parallax = place->semidiameter = place->past_full = NAN;
     lonlat(rsunT, TDT, place->ecliptic, 1);
@@ -69,13 +67,7 @@ int dosun(Place *place)
 
     for (int i = 0; i < 3; i++)
         ecr[i] /= r;
-    annuab(ecr, &place->annual_aberration);
-    precess(ecr, TDT, -1);
-    for (int i = 0; i < 3; i++)
-        rec[i] = ecr[i];
-    epsiln(TDT);
-    nutate(TDT, ecr, &place->nutation);
-    radec(ecr, pol);
+    apparent_place(ecr, nullptr, nullptr, ApparentSteps{false, true}, place, rec);
 
     double y = coseps * rec[1] + sineps * rec[2];
     double lambda = zatan2(rec[0], y) + nutl;
@@ -83,11 +75,9 @@ int dosun(Place *place)
     place->apparent_ecliptic[1] = NAN;
     place->longitude = modtp(lambda);
 
-    place->ra = pol[0];
-    place->dec = pol[1];
     place->distance = r;
-    pol[2] = r;
-    place->topocentric = altaz(pol, UT);
+    const double apparent[3] = {place->ra, place->dec, r};
+    place->topocentric = altaz(apparent, UT);
     return 0;
 }
 
