@@ -309,6 +309,16 @@ TEST_F(SunMoon, MoonPrintedPlaceDistanceParallaxSemidiameter)
         EXPECT_VVD(std::stod(m[8]), ref.ra * RTD, 1.0e-6, what + " RA in degrees");
         EXPECT_VVD(std::stod(m[9]), ref.dec * RTD, 1.0e-6, what + " Dec in degrees");
         EXPECT_VVD(std::stod(m[10]), par * RTD, 1.0e-7, what + " parallax in degrees");
+
+        // The unrounded place.
+        const orvik::Place &p = s.place;
+        EXPECT_VVD(p.light_time, ref.retarded_dist / REF_C_AUD, 1.0e-12, what + " light time");
+        EXPECT_VVD(ra_diff(p.apparent_ecliptic[0], ref.lon), 0.0, 1.0e-3 * arcsec, what + " lon");
+        EXPECT_VVD(p.apparent_ecliptic[1], ref.lat, 1.0e-3 * arcsec, what + " lat");
+        EXPECT_VVD(p.distance, ref.retarded_dist, 1.0e-11, what + " distance");
+        EXPECT_VVD(p.horizontal_parallax, par, 1.0e-4 * arcsec, what + " parallax");
+        EXPECT_VVD(ra_diff(p.ra, ref.ra), 0.0, 1.0e-4 * sec_time, what + " unrounded R.A.");
+        EXPECT_VVD(p.dec, ref.dec, 1.0e-3 * arcsec, what + " unrounded Dec.");
     }
 }
 
