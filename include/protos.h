@@ -239,6 +239,8 @@ bool cli_zone_counts_leaps(const char *text);       // a right/ zone, or one wit
 bool cli_parse_date(const char *text, const CliZone &zone, bool tt, double *jd,
                     char *why = nullptr, int size = 0);
 void cli_format_time(double jd, const CliZone &zone, bool tt, bool brief, char *buf, int size);
+void cli_format_times(double jd, const CliZone &zone, bool tt, char *text, char *brief,
+                      int size);                   // both forms, the zone looked up once
 double cli_offset_days(double jd, const CliZone &zone, bool tt);
 double cli_now();
 bool installed_datadir(char *buf, int size);       // share/orvik beside the executable

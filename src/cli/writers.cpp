@@ -1,6 +1,8 @@
 // Output of the command-line mode: rows of named fields streamed as an
 // aligned table, as CSV (RFC 4180 quoting) or as one JSON array of objects.
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,21 +101,79 @@ void terminal_text(const char *text, std::string *out)
     }
 }
 
+// The length of text when it is printable ASCII throughout (blank to
+// tilde), else -1.
+static long printable_ascii(const char *text)
+{
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
+    long n = 0;
+    for (; s[n] != '\0'; n++)
+        if (s[n] < 0x20 || s[n] >= 0x7F)
+            return -1;
+    return n;
+}
+
 // Appends column k of the table to line: text as the table shows it,
 // padded to width (to the right for numbers).
 static void table_cell(std::string *line, const char *text, int width, bool right, int k)
 {
+    // Printable ASCII is shown as it is.
     std::string shown;
-    terminal_text(text, &shown);
+    long n = printable_ascii(text);
+    if (n < 0) {
+        terminal_text(text, &shown);
+        text = shown.c_str();
+        n = static_cast<long>(shown.size());
+    }
+    const std::size_t length = static_cast<std::size_t>(n);
     const std::size_t wide = static_cast<std::size_t>(width);
-    const std::size_t pad = shown.size() < wide ? wide - shown.size() : 0;
+    const std::size_t pad = length < wide ? wide - length : 0;
     if (k > 0)
         *line += ' ';
     if (right)
         line->append(pad, ' ');
-    *line += shown;
+    line->append(text, length);
     if (!right)
         line->append(pad, ' ');
+}
+
+// Appends text to out as a JSON string, as the JSON library writes it:
+// printable ASCII other than the quote and the backslash stands for
+// itself; anything else is the library's to escape, a byte that is not
+// UTF-8 replaced by U+FFFD, so that the output stays JSON.
+static void json_string(const char *text, std::string *out)
+{
+    long n = printable_ascii(text);
+    if (n >= 0 && std::strpbrk(text, "\"\\") == nullptr) {
+        *out += '"';
+        out->append(text, static_cast<std::size_t>(n));
+        *out += '"';
+        return;
+    }
+    *out += nlohmann::ordered_json(text).dump(-1, ' ', false,
+                                              nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// Appends the number that text spells (as strtod reads it) to out as the
+// JSON library writes a number: its shortest form that reads back as it,
+// "null" for one that is not finite.
+static void json_number(const char *text, std::string *out)
+{
+    // from_chars rounds correctly, as strtod does, and is the faster; what
+    // it does not read whole is strtod's to read.
+    double x;
+    const char *end = text + std::strlen(text);
+    std::from_chars_result r = std::from_chars(text, end, x);
+    if (r.ec != std::errc{} || r.ptr != end)
+        x = std::strtod(text, nullptr);
+    if (!std::isfinite(x)) {
+        *out += "null";
+        return;
+    }
+    // The library's own conversion, into a buffer of the size it gives it.
+    char figures[64];
+    char *last = nlohmann::detail::to_chars(figures, figures + sizeof figures, x);
+    out->append(figures, static_cast<std::size_t>(last - figures));
 }
 
 // Ends the table line without its trailing blanks.
@@ -178,20 +238,22 @@ void writer_row(const CliCell *cells)
         }
         text += '\n';
     } else if (out_format == FORMAT_JSON) {
-        nlohmann::ordered_json row = nlohmann::ordered_json::object();
+        // One object on a line, its members in the fields' order.
+        text = out_rows > 0 ? ",\n  {" : "\n  {";
         for (int k = 0; k < out_nfields; k++) {
+            if (k > 0)
+                text += ',';
+            json_string(out_fields[k].name, &text);
+            text += ':';
             const char *value = cells[k].text;
             if (value[0] == '\0')
-                row[out_fields[k].name] = nullptr;
+                text += "null";
             else if (out_fields[k].number)
-                row[out_fields[k].name] = std::strtod(value, nullptr);
+                json_number(value, &text);
             else
-                row[out_fields[k].name] = value;
+                json_string(value, &text);
         }
-        // Text that is not UTF-8 (a catalogue's name, a body as typed) gets
-        // U+FFFD for its bad bytes, so that the output stays JSON.
-        text = out_rows > 0 ? ",\n  " : "\n  ";
-        text += row.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        text += '}';
     } else {
         for (int k = 0; k < out_ncolumns; k++) {
             const CliColumn &c = out_columns[k];
