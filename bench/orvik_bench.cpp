@@ -2,8 +2,9 @@
 // reduction, of one whole tabulation step, of a whole dialogue run of 365
 // daily Moon steps, of whole command-line runs (a year of daily Moon rows
 // with rise, transit and set as CSV, 8760 hourly rows without, a year of the
-// Sun's and of the Moon's sky events as CSV), and of a year of the Sun's and
-// of the Moon's sky events in the process.
+// Sun's and of the Moon's sky events as CSV), of the command line's rows
+// alone in each format, and of a year of the Sun's and of the Moon's sky
+// events in the process.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -225,42 +226,52 @@ void make_run_dir(char *dir)
     std::fclose(f);
 }
 
-// Runs orvik once per iteration of state in the directory dir with the
-// arguments argv (null-terminated, argv[0] first), standard input from the
-// file input (null: inherited), output to /dev/null; reports the child's
+// Runs orvik once in the directory dir with the arguments argv
+// (null-terminated, argv[0] first), standard input from the file input
+// (null: inherited), output to /dev/null. Returns the child's CPU time,
+// seconds; *peak_kb receives the larger of it and the child's peak resident
+// memory, *ok false when the child did not end normally.
+double run_child(const char *dir, const char *input, char *const argv[], long *peak_kb, bool *ok)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir) != 0)
+            _exit(127);
+        if (input != nullptr) {
+            int in = open(input, O_RDONLY);
+            dup2(in, STDIN_FILENO);
+        }
+        int out = open("/dev/null", O_WRONLY);
+        dup2(out, STDOUT_FILENO);
+        execv(ORVIK_EXE, argv);
+        _exit(127);
+    }
+    int status;
+    struct rusage ru;
+    wait4(pid, &status, 0, &ru);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        *ok = false;
+    // ru_maxrss of a forked child is the larger of its copy of this
+    // process before the exec (a few hundred kB of private pages) and
+    // orvik's own peak.
+    if (ru.ru_maxrss > *peak_kb)
+        *peak_kb = ru.ru_maxrss;
+    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec +
+           1e-6 * (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
+}
+
+// Runs orvik once per iteration of state (run_child); reports the child's
 // CPU time per run and its peak resident memory.
 void run_children(benchmark::State &state, const char *dir, const char *input,
                   char *const argv[])
 {
     long peak_kb = 0;
     double cpu = 0.0;
-    for (auto _ : state) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(dir) != 0)
-                _exit(127);
-            if (input != nullptr) {
-                int in = open(input, O_RDONLY);
-                dup2(in, STDIN_FILENO);
-            }
-            int out = open("/dev/null", O_WRONLY);
-            dup2(out, STDOUT_FILENO);
-            execv(ORVIK_EXE, argv);
-            _exit(127);
-        }
-        int status;
-        struct rusage ru;
-        wait4(pid, &status, 0, &ru);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            state.SkipWithError("orvik did not end normally");
-        // ru_maxrss of a forked child is the larger of its copy of this
-        // process before the exec (a few hundred kB of private pages) and
-        // orvik's own peak.
-        if (ru.ru_maxrss > peak_kb)
-            peak_kb = ru.ru_maxrss;
-        cpu += ru.ru_utime.tv_sec + ru.ru_stime.tv_sec +
-               1e-6 * (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
-    }
+    bool ok = true;
+    for (auto _ : state)
+        cpu += run_child(dir, input, argv, &peak_kb, &ok);
+    if (!ok)
+        state.SkipWithError("orvik did not end normally");
     state.counters["peak_rss_kB"] = static_cast<double>(peak_kb);
     state.counters["child_cpu_ms"] = 1e3 * cpu / static_cast<double>(state.iterations());
 }
@@ -349,6 +360,41 @@ BENCHMARK_CAPTURE(BM_cli_process, moon_hourly_norise_csv,
                   {"-b", "moon", "-s", "2026-01-01", "-t", "1h", "-n", "8760", "--no-riseset",
                    "-f", "csv"})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// The command line's rows alone: 8760 hourly Moon rows without rise and
+// set in the format of the benchmark's case, less a run of one such row
+// (the start-up, the heading, the ephemeris's opening), per row; the child's
+// CPU time, microseconds.
+void BM_cli_rows(benchmark::State &state, const char *format)
+{
+    constexpr int ROWS = 8760;
+    char dir[] = "/tmp/orvikbench.XXXXXX";
+    make_run_dir(dir);
+    auto argv = [&](const char *count) {
+        return std::vector<const char *>{"orvik", "-b", "moon", "-s", "2026-01-01", "-t", "1h",
+                                         "-n", count, "--no-riseset", "-f", format, nullptr};
+    };
+    std::vector<const char *> many = argv("8760"), one = argv("1");
+    long peak_kb = 0;
+    bool ok = true;
+    double rows = 0.0, start = 0.0;
+    for (auto _ : state) {
+        rows += run_child(dir, nullptr, const_cast<char *const *>(many.data()), &peak_kb, &ok);
+        start += run_child(dir, nullptr, const_cast<char *const *>(one.data()), &peak_kb, &ok);
+    }
+    if (!ok)
+        state.SkipWithError("orvik did not end normally");
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["us_per_row"] = 1e6 * (rows - start) / runs / (ROWS - 1);
+    state.counters["child_cpu_ms"] = 1e3 * rows / runs;
+    remove_run_dir(dir);
+}
+BENCHMARK_CAPTURE(BM_cli_rows, table, "table")
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK_CAPTURE(BM_cli_rows, csv, "csv")
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK_CAPTURE(BM_cli_rows, json, "json")
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 }  // namespace
 

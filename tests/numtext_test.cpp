@@ -37,8 +37,9 @@ const double AWKWARD[] = {
 };
 
 // The awkward values, the decimal ties k + 1/2 units of the last figure
-// of each precision with their neighbouring doubles, and a sweep of bit
-// patterns of every magnitude.
+// of each precision with their neighbouring doubles, a sweep of bit
+// patterns of every magnitude and one of significands at the magnitudes
+// of the listings.
 std::vector<double> trial_values()
 {
     std::vector<double> v(std::begin(AWKWARD), std::end(AWKWARD));
@@ -62,6 +63,7 @@ std::vector<double> trial_values()
         v.push_back(x);
         v.push_back(static_cast<double>(static_cast<std::int64_t>(bits % 20000001) - 10000000) /
                     static_cast<double>(1u << (bits >> 59)));
+        v.push_back(std::ldexp(static_cast<double>(bits >> 11), static_cast<int>(bits % 80) - 110));
     }
     return v;
 }

@@ -20,6 +20,9 @@ static const CliColumn *out_columns = nullptr;
 static int out_ncolumns = 0;
 static long out_rows = 0;
 static long out_groups = 0;
+// The row under way, its capacity kept from row to row so that a row is
+// built without allocating.
+static std::string out_text;
 
 // Writes text to standard output in one write of the stream and ends the
 // run at once if standard output did not take it (output_check): every row
@@ -40,10 +43,14 @@ static void csv_field(const char *text, std::string *out)
         return;
     }
     *out += '"';
-    for (const char *c = text; *c != '\0'; c++) {
-        if (*c == '"')
-            *out += '"';
-        *out += *c;
+    for (const char *c = text;;) {
+        std::size_t plain = std::strcspn(c, "\"");
+        out->append(c, plain);
+        c += plain;
+        if (*c == '\0')
+            break;
+        *out += "\"\"";
+        c++;
     }
     *out += '"';
 }
@@ -138,20 +145,28 @@ static void table_cell(std::string *line, const char *text, int width, bool righ
 }
 
 // Appends text to out as a JSON string, as the JSON library writes it:
-// printable ASCII other than the quote and the backslash stands for
-// itself; anything else is the library's to escape, a byte that is not
-// UTF-8 replaced by U+FFFD, so that the output stays JSON.
+// printable ASCII stands for itself but the quote and the backslash, which
+// take a backslash before them; anything else is the library's to escape,
+// a byte that is not UTF-8 replaced by U+FFFD, so that the output stays
+// JSON.
 static void json_string(const char *text, std::string *out)
 {
-    long n = printable_ascii(text);
-    if (n >= 0 && std::strpbrk(text, "\"\\") == nullptr) {
-        *out += '"';
-        out->append(text, static_cast<std::size_t>(n));
-        *out += '"';
+    if (printable_ascii(text) < 0) {
+        *out += nlohmann::ordered_json(text).dump(
+            -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
         return;
     }
-    *out += nlohmann::ordered_json(text).dump(-1, ' ', false,
-                                              nlohmann::ordered_json::error_handler_t::replace);
+    *out += '"';
+    for (const char *c = text;;) {
+        std::size_t plain = std::strcspn(c, "\"\\");
+        out->append(c, plain);
+        c += plain;
+        if (*c == '\0')
+            break;
+        *out += '\\';
+        *out += *c++;
+    }
+    *out += '"';
 }
 
 // Appends the number that text spells (as strtod reads it) to out as the
@@ -229,7 +244,8 @@ void writer_begin(int format, const CliField *fields, int nfields, const CliColu
 // run at once (output_check).
 void writer_row(const CliCell *cells)
 {
-    std::string text;
+    std::string &text = out_text;
+    text.clear();
     if (out_format == FORMAT_CSV) {
         for (int k = 0; k < out_nfields; k++) {
             if (k > 0)
@@ -287,6 +303,7 @@ void writer_end()
 {
     if (out_format == FORMAT_JSON)
         emit(out_rows > 0 ? "\n]\n" : "]\n");
+    std::string().swap(out_text);
 }
 
 }  // namespace orvik

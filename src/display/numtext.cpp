@@ -1,8 +1,11 @@
-// Figures written without the printf family. std::to_chars with a
-// precision is specified to give the text of printf's conversion of the
-// same precision in the C locale: the exact binary value rounded half to
-// even on its exact decimal expansion, "-0.000" for a negative zero or a
-// negative value that rounds to zero, "inf" and "nan" with their signs.
+// Figures written without the printf family, as printf writes them in the
+// C locale: the exact binary value rounded half to even on its exact
+// decimal expansion, "-0.000" for a negative zero or a negative value that
+// rounds to zero, "inf" and "nan" with their signs. std::to_chars with a
+// precision is specified to give printf's text of the same precision;
+// fixed notation of the values of the listings is rounded exactly in
+// integers, which is the faster.
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -28,15 +31,71 @@ int copy_text(const char *text, int length, char *buf, int size)
     return n;
 }
 
+// Most figures after the point that fixed_units rounds: 10^18 units fit
+// 64 bits, and 5^18 times a 53-bit significand fits 128.
+constexpr int EXACT_DECIMALS = 18;
+
+// |x| (finite) in units of 10^-decimals (0 ... EXACT_DECIMALS), rounded
+// half to even on its exact value, into *units; false when the units would
+// not fit 63 bits, or |x| is 2^(52 - decimals) or more, below 2^-(75 +
+// decimals) or subnormal (to_chars writes those). |x| is m 2^(b - 1075),
+// m its 53-bit significand and b its biased exponent, so |x| 10^d is the
+// integer m 5^d over 2^(1075 - b - d): the quotient, rounded by the
+// remainder.
+static bool fixed_units(double x, int decimals, unsigned long long *units)
+{
+    static constexpr unsigned long long POW5[EXACT_DECIMALS + 1] = {
+        1ull, 5ull, 25ull, 125ull, 625ull, 3125ull, 15625ull, 78125ull, 390625ull,
+        1953125ull, 9765625ull, 48828125ull, 244140625ull, 1220703125ull, 6103515625ull,
+        30517578125ull, 152587890625ull, 762939453125ull, 3814697265625ull,
+    };
+    constexpr unsigned long long FRACTION = (1ull << 52) - 1;   // the stored significand
+    const unsigned long long bits = std::bit_cast<unsigned long long>(x);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    if (biased == 0) {
+        *units = 0;
+        return (bits & FRACTION) == 0;   // a zero of either sign
+    }
+    const int shift = 1075 - biased - decimals;
+    if (shift < 1 || shift > 127)
+        return false;
+    const unsigned __int128 m = (bits & FRACTION) | (1ull << 52);
+    const unsigned __int128 p = m * POW5[decimals];
+    unsigned __int128 q = p >> shift;
+    if ((q >> 63) != 0)
+        return false;
+    const unsigned __int128 rest = p - (q << shift),
+                            half = static_cast<unsigned __int128>(1) << (shift - 1);
+    if (rest > half || (rest == half && (q & 1) != 0))
+        q++;
+    *units = static_cast<unsigned long long>(q);
+    return true;
+}
+
 // fixed_text: x with decimals (0 ... MAX_DECIMALS) figures after the point,
 // the text of snprintf(buf, size, "%.*f", decimals, x), into buf (size > 0
 // bytes). Returns the length written.
 int fixed_text(double x, int decimals, char *buf, int size)
 {
     char text[FIXED_LONGEST];
-    std::to_chars_result r =
-        std::to_chars(text, text + sizeof text, x, std::chars_format::fixed, decimals);
-    return copy_text(text, static_cast<int>(r.ptr - text), buf, size);
+    char *end;
+    unsigned long long units;
+    if (std::isfinite(x) && decimals <= EXACT_DECIMALS && fixed_units(x, decimals, &units)) {
+        unsigned long long scale = 1;
+        for (int k = 0; k < decimals; k++)
+            scale *= 10;
+        end = text;
+        if (std::signbit(x))
+            *end++ = '-';
+        end = put_digits(end, units / scale, 1);
+        if (decimals > 0) {
+            *end++ = '.';
+            end = put_digits(end, units % scale, decimals);
+        }
+    } else {
+        end = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed, decimals).ptr;
+    }
+    return copy_text(text, static_cast<int>(end - text), buf, size);
 }
 
 // fixed_filled: x as fixed_text writes it, filled with zeros after its
@@ -73,17 +132,30 @@ int general_text(double x, int precision, char *buf, int size)
 // (at most 20), at p, not terminated: "%0*llu". Returns the end.
 char *put_digits(char *p, unsigned long long v, int width)
 {
-    char figures[20];
-    int n = 0;
-    do {
-        figures[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    for (int k = n; k < width; k++)
-        *p++ = '0';
-    while (n > 0)
-        *p++ = figures[--n];
-    return p;
+    static constexpr char PAIRS[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    int n = 1;   // figures of v
+    for (unsigned long long ten = 10; n < 20 && v >= ten; ten *= 10)
+        n++;
+    const int length = n > width ? n : width;
+    char *end = p + length, *q = end;
+    while (v >= 100) {
+        const unsigned pair = static_cast<unsigned>(v % 100);
+        v /= 100;
+        *--q = PAIRS[2 * pair + 1];
+        *--q = PAIRS[2 * pair];
+    }
+    if (v >= 10) {
+        *--q = PAIRS[2 * v + 1];
+        *--q = PAIRS[2 * v];
+    } else {
+        *--q = static_cast<char>('0' + v);
+    }
+    while (q > p)
+        *--q = '0';
+    return end;
 }
 
 // put_integer: the decimal figures of v after its sign when negative,
