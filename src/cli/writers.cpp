@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <nlohmann/json.hpp>
 #include "protos.h"
 
@@ -23,6 +24,7 @@ static long out_groups = 0;
 // The row under way, its capacity kept from row to row so that a row is
 // built without allocating.
 static std::string out_text;
+static std::vector<std::string> out_keys;   // each JSON member's name and colon
 
 // Writes text to standard output in one write of the stream and ends the
 // run at once if standard output did not take it (output_check): every row
@@ -151,21 +153,25 @@ static void table_cell(std::string *line, const char *text, int width, bool righ
 // JSON.
 static void json_string(const char *text, std::string *out)
 {
-    if (printable_ascii(text) < 0) {
-        *out += nlohmann::ordered_json(text).dump(
-            -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-        return;
-    }
+    const std::size_t start = out->size();
     *out += '"';
-    for (const char *c = text;;) {
-        std::size_t plain = std::strcspn(c, "\"\\");
-        out->append(c, plain);
-        c += plain;
-        if (*c == '\0')
-            break;
-        *out += '\\';
-        *out += *c++;
+    const char *run = text;   // the plain characters not yet appended
+    const char *c = text;
+    for (; *c != '\0'; c++) {
+        const unsigned char b = static_cast<unsigned char>(*c);
+        if (b < 0x20 || b >= 0x7F) {
+            out->resize(start);
+            *out += nlohmann::ordered_json(text).dump(
+                -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+            return;
+        }
+        if (b == '"' || b == '\\') {
+            out->append(run, static_cast<std::size_t>(c - run));
+            *out += '\\';
+            run = c;
+        }
     }
+    out->append(run, static_cast<std::size_t>(c - run));
     *out += '"';
 }
 
@@ -223,6 +229,11 @@ void writer_begin(int format, const CliField *fields, int nfields, const CliColu
         text += '\n';
     } else if (format == FORMAT_JSON) {
         text = "[";
+        out_keys.assign(static_cast<std::size_t>(nfields), std::string());
+        for (int k = 0; k < nfields; k++) {
+            json_string(fields[k].name, &out_keys[static_cast<std::size_t>(k)]);
+            out_keys[static_cast<std::size_t>(k)] += ':';
+        }
     } else {
         std::string shown;
         for (int k = 0; k < nheading; k++) {
@@ -259,8 +270,7 @@ void writer_row(const CliCell *cells)
         for (int k = 0; k < out_nfields; k++) {
             if (k > 0)
                 text += ',';
-            json_string(out_fields[k].name, &text);
-            text += ':';
+            text += out_keys[static_cast<std::size_t>(k)];
             const char *value = cells[k].text;
             if (value[0] == '\0')
                 text += "null";
@@ -304,6 +314,7 @@ void writer_end()
     if (out_format == FORMAT_JSON)
         emit(out_rows > 0 ? "\n]\n" : "]\n");
     std::string().swap(out_text);
+    out_keys.clear();
 }
 
 }  // namespace orvik
