@@ -176,8 +176,8 @@ static void json_string(const char *text, std::string *out)
 }
 
 // Appends the number that text spells (as strtod reads it) to out as the
-// JSON library writes a number: its shortest form that reads back as it,
-// "null" for one that is not finite.
+// JSON library writes a number: a short form that reads back as it (by
+// Grisu2), "null" for one that is not finite.
 static void json_number(const char *text, std::string *out)
 {
     // from_chars rounds correctly, as strtod does, and is the faster; what

@@ -100,8 +100,9 @@ int fixed_text(double x, int decimals, char *buf, int size)
 
 // fixed_filled: x as fixed_text writes it, filled with zeros after its
 // sign to width characters when finite, with blanks before it when not (a
-// width beyond MAX_FILL is not filled): the text of snprintf(buf, size, "%0*.*f", width,
-// decimals, x), into buf (size > 0 bytes). Returns the length written.
+// width beyond MAX_FILL is not filled): the text of snprintf(buf, size,
+// "%0*.*f", width, decimals, x), into buf (size > 0 bytes). Returns the
+// length written.
 int fixed_filled(double x, int decimals, int width, char *buf, int size)
 {
     char text[FIXED_LONGEST];
