@@ -645,14 +645,17 @@ TEST(EphemerisHandle, FileTruncatedAfterOpeningGivesAnError)
     orviktest::write_file(path, orviktest::read_file(data_path("de405-le-2020.bin")));
     const Ephemeris eph = open_or_fail(path);
     const double first = eph.first_jd();
-    EphemerisCache cache;
-    const ItemState before = state_at(eph, cache, first + 40.0, 10);   // record 1
+    EphemerisCache cache, other;
+    state_at(eph, cache, first + 40.0, 10);                            // record 1
     const ItemState early = state_at(eph, cache, first + 1.0, 3);      // record 0
-    ASSERT_TRUE(std::isfinite(before.position[0]));
-    ASSERT_EQ(::truncate(path.c_str(), 8144 * 10), 0);   // header and data records 0-7
+    const ItemState later = state_at(eph, other, first + 45.5, 11);    // record 1
+    ASSERT_TRUE(std::isfinite(later.position[0]));
+    ASSERT_EQ(::truncate(path.c_str(), 8144 * 3), 0);   // the header and data record 0
 
-    const ItemState again = state_at(eph, cache, first + 40.0, 10);
-    EXPECT_EQ(std::memcmp(&again, &before, sizeof again), 0);
+    const ItemState cached = state_at(eph, cache, first + 45.5, 11);
+    EXPECT_EQ(std::memcmp(&cached, &later, sizeof cached), 0);
+    EphemerisCache empty;   // without the record kept, the cut is met
+    EXPECT_FALSE(eph.evaluate(empty, first + 45.5, EphemerisItem::sun).has_value());
     Result<ItemState> cut = eph.evaluate(cache, first + 32.0 * 50 + 3.0, EphemerisItem::sun);
     ASSERT_FALSE(cut.has_value());
     EXPECT_EQ(cut.error().message, "DE file " + path + " is damaged at data record 50");

@@ -11,6 +11,7 @@
 #ifndef ORVIK_EPHEMERIS_H
 #define ORVIK_EPHEMERIS_H
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -60,9 +61,11 @@ struct EphemerisFileId {
 // EphemerisCache: the data records last read, kept for the requests that
 // follow (the items of one date share a record; steps of hours or days,
 // and a search's back-and-forth across a record boundary, come back to
-// them). It keeps the two most recently used records, each whole and
-// checked. Owned by the caller, one per thread; it may serve several
-// handles in turn (it empties itself when handed another file).
+// them), and each item's last evaluation (a reduction asks for the Sun and
+// the Moon again at the instant it began with). It keeps the two most
+// recently used records, each whole and checked. Owned by the caller, one
+// per thread; it may serve several handles in turn (it empties itself when
+// handed another file).
 class EphemerisCache {
 public:
     EphemerisCache() = default;
@@ -77,9 +80,14 @@ private:
         std::uint64_t used = 0;       // when last used, by the cache's count of requests
         std::vector<double> words;    // the record, host byte order
     };
+    struct Evaluation {
+        double jd = NAN;              // the instant evaluated; NaN none
+        ItemState state;
+    };
     EphemerisFileId file;
     std::uint64_t requests = 0;
     Slot slots[2];
+    Evaluation last[13];              // by item, from 1
 };
 
 // Why open_ephemeris refused a path.

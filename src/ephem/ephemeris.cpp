@@ -64,6 +64,8 @@ void EphemerisCache::clear()
         s.recno = -1;
         s.used = 0;
     }
+    for (Evaluation &e : last)
+        e.jd = NAN;
     requests = 0;
 }
 
@@ -314,6 +316,30 @@ static void chebyshev(const double *cofs, int nc, int ndim, double t, double len
     }
 
     const long double h = 0.5L * length;   // days per unit of normalised time
+    if (ndim == 3) {
+        // The components' sums are independent of one another: made side
+        // by side, each in its own order, their additions overlap in time.
+        const double *c0 = cofs, *c1 = cofs + nc, *c2 = cofs + 2 * nc;
+        long double ps0 = 0.0L, ps1 = 0.0L, ps2 = 0.0L;
+        for (int i = nc - 1; i >= 0; i--) {
+            ps0 += pcofs[i] * c0[i];
+            ps1 += pcofs[i] * c1[i];
+            ps2 += pcofs[i] * c2[i];
+        }
+        long double vs0 = 0.0L, vs1 = 0.0L, vs2 = 0.0L;
+        for (int i = nc - 1; i >= 0; i--) {
+            vs0 += vcofs[i] * c0[i];
+            vs1 += vcofs[i] * c1[i];
+            vs2 += vcofs[i] * c2[i];
+        }
+        p[0] = static_cast<double>(ps0 / scale);
+        p[1] = static_cast<double>(ps1 / scale);
+        p[2] = static_cast<double>(ps2 / scale);
+        v[0] = static_cast<double>(vs0 / (h * scale));
+        v[1] = static_cast<double>(vs1 / (h * scale));
+        v[2] = static_cast<double>(vs2 / (h * scale));
+        return;
+    }
     for (int k = 0; k < ndim; k++) {
         const double *c = cofs + k * nc;
         long double ps = 0.0L, vs = 0.0L;
@@ -339,6 +365,14 @@ Result<ItemState> Ephemeris::evaluate(EphemerisCache &cache, double jd, Ephemeri
     if (!carries(item))
         return Error{"DE file " + path_ + " does not carry " +
                      (iobj >= 1 && iobj <= libitem ? item_names[iobj - 1] : "such an item")};
+    if (!(cache.file == file_)) {
+        cache.clear();
+        cache.file = file_;
+    }
+    EphemerisCache::Evaluation &last = cache.last[iobj - 1];
+    if (last.jd == jd)
+        return last.state;
+
     const std::int32_t *row = layout_.item[iobj - 1];
     const int first = row[0], nc = row[1], subis = row[2];
     const int ndim = iobj == 12 ? 2 : 3;
@@ -347,10 +381,6 @@ Result<ItemState> Ephemeris::evaluate(EphemerisCache &cache, double jd, Ephemeri
 
     // The record from the cache, or read and checked into its least
     // recently used slot.
-    if (!(cache.file == file_)) {
-        cache.clear();
-        cache.file = file_;
-    }
     EphemerisCache::Slot *slot = &cache.slots[0];
     if (cache.slots[1].recno == b.recno)
         slot = &cache.slots[1];
@@ -372,6 +402,8 @@ Result<ItemState> Ephemeris::evaluate(EphemerisCache &cache, double jd, Ephemeri
     ItemState s{};
     chebyshev(slot->words.data() + b.block, nc, ndim, t, b.length,
               iobj >= 12 ? 1.0 : layout_.au, s.position, s.velocity);
+    last.jd = jd;
+    last.state = s;
     return s;
 }
 
