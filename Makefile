@@ -43,7 +43,10 @@ test:
 	cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DORVIK_SANITIZE=ON -DORVIK_WERROR=ON
 	cmake --build build-san -j $(JOBS)
 	cd build-san && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVIK_TSAN=ON -DORVIK_WERROR=ON
+	cmake --build build-tsan -j $(JOBS)
+	cd build-tsan && ctest --output-on-failure -j $(JOBS)
 	sh fuzz/run
 
 clean:
-	rm -rf build build-run build-san build-fuzz build-install
+	rm -rf build build-run build-san build-tsan build-fuzz build-install

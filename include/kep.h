@@ -144,7 +144,6 @@ extern double truedist;          // true geocentric distance at TDT, au; NaN for
 extern double vismag;            // approximate visual magnitude; NaN when not computed
 extern double applon;            // apparent ecliptic longitude of date, radians (Sun and Moon)
 extern double DeltaT;            // Delta T = TDT - UT of the current instant, seconds
-extern bool dtextrapolated;      // the last deltat came from the formulas after the table
 
 // Transit, rise and set.
 extern double r_trnsit, r_rise, r_set;   // estimates, angle of the UT day (radians)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "kep.h"
+#include "orvik/time.h"
 
 namespace orvik {
 
@@ -71,13 +72,15 @@ double zgetdate();
 double gethms();
 
 // Calendar and time scales.
+bool julian_calendar_date(std::int32_t year, int month, double day);
 double caltoj(std::int32_t year, int month, double day);
 int jtodate(double J, std::int64_t *year, int *month, double *day, int *weekday);
 int jtocal(double J);
 double mod360(double x);
 double modtp(double x);
-int update();
-double deltat(double Y);
+int update();                                      // TDT, UT, DeltaT of JD by jdflag; the date lines
+double deltat(double Y);                           // Delta T of dtgiven or the table, seconds
+DeltaTPolicy deltat_policy();                      // the policy of jdflag and dtgiven
 double sidrlt(double j, double east_long);           // local apparent sidereal time, seconds of time
 
 // Ephemeris file and body vectors.

@@ -52,8 +52,13 @@ TEST(Caltoj, JulianCalendarBeforeTheReform)
         std::string out = capture_stdout([&] { jd = caltoj(c.y, c.m, c.d); });
         EXPECT_NEAR(jd, c.meeus, 1e-9) << c.y;
         EXPECT_NEAR(jd, julian_calendar_jd(c.astro, c.m, c.d), 1e-9) << c.y;
-        EXPECT_EQ(out, " Julian Calendar assumed.\n");
+        EXPECT_TRUE(julian_calendar_date(c.y, c.m, c.d)) << c.y;
+        EXPECT_EQ(out, "") << c.y;
     }
+    for (double day : {14.999, 15.0}) {
+        EXPECT_EQ(julian_calendar_date(1582, 10, day), day < 15.0);
+    }
+    EXPECT_FALSE(julian_calendar_date(1583, 1, 1.0));
 }
 
 TEST(Caltoj, ReformAndYearZeroEdges)
@@ -68,7 +73,7 @@ TEST(Caltoj, ReformAndYearZeroEdges)
         EXPECT_EQ(caltoj(2001, 1, 32.0), caltoj(2001, 2, 1.0));
         EXPECT_EQ(caltoj(2001, 1, 0.0), caltoj(2000, 12, 31.0));
     });
-    EXPECT_NE(out.find(" Julian Calendar assumed.\n"), std::string::npos);
+    EXPECT_EQ(out, "");
 }
 
 // The date line jtocal prints for J, with the time scales set to tdt and ut.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include <erfa.h>
+#include "orvik/time.h"
 #include "protos.h"
 #include "testutil.h"
 
@@ -84,14 +85,10 @@ double bessel(int i, double p, int order)
     return through_entries(i, i + 1, x);
 }
 
-// deltat with printing off, so that no message disturbs the test output.
+// Delta T of the table and its formulas, through the library's pure routine.
 double quiet_deltat(double Y)
 {
-    std::int16_t keep = prtflg;
-    prtflg = 0;
-    double r = deltat(Y);
-    prtflg = keep;
-    return r;
+    return deltat(Y, deltat_from_table()).seconds;
 }
 
 // The published values of the classical table; from 1961, when atomic time
@@ -276,6 +273,77 @@ TEST(DeltaT, GivenValueForEveryDate)
 TEST(DeltaT, NotANumberGivesNotANumber)
 {
     EXPECT_TRUE(std::isnan(quiet_deltat(std::nan(""))));
+}
+
+// Where each Delta T comes from: the table through its last year, the
+// formulas after it, or the caller; the pure routine agrees with the one
+// the dialogue calls.
+TEST(DeltaT, SourceOfEachValue)
+{
+    struct {
+        double Y;
+        DeltaTPolicy policy;
+        DeltaTSource source;
+    } const cases[] = {
+        {1000.0, deltat_from_table(), DeltaTSource::table},
+        {1620.0, deltat_from_table(), DeltaTSource::table},
+        {2022.0, deltat_from_table(), DeltaTSource::table},
+        {std::nextafter(2022.0, 3000.0), deltat_from_table(), DeltaTSource::extrapolated},
+        {2026.98, deltat_from_table(), DeltaTSource::extrapolated},
+        {3000.0, deltat_from_table(), DeltaTSource::extrapolated},
+        {2026.98, deltat_given(57.2), DeltaTSource::given},
+        {1000.0, deltat_given(0.0), DeltaTSource::given},
+    };
+    prtflg = 0;
+    for (const auto &c : cases) {
+        DeltaTValue d = deltat(c.Y, c.policy);
+        EXPECT_EQ(d.source, c.source) << c.Y;
+        if (c.policy.given)
+            EXPECT_EQ(d.seconds, c.policy.seconds) << c.Y;
+        else
+            EXPECT_EQ(d.seconds, deltat(c.Y)) << c.Y;
+    }
+    prtflg = 1;
+}
+
+// An instant made from either scale: TT = UT + Delta T as ERFA's eraUt1tt
+// and eraTtut1 make them, Delta T that of the decimal year of the Julian day
+// given; in 2010, within the table, the observed value of the year.
+TEST(Instant, EitherScaleWithItsDeltaT)
+{
+    const std::vector<std::vector<double>> rows = observed("deltat_observed.txt");
+    struct {
+        double jd;
+        TimeScale scale;
+        DeltaTPolicy policy;
+    } const cases[] = {
+        {2455197.5, TimeScale::ut, deltat_from_table()},    // 2010 January 1
+        {2455197.5, TimeScale::tt, deltat_from_table()},
+        {2461399.5, TimeScale::ut, deltat_from_table()},    // 2026 December 25
+        {2305447.5, TimeScale::tt, deltat_from_table()},    // 1600 January 1
+        {2461399.5, TimeScale::ut, deltat_given(-3.5)},
+        {2461399.5, TimeScale::tt, deltat_given(0.0)},
+    };
+    for (const auto &c : cases) {
+        Instant t = make_instant(c.jd, c.scale, c.policy);
+        DeltaTValue d = deltat(2000.0 + (c.jd - 2451545.0) / 365.25, c.policy);
+        EXPECT_EQ(t.delta_t, d.seconds) << c.jd;
+        EXPECT_EQ(t.source, d.source) << c.jd;
+        double tt1, tt2, ut1, ut2;
+        if (c.scale == TimeScale::ut) {
+            EXPECT_EQ(t.jd_ut, c.jd);
+            ASSERT_EQ(eraUt1tt(c.jd, 0.0, d.seconds, &tt1, &tt2), 0);
+            EXPECT_NEAR(t.jd_tt, tt1 + tt2, 1e-9) << c.jd;
+        } else {
+            EXPECT_EQ(t.jd_tt, c.jd);
+            ASSERT_EQ(eraTtut1(c.jd, 0.0, d.seconds, &ut1, &ut2), 0);
+            EXPECT_NEAR(t.jd_ut, ut1 + ut2, 1e-9) << c.jd;
+        }
+    }
+    Instant y2010 = make_instant(2455197.5, TimeScale::ut, deltat_from_table());
+    ASSERT_EQ(rows[rows.size() - 13][0], 2010.0);
+    EXPECT_NEAR(y2010.delta_t, rows[rows.size() - 13][1], 0.005);
+    EXPECT_EQ(y2010.source, DeltaTSource::table);
 }
 
 struct Scales { std::int16_t flag; double JD; double TDT; double UT; };

@@ -33,15 +33,21 @@ static bool svg_name(const char *name)
 // Where the first row's Delta T comes from, as the metadata file names it
 // and as the heading says it (*said): given (--delta-t, the settings file's
 // line 7, or the scales taken as one), else the table or, after its last
-// year, the formulas beyond it. Read just after update at that row.
-static const char *deltat_source(const char **said)
+// year, the formulas beyond it.
+static const char *deltat_source(DeltaTSource source, const char **said)
 {
-    if (jdflag == 0 || dtgiven != 0.0) {
+    switch (source) {
+    case DeltaTSource::given:
         *said = "as given";
         return "given";
+    case DeltaTSource::extrapolated:
+        *said = "extrapolated";
+        return "extrapolated";
+    case DeltaTSource::table:
+        break;
     }
-    *said = dtextrapolated ? "extrapolated" : "from the table";
-    return dtextrapolated ? "extrapolated" : "table";
+    *said = "from the table";
+    return "table";
 }
 
 // The run's settings as one JSON object into f: the version, the bodies,
@@ -99,12 +105,10 @@ static double date_resolution(double first, double far)
     return 2.0 * (std::nextafter(reach, INFINITY) - reach);
 }
 
-// TDT of the instant jd of the run's scale.
-static double tdt_of(double jd)
+// The instant of the Julian day jd of the run's scale, with its Delta T.
+static Instant instant_of(double jd, const CliRun &run)
 {
-    JD = jd;
-    update();
-    return TDT;
+    return make_instant(jd, run.tt ? TimeScale::tt : TimeScale::ut, deltat_policy());
 }
 
 // The bodies of the run for the heading into line (size bytes): the name
@@ -348,7 +352,8 @@ static int run_command(int argc, char **argv)
     }
     bool inside = earliest - widen >= JDb && latest + widen <= JDe;
     if (inside)
-        inside = tdt_of(earliest) - widen - spare >= JDb && tdt_of(latest) + widen + spare <= JDe;
+        inside = instant_of(earliest, run).jd_tt - widen - spare >= JDb &&
+                 instant_of(latest, run).jd_tt + widen + spare <= JDe;
     if (!inside) {
         char a[CLITIME], b[CLITIME];
         cli_format_time(JDb, run.zone, true, false, a, sizeof a);
@@ -379,14 +384,14 @@ static int run_command(int argc, char **argv)
         std::snprintf(h2, sizeof h2, "Times: UT");
     else
         std::snprintf(h2, sizeof h2, "Times: %s", run.zone.name);
-    JD = first;
-    update();
+    const Instant at_first = instant_of(first, run);
     const char *said;
-    const char *source = deltat_source(&said);
+    const char *source = deltat_source(at_first.source, &said);
     if (jdflag == 0)
         std::snprintf(h3, sizeof h3, "Delta T: 0 s, as given (TT = UT)");
     else
-        std::snprintf(h3, sizeof h3, "Delta T: %.2f s at the first row (%s)", DeltaT, said);
+        std::snprintf(h3, sizeof h3, "Delta T: %.2f s at the first row (%s)", at_first.delta_t,
+                      said);
     if (deinfo.denum != 0)
         std::snprintf(h4, sizeof h4, "Ephemeris: JPL DE%ld (%s)", static_cast<long>(deinfo.denum),
                       ephem.c_str());
@@ -396,7 +401,8 @@ static int run_command(int argc, char **argv)
     std::vector<std::string> spelt;   // the bodies as the rows' body field names them
     for (const CliBody &b : run.bodies)
         spelt.push_back(b.spelt);
-    if (meta != nullptr && !write_meta(meta, spelt, run, ini.height, DeltaT, source, ephem)) {
+    if (meta != nullptr && !write_meta(meta, spelt, run, ini.height, at_first.delta_t, source,
+                                      ephem)) {
         complain("cannot write the metadata file %s", o.meta);
         return EXIT_RUN;
     }

@@ -25,24 +25,10 @@ constexpr double SHORTEST_CHART = 1.0 / 24.0;   // a shorter span is charted ove
 constexpr double DAY_SPARE = 3.0;      // ephemeris beyond a day whose length is found, days
 constexpr int SHOWN_WIDTH = 15;        // the table's column of the bodies' names, characters
 
-// The TT Julian day of the UT Julian day ut, through update with the
-// settings of the run; the current instant is left as it was.
+// The TT Julian day of the UT Julian day ut, with the Delta T of the run.
 double tt_of_ut(double ut)
 {
-    if (jdflag == 0)
-        return ut;
-    double JDs = JD, TDTs = TDT, UTs = UT, dTs = DeltaT;
-    std::int16_t flag = jdflag;
-    jdflag = 2;
-    JD = ut;
-    update();
-    double tt = TDT;
-    jdflag = flag;
-    JD = JDs;
-    TDT = TDTs;
-    UT = UTs;
-    DeltaT = dTs;
-    return tt;
+    return make_instant(ut, TimeScale::ut, deltat_policy()).jd_tt;
 }
 
 // The fields of a row, in their order.

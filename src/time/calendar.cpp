@@ -13,9 +13,19 @@ const char *const months[12] = {"January", "February", "March",     "April",
 const char *const days[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                              "Thursday", "Friday", "Saturday"};
 
+// julian_calendar_date: true when the calendar date (year in the historical
+// convention, month, day with its fraction) falls before 1582 October 15,
+// the first day of the Gregorian calendar, so that caltoj reads it as a
+// date of the Julian calendar.
+bool julian_calendar_date(std::int32_t year, int month, double day)
+{
+    return year < 1582 || (year == 1582 && (month < 10 || (month == 10 && day < 15.0)));
+}
+
 // caltoj: Julian day of the calendar date (year in the historical convention,
-// negative for B.C., no year 0; month; day with its fraction). Dates before
-// 1582 October 15 are Julian-calendar dates and print a notice.
+// negative for B.C., no year 0; month; day with its fraction); a date before
+// 1582 October 15 is one of the Julian calendar (julian_calendar_date),
+// later ones are Gregorian. Prints nothing.
 double caltoj(std::int32_t year, int month, double day)
 {
     std::int32_t y = year + 4800;
@@ -29,12 +39,10 @@ double caltoj(std::int32_t year, int month, double day)
     std::int32_t e = (306 * (m + 1)) / 10;
     std::int32_t a = y / 100;
     std::int32_t b;
-    if (year < 1582 || (year == 1582 && (month < 10 || (month == 10 && day < 15.0)))) {
-        std::printf(" Julian Calendar assumed.\n");
+    if (julian_calendar_date(year, month, day))
         b = -38;
-    } else {
+    else
         b = a / 4 - a;
-    }
     std::int32_t c = (36525 * y) / 100;
     return (b + c + e) + day - 32167.5;
 }

@@ -343,7 +343,8 @@ int getnum(const char *msg, char *text, std::size_t size)
 }
 
 // zgetdate: prompts for year, month and day; returns the Julian day of the
-// date, or 0.0 after a year outside -4713 ... 53994 or the year 0.
+// date, or 0.0 after a year outside -4713 ... 53994 or the year 0. A date of
+// the Julian calendar is said to be one.
 double zgetdate()
 {
     getnum("Calendar date: Year", &cyear);
@@ -357,6 +358,8 @@ double zgetdate()
     }
     getnum("Month (1-12)", &month);
     getnum("Day.fraction", &day);
+    if (julian_calendar_date(cyear, month, day))
+        std::printf(" Julian Calendar assumed.\n");
     return caltoj(cyear, month, day);
 }
 

@@ -1,7 +1,8 @@
-// Time scales: Terrestrial Dynamical Time and Universal Time of the current
-// instant, and Delta T = TDT - UT.
+// Time scales: Delta T = TT - UT, the instant in both scales, and the
+// dialogue's current instant (Terrestrial Dynamical Time and Universal Time).
 #include <cmath>
 #include <cstdio>
+#include "orvik/time.h"
 #include "protos.h"
 
 namespace orvik {
@@ -9,7 +10,6 @@ namespace orvik {
 double TDT = 0.0;   // current instant, Terrestrial Dynamical Time, Julian days
 double UT = 0.0;    // current instant, Universal Time, Julian days
 double DeltaT = 0.0;
-bool dtextrapolated = false;
 
 // Delta T at the beginning of each year 1620 + i, units of 0.01 s. Through
 // 1998 the classical table the program has always carried (its published
@@ -83,74 +83,26 @@ static double deltat_longterm(double Y)
     return dt_lt0 + dt_lt2 * (t * t);
 }
 
-// update: sets TDT and UT from JD by jdflag (0: both equal JD; 1: JD is TDT;
-// 2: JD is UT, Delta T from deltat) and prints the date lines of the
-// instant: with jdflag 1 or 2 first that of the other time scale, then that
-// of JD as entered. Any other jdflag leaves TDT and UT as they are. DeltaT
-// receives the Delta T used (seconds; 0 with jdflag 0). Returns 0.
-int update()
+// The Delta T of the table and its formulas for the decimal year Y,
+// seconds, and whether it comes from the formulas after the table.
+static DeltaTValue deltat_tabulated(double Y)
 {
-    double Y = 2000.0 + (JD - J2000) / JYEAR;   // decimal year of the instant
-    switch (jdflag) {
-    case 0:
-        TDT = JD;
-        UT = JD;
-        DeltaT = 0.0;
-        break;
-    case 1:
-        TDT = JD;
-        DeltaT = deltat(Y);
-        UT = TDT - DeltaT / SECDAY;
-        jtocal(UT);
-        break;
-    case 2:
-        UT = JD;
-        DeltaT = deltat(Y);
-        TDT = UT + DeltaT / SECDAY;
-        jtocal(TDT);
-        break;
-    default:
-        break;
-    }
-    jtocal(JD);
-    return 0;
-}
-
-// deltat: Delta T = TDT - UT in seconds for the decimal year Y. A nonzero
-// dtgiven is returned as it is. Over the yearly table (1620 to its last
-// year) the entries, interpolated with Bessel's formula to fourth
-// differences where the table has the entries, plus a tidal term before
-// 1955; before 1620 two long-term parabolas (joining at 948). After the
-// table a quadratic through the last entry with the last yearly difference
-// as its slope, meeting the long-term parabola of Morrison and Stephenson
-// (2004) a century later, and that parabola beyond; with prtflg set the
-// extrapolation announces itself with "[extrapolated deltaT] ", and
-// dtextrapolated tells whether the value returned is one.
-double deltat(double Y)
-{
-    dtextrapolated = false;
-    if (dtgiven != 0.0)
-        return dtgiven;
-
     if (Y > dt_last_year) {
-        dtextrapolated = true;
-        if (prtflg)
-            std::printf("[extrapolated deltaT] ");
         if (Y >= dt_last_year + dt_blend)
-            return deltat_longterm(Y);
+            return {deltat_longterm(Y), DeltaTSource::extrapolated};
         double B = Y - dt_last_year;
         double p = dt[dt_last] - dt[dt_last - 1];
         double end = deltat_longterm(dt_last_year + dt_blend) / dt_unit;
         double a = (end - dt[dt_last] - dt_blend * p) / (dt_blend * dt_blend);
-        return dt_unit * (dt[dt_last] + p * B + a * (B * B));
+        return {dt_unit * (dt[dt_last] + p * B + a * (B * B)), DeltaTSource::extrapolated};
     }
     if (!(Y >= DT_FIRST_YEAR)) {
         if (Y < 948.0) {
             double B = 0.01 * (Y - 2000.0) + 3.75;
-            return 35.0 * (B * B) + 40.0;
+            return {35.0 * (B * B) + 40.0, DeltaTSource::table};
         }
         double B = 0.01 * (Y - 2000.0);
-        return (23.58 * B + 100.3) * B + 101.6;
+        return {(23.58 * B + 100.3) * B + 101.6, DeltaTSource::table};
     }
 
     double fy = std::floor(Y);
@@ -187,7 +139,74 @@ double deltat(double Y)
         double d = Y - dt_tidal_epoch;
         T += dt_tidal * (d * d);
     }
-    return T;
+    return {T, DeltaTSource::table};
+}
+
+DeltaTValue deltat(double Y, const DeltaTPolicy &policy)
+{
+    if (policy.given)
+        return {policy.seconds, DeltaTSource::given};
+    return deltat_tabulated(Y);
+}
+
+Instant make_instant(double jd, TimeScale scale, const DeltaTPolicy &policy)
+{
+    double Y = 2000.0 + (jd - J2000) / JYEAR;   // decimal year of the instant
+    DeltaTValue d = deltat(Y, policy);
+    if (scale == TimeScale::tt)
+        return {jd, jd - d.seconds / SECDAY, d.seconds, d.source};
+    return {jd + d.seconds / SECDAY, jd, d.seconds, d.source};
+}
+
+// deltat_policy: the Delta T policy of the settings in force: 0 (the
+// scales taken as one) with jdflag 0, a nonzero dtgiven as given, else the
+// table.
+DeltaTPolicy deltat_policy()
+{
+    if (jdflag == 0)
+        return deltat_given(0.0);
+    return dtgiven != 0.0 ? deltat_given(dtgiven) : deltat_from_table();
+}
+
+// The extrapolation's announcement before the date lines, with prtflg set.
+static void say_extrapolated(DeltaTSource source)
+{
+    if (prtflg && source == DeltaTSource::extrapolated)
+        std::printf("[extrapolated deltaT] ");
+}
+
+// update: sets TDT and UT from JD by jdflag (0: both equal JD; 1: JD is TDT;
+// 2: JD is UT, Delta T from deltat) and prints the date lines of the
+// instant: with jdflag 1 or 2 first that of the other time scale, then that
+// of JD as entered. Any other jdflag leaves TDT and UT as they are. DeltaT
+// receives the Delta T used (seconds; 0 with jdflag 0). Returns 0.
+int update()
+{
+    if (jdflag >= 0 && jdflag <= 2) {
+        Instant now = make_instant(JD, jdflag == 2 ? TimeScale::ut : TimeScale::tt,
+                                   deltat_policy());
+        say_extrapolated(now.source);
+        TDT = now.jd_tt;
+        UT = now.jd_ut;
+        DeltaT = now.delta_t;
+        if (jdflag == 1)
+            jtocal(UT);
+        else if (jdflag == 2)
+            jtocal(TDT);
+    }
+    jtocal(JD);
+    return 0;
+}
+
+// deltat: Delta T = TDT - UT in seconds for the decimal year Y, a nonzero
+// dtgiven as it is, otherwise from the table and its formulas (the pure
+// deltat above); with prtflg set a value from the formulas after the table
+// announces itself with "[extrapolated deltaT] ".
+double deltat(double Y)
+{
+    DeltaTValue d = deltat(Y, dtgiven != 0.0 ? deltat_given(dtgiven) : deltat_from_table());
+    say_extrapolated(d.source);
+    return d.seconds;
 }
 
 }  // namespace orvik

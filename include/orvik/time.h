@@ -1,0 +1,84 @@
+// Time scales: Delta T and the instant of a computation in Terrestrial Time
+// and Universal Time.
+#ifndef ORVIK_TIME_H
+#define ORVIK_TIME_H
+
+namespace orvik {
+
+// The time scale of a Julian day given to make_instant.
+enum class TimeScale {
+    tt,   // Terrestrial (Dynamical) Time
+    ut,   // Universal Time
+};
+
+// Where a Delta T comes from.
+enum class DeltaTSource {
+    table,          // the yearly table (observed values) or the long-term
+                    // parabolas before it
+    extrapolated,   // the formulas after the table's last year
+    given,          // a value fixed by the caller (0 makes TT = UT)
+};
+
+// DeltaTPolicy: how Delta T is found.
+//
+// Given:
+//   given     false: from the table and its formulas (deltat); true: the
+//             value seconds for every date
+//   seconds   the fixed Delta T, seconds (used when given is true; 0 makes
+//             the two time scales one)
+struct DeltaTPolicy {
+    bool given = false;
+    double seconds = 0.0;
+};
+
+// The policy that takes Delta T from the table and its formulas.
+constexpr DeltaTPolicy deltat_from_table() { return DeltaTPolicy{false, 0.0}; }
+
+// The policy that takes the fixed Delta T seconds (0: TT = UT).
+constexpr DeltaTPolicy deltat_given(double seconds) { return DeltaTPolicy{true, seconds}; }
+
+// DeltaTValue: a Delta T and where it came from.
+struct DeltaTValue {
+    double seconds;        // Delta T = TT - UT, seconds
+    DeltaTSource source;
+};
+
+// deltat: Delta T = TT - UT for the decimal year Y (2000.0 + (JD - J2000) /
+// 365.25) under policy.
+//
+// With a given value, that value for every year. Otherwise, over the yearly
+// table (1620 to its last year) its entries interpolated with Bessel's
+// formula to fourth differences where the table has them, with the
+// correction for DE200's lunar tidal acceleration before 1955 (Meeus,
+// Astronomical Algorithms, 1991, chapter 10); before 1620 two long-term
+// parabolas joining at 948. After the table (source extrapolated) a
+// quadratic through the last entry with the last yearly difference as its
+// slope, meeting the long-term parabola of Morrison and Stephenson (2004) a
+// century later, and that parabola beyond.
+//
+// Returned: the seconds (NaN for a NaN year) and their source. No global
+// is read or written and nothing is printed.
+DeltaTValue deltat(double Y, const DeltaTPolicy &policy);
+
+// Instant: one moment in both time scales.
+struct Instant {
+    double jd_tt;          // Julian day, Terrestrial Time
+    double jd_ut;          // Julian day, Universal Time
+    double delta_t;        // TT - UT, seconds
+    DeltaTSource source;   // where delta_t came from
+};
+
+// make_instant: the instant of the Julian day jd of the time scale scale,
+// with Delta T from policy at the decimal year of jd.
+//
+// Given:
+//   jd       Julian day in the scale scale
+//   scale    TimeScale::tt or TimeScale::ut
+//   policy   the table, or a given Delta T (deltat_given(0): TT = UT)
+// Returned: jd in both scales (the other one jd -/+ Delta T / 86400),
+// Delta T in seconds and its source. Pure: no global state, no printing.
+Instant make_instant(double jd, TimeScale scale, const DeltaTPolicy &policy);
+
+}  // namespace orvik
+
+#endif
