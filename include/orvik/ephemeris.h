@@ -38,6 +38,8 @@ enum class EphemerisItem : int {
     librations = 13,  // the Moon's Euler angles phi, theta, psi
 };
 
+constexpr int served_items = 13;   // the items above: directory entries 1-13
+
 // An item at an instant. Bodies: position (au of the file) and velocity
 // (au/day), J2000 equator, relative to the solar-system barycentre (the
 // Moon: to the Earth's centre). Nutations: position[0], position[1] the
@@ -87,7 +89,7 @@ private:
     EphemerisFileId file;
     std::uint64_t requests = 0;
     Slot slots[2];
-    Evaluation last[13];              // by item, from 1
+    Evaluation last[served_items];    // by item, from 1
 };
 
 // Why open_ephemeris refused a path.

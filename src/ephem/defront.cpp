@@ -26,7 +26,6 @@ delayout deinfo = {
      {354, 8, 1}, {378, 6, 1}, {396, 6, 1}, {414, 12, 8}, {702, 15, 1}, {747, 10, 4}},
     au, emrat, clight, false, {0.0}};
 
-constexpr int libitem = 13;    // the last item served: the lunar librations
 constexpr int WHYSIZE = 100;   // a title line
 
 static std::optional<Ephemeris> opened;   // the file in use, none before the first opening
@@ -169,7 +168,7 @@ int jpl(double jd, int iobj, double *p, double *v)
         deprompt();
     if (!opened || !opened->covers(jd))
         return -1;
-    if (iobj < 1 || iobj > libitem || !opened->carries(static_cast<EphemerisItem>(iobj)))
+    if (iobj < 1 || iobj > served_items || !opened->carries(static_cast<EphemerisItem>(iobj)))
         return -1;
     Result<ItemState> s = opened->evaluate(cache, jd, static_cast<EphemerisItem>(iobj));
     if (!s.has_value()) {

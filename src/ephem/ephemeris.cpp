@@ -16,7 +16,6 @@
 
 namespace orvik {
 
-constexpr int libitem = 13;           // the last item served: the lunar librations
 constexpr double DATE_TOL = 1.0e-6;   // days: a record's date words against its place
 constexpr int WHYSIZE = 100;          // a refusal's reason
 
@@ -41,7 +40,7 @@ constexpr double LIBRATION_MARGIN = 2.0;
 constexpr double LIBRATION_REACH = 1.0e8;   // radians: a million years of the Moon's turning
 
 // Names of the items 1-13, as a refusal names them.
-constexpr const char *item_names[libitem] = {
+constexpr const char *item_names[served_items] = {
     "Mercury", "Venus", "the Earth-Moon barycentre", "Mars", "Jupiter", "Saturn", "Uranus",
     "Neptune", "Pluto", "the Moon", "the Sun", "the nutations", "the librations"};
 
@@ -162,7 +161,7 @@ Result<Ephemeris> open_ephemeris(const std::string &path, EphemerisRefusal *refu
 bool Ephemeris::carries(EphemerisItem item) const
 {
     const int i = static_cast<int>(item);
-    return i >= 1 && i <= libitem && layout_.item[i - 1][1] != 0;
+    return i >= 1 && i <= served_items && layout_.item[i - 1][1] != 0;
 }
 
 // Reads data record recno whole into rec (recwords doubles), in one
@@ -212,7 +211,7 @@ static double item_sum(const delayout &lay, const double *rec, int i, int k)
 // when neither does or the file has no librations.
 void Ephemeris::bound_librations()
 {
-    const int lib = libitem - 1;
+    const int lib = static_cast<int>(EphemerisItem::librations) - 1;
     for (double &b : libbound_)
         b = LIBRATION_REACH;
     if (layout_.item[lib][1] == 0)
@@ -364,7 +363,7 @@ Result<ItemState> Ephemeris::evaluate(EphemerisCache &cache, double jd, Ephemeri
     const int iobj = static_cast<int>(item);
     if (!carries(item))
         return Error{"DE file " + path_ + " does not carry " +
-                     (iobj >= 1 && iobj <= libitem ? item_names[iobj - 1] : "such an item")};
+                     (iobj >= 1 && iobj <= served_items ? item_names[iobj - 1] : "such an item")};
     if (!(cache.file == file_)) {
         cache.clear();
         cache.file = file_;
