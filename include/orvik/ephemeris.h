@@ -63,8 +63,8 @@ struct EphemerisFileId {
 // EphemerisCache: the data records last read, kept for the requests that
 // follow (the items of one date share a record; steps of hours or days,
 // and a search's back-and-forth across a record boundary, come back to
-// them), and each item's last evaluation (a reduction asks for the Sun and
-// the Moon again at the instant it began with). It keeps the two most
+// them), and each item's last evaluation (a reduction asks again for the
+// Sun and the Moon at an instant it has just evaluated them at). It keeps the two most
 // recently used records, each whole and checked. Owned by the caller, one
 // per thread; it may serve several handles in turn (it empties itself when
 // handed another file).
@@ -72,7 +72,7 @@ class EphemerisCache {
 public:
     EphemerisCache() = default;
 
-    // Forgets the records kept.
+    // Forgets the records and evaluations kept.
     void clear();
 
 private:
@@ -98,6 +98,8 @@ enum class EphemerisRefusal {
     not_usable,     // it opens, but is not an ephemeris file the reader can use
 };
 
+// Ephemeris: an open ephemeris file that passed its checks, made by
+// open_ephemeris; move-only (it owns the file's descriptor, closed with it).
 class Ephemeris {
 public:
     Ephemeris(Ephemeris &&other) noexcept;
