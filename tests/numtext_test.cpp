@@ -31,6 +31,10 @@ const double AWKWARD[] = {
     -0.00004, -0.00005, -0.0000499999, -1.0e-300, 359.99995, 359.9999499999999,
     359.95, 2461041.5, 2461041.541666667, 2461041.5000000049, 2461041.49999999995,
     0.002413301914, 0.0024133019145, 69.345, 1.0e-5, 9.9999999995e-6, 123456789.0,
+    // Where the rounding to ten figures carries into the next power of ten,
+    // and the exponent of "%g" crosses into or out of fixed notation.
+    0.00999999999995, 9.9999999995, 99999.999995, 0.0000999999999995, 0.0001,
+    0.00009999999999949, 9999999999.5, 9999999999.4, 999999999.95,
     9007199254740993.0, 4503599627370496.5, 1.0e22, 1.0e23, -1.0e22, 1.0e300,
     DBL_MAX, -DBL_MAX, DBL_MIN, DBL_TRUE_MIN, -DBL_TRUE_MIN, 1.0 / 3.0, -2.0 / 3.0,
     NAN, -NAN, INFINITY, -INFINITY,
@@ -79,7 +83,7 @@ TEST(Numtext, FixedAndGeneralAsPrintfWritesThem)
 {
     // Every precision the listings write, and the limits.
     const int decimals[] = {0, 1, 2, 3, 4, 7, 8, 10, MAX_DECIMALS};
-    const int precisions[] = {1, 6, 10, 17, MAX_DECIMALS};
+    const int precisions[] = {1, 6, 10, 15, 17, MAX_DECIMALS};
     int differ = 0;
     for (double x : trial_values()) {
         char buf[400];

@@ -35,6 +35,14 @@ int copy_text(const char *text, int length, char *buf, int size)
 // 64 bits, and 5^18 times a 53-bit significand fits 128.
 constexpr int EXACT_DECIMALS = 18;
 
+// The powers of ten that 64 bits hold, 10^0 ... 10^19.
+constexpr unsigned long long POW10[20] = {
+    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
+    100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull,
+    10000000000000ull, 100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+    100000000000000000ull, 1000000000000000000ull, 10000000000000000000ull,
+};
+
 // |x| (finite) in units of 10^-decimals (0 ... EXACT_DECIMALS), rounded
 // half to even on its exact value, into *units; false when the units would
 // not fit 63 bits, or |x| is 2^(52 - decimals) or more, below 2^-(75 +
@@ -81,9 +89,7 @@ int fixed_text(double x, int decimals, char *buf, int size)
     char *end;
     unsigned long long units;
     if (std::isfinite(x) && decimals <= EXACT_DECIMALS && fixed_units(x, decimals, &units)) {
-        unsigned long long scale = 1;
-        for (int k = 0; k < decimals; k++)
-            scale *= 10;
+        const unsigned long long scale = POW10[decimals];
         end = text;
         if (std::signbit(x))
             *end++ = '-';
@@ -118,15 +124,64 @@ int fixed_filled(double x, int decimals, int width, char *buf, int size)
     return copy_text(filled, width, buf, size);
 }
 
+// Largest precision general_units takes: the fixed notation of "%.*g"
+// has up to precision + 3 figures after the point, within EXACT_DECIMALS.
+constexpr int EXACT_FIGURES = EXACT_DECIMALS - 3;
+
+// For x (finite, not zero) that "%.*g" of figures (1 ... EXACT_FIGURES)
+// significant figures writes in fixed notation, its units of the last
+// figure (fixed_units) into *units and the figures after the point into
+// *decimals; false for x it writes with an exponent, or outside what
+// fixed_units takes. The exponent X of the "%e" form, that of x rounded
+// to figures figures, is the one whose units of 10^(X - figures + 1) lie
+// in 10^(figures - 1) ... 10^figures - 1; it is sought upwards from one
+// not above the decimal exponent of x, from its binary exponent e
+// (floor(e log10 2) less one, log10 2 taken as 78913 / 2^18 from below).
+// printf writes fixed notation when -4 <= X < figures.
+static bool general_units(double x, int figures, unsigned long long *units, int *decimals)
+{
+    const int binary = static_cast<int>((std::bit_cast<unsigned long long>(x) >> 52) & 0x7FF) -
+                       1023;
+    for (int exponent = ((binary * 78913) >> 18) - 1;; exponent++) {
+        const int d = figures - 1 - exponent;
+        if (d < 0 || d > EXACT_DECIMALS || !fixed_units(x, d, units))
+            return false;
+        if (*units < POW10[figures]) {
+            *decimals = d;
+            return exponent >= -4 && exponent < figures;
+        }
+    }
+}
+
 // general_text: x in precision (1 ... MAX_DECIMALS) significant figures,
 // the text of snprintf(buf, size, "%.*g", precision, x), into buf (size > 0
-// bytes). Returns the length written.
+// bytes): its fixed notation without the zeros that end its decimals (and
+// without the point when none are left), or the exponent form (to_chars
+// writes those). Returns the length written.
 int general_text(double x, int precision, char *buf, int size)
 {
     char text[GENERAL_LONGEST];
-    std::to_chars_result r =
-        std::to_chars(text, text + sizeof text, x, std::chars_format::general, precision);
-    return copy_text(text, static_cast<int>(r.ptr - text), buf, size);
+    char *end;
+    unsigned long long units;
+    int decimals;
+    if (std::isfinite(x) && x != 0.0 && precision >= 1 && precision <= EXACT_FIGURES &&
+        general_units(x, precision, &units, &decimals)) {
+        end = text;
+        if (std::signbit(x))
+            *end++ = '-';
+        end = put_digits(end, units / POW10[decimals], 1);
+        unsigned long long fraction = units % POW10[decimals];
+        for (; decimals > 0 && fraction % 10 == 0; decimals--)
+            fraction /= 10;
+        if (decimals > 0) {
+            *end++ = '.';
+            end = put_digits(end, fraction, decimals);
+        }
+    } else {
+        end = std::to_chars(text, text + sizeof text, x, std::chars_format::general, precision)
+                  .ptr;
+    }
+    return copy_text(text, static_cast<int>(end - text), buf, size);
 }
 
 // put_digits: the decimal figures of v, zero-filled to at least width
@@ -137,9 +192,10 @@ char *put_digits(char *p, unsigned long long v, int width)
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
-    int n = 1;   // figures of v
-    for (unsigned long long ten = 10; n < 20 && v >= ten; ten *= 10)
-        n++;
+    // The figures of v (one for 0) from its bits: 1233 / 4096 is log10 2
+    // from below.
+    const int guess = (64 - std::countl_zero(v | 1)) * 1233 >> 12;
+    const int n = v >= POW10[guess] ? guess + 1 : guess > 0 ? guess : 1;
     const int length = n > width ? n : width;
     char *end = p + length, *q = end;
     while (v >= 100) {
