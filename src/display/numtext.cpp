@@ -85,12 +85,15 @@ static bool fixed_units(double x, int decimals, unsigned long long *units)
 // bytes). Returns the length written.
 int fixed_text(double x, int decimals, char *buf, int size)
 {
+    // Units below 2^63 have at most 19 figures before the point: with its
+    // sign, point and terminator the text fits a buffer of EXACT_LONGEST +
+    // decimals bytes, and is written there directly.
+    constexpr int EXACT_LONGEST = 1 + 19 + 1 + 1;
     char text[FIXED_LONGEST];
-    char *end;
     unsigned long long units;
     if (std::isfinite(x) && decimals <= EXACT_DECIMALS && fixed_units(x, decimals, &units)) {
         const unsigned long long scale = POW10[decimals];
-        end = text;
+        char *start = size >= EXACT_LONGEST + decimals ? buf : text, *end = start;
         if (std::signbit(x))
             *end++ = '-';
         end = put_digits(end, units / scale, 1);
@@ -98,9 +101,13 @@ int fixed_text(double x, int decimals, char *buf, int size)
             *end++ = '.';
             end = put_digits(end, units % scale, decimals);
         }
-    } else {
-        end = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed, decimals).ptr;
+        if (start == buf) {
+            *end = '\0';
+            return static_cast<int>(end - buf);
+        }
+        return copy_text(text, static_cast<int>(end - text), buf, size);
     }
+    char *end = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed, decimals).ptr;
     return copy_text(text, static_cast<int>(end - text), buf, size);
 }
 
