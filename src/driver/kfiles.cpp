@@ -63,10 +63,11 @@ std::FILE *open_ini(const char *path)
     return f;
 }
 
-// settings_text: the text of the settings file f that read_settings reads:
-// its first SETTINGS_LINES lines, each with its line feed, of a longer line
-// as much as is read of any line with a byte-order mark before it (the
-// rest of it discarded). Stops at a read error, which std::ferror(f) tells.
+// settings_text: the text of the settings file f as read_settings reads it:
+// its first SETTINGS_LINES lines, each with its line feed; of a longer line
+// its first SETTINGS_NAME_CHARS + 3 characters, more than is read of any
+// line (a byte-order mark before the first included), the rest discarded.
+// Stops at a read error, which std::ferror(f) tells.
 std::string settings_text(std::FILE *f)
 {
     constexpr std::size_t kept = SETTINGS_NAME_CHARS + 3;   // and a byte-order mark
