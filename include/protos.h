@@ -29,8 +29,6 @@ int (*select_object(int code))();                  // reduction of a menu code; 
 void tabulate(double jd, int (*reduction)());      // one tabulation step at the instant jd
 int kinit();                                       // start-up and orvik.ini
 std::FILE *open_ini(const char *path);             // open an orvik.ini that is a regular file
-std::string settings_text(std::FILE *f);           // the lines of orvik.ini read_settings reads
-bool settings_file_text(const char *path, std::string *text);   // false: not read
 int readini(std::FILE *f);                         // read orvik.ini: 0, or 1 when refused
 Site current_site();                               // the site of tlong, glat, ... trho
 void use_site(const Site &site);                   // tlong, glat, ... trho from site

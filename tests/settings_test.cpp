@@ -159,8 +159,9 @@ TEST(Settings, FileReadsAsItsText)
                              "\n20\n1013\n0\n0\n" + name + std::string(1 << 20, ' ') + "\n" +
                              std::string(1 << 20, 'x');
     write_file(dir + "/orvik.ini", text);
-    std::string read;
-    ASSERT_TRUE(settings_file_text((dir + "/orvik.ini").c_str(), &read));
+    Result<std::string> file = settings_file_text((dir + "/orvik.ini").c_str());
+    ASSERT_TRUE(file.has_value()) << file.error().message;
+    const std::string &read = file.value();
     EXPECT_LT(read.size(), text.size() / 64);   // not the file's megabytes
     Result<Settings> from_file = read_settings_lines(read, defaults());
     Result<Settings> from_text = read_settings_lines(text, defaults());
@@ -172,8 +173,11 @@ TEST(Settings, FileReadsAsItsText)
     EXPECT_EQ(from_file.value().site.longitude, 12.0);
     EXPECT_EQ(from_file.value().line[2], LineState::no_value);
     EXPECT_EQ(from_file.value().ephemeris, name);
-    EXPECT_FALSE(settings_file_text(dir.c_str(), &read));   // a directory
-    EXPECT_FALSE(settings_file_text((dir + "/none.ini").c_str(), &read));
+    for (const std::string &none : {dir, dir + "/none.ini"}) {   // a directory, no file
+        Result<std::string> no_text = settings_file_text(none.c_str());
+        ASSERT_FALSE(no_text.has_value()) << none;
+        EXPECT_EQ(no_text.error().message, "cannot read the settings file " + none);
+    }
     remove_tree(dir);
 }
 

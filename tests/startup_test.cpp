@@ -164,9 +164,9 @@ Settings test_defaults()
 // The text of a settings file on disk, as the front ends read it.
 std::string file_text(const std::string &path)
 {
-    std::string text;
-    EXPECT_TRUE(settings_file_text(path.c_str(), &text)) << path;
-    return text;
+    Result<std::string> text = settings_file_text(path.c_str());
+    EXPECT_TRUE(text.has_value()) << path;
+    return text.has_value() ? text.value() : "";
 }
 
 // The settings reader refuses what start-up refuses: the first line out of

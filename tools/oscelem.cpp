@@ -92,9 +92,13 @@ bool ephemeris_name()
 {
     char ini[4096];
     std::string text;
-    if (orvik::cli_findini(ini, sizeof ini) && !orvik::settings_file_text(ini, &text)) {
-        std::fprintf(stderr, "oscelem: cannot read %s, which names the ephemeris file\n", ini);
-        return false;
+    if (orvik::cli_findini(ini, sizeof ini)) {
+        orvik::Result<std::string> file = orvik::settings_file_text(ini);
+        if (!file.has_value()) {
+            std::fprintf(stderr, "oscelem: cannot read %s, which names the ephemeris file\n", ini);
+            return false;
+        }
+        text = file.value();
     }
     // Only line 8 matters here: the other lines are not checked.
     orvik::Settings defaults{orvik::current_site(), 0, 0.0, "", {}, {}};

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include "orvik/errors.h"
@@ -76,6 +77,20 @@ Result<Settings> read_settings_lines(std::string_view text, const Settings &defa
 // Returned: the settings, or an Error "line N: REASON" for the first line
 // that is present and not taken.
 Result<Settings> read_settings(std::string_view text, const Settings &defaults);
+
+// settings_text: the text of a settings file from the stream f, as much of
+// it as read_settings reads: its first SETTINGS_LINES lines, each with its
+// line feed, of a line longer than any line is read only its start.
+// Reading stops at the end of the file or at a read error, which
+// std::ferror(f) then tells.
+std::string settings_text(std::FILE *f);
+
+// settings_file_text: the text of the settings file path (settings_text).
+//
+// Returned: the text, or an Error "cannot read the settings file PATH"
+// when path is no regular file or cannot be opened or read. Nothing else
+// (a FIFO, a device) is opened or waited for.
+Result<std::string> settings_file_text(const char *path);
 
 }  // namespace orvik
 

@@ -35,12 +35,12 @@ int find_files(const CliOptions &o, Settings *ini, std::string *settings, std::s
     }
     char inidir[PATHSIZE] = ".";
     if (inipath[0] != '\0') {
-        std::string text;
-        if (!settings_file_text(inipath, &text)) {
-            complain("cannot read the settings file %s", inipath);
+        Result<std::string> text = settings_file_text(inipath);
+        if (!text.has_value()) {
+            complain("%s", text.error().message.c_str());
             return EXIT_RUN;
         }
-        Result<Settings> read = read_settings(text, *ini);
+        Result<Settings> read = read_settings(text.value(), *ini);
         if (!read.has_value()) {
             complain("%s %s", inipath, read.error().message.c_str());
             return EXIT_RUN;

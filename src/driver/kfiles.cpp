@@ -63,47 +63,6 @@ std::FILE *open_ini(const char *path)
     return f;
 }
 
-// settings_text: the text of the settings file f as read_settings reads it:
-// its first SETTINGS_LINES lines, each with its line feed; of a longer line
-// its first SETTINGS_NAME_CHARS + 3 characters, more than is read of any
-// line (a byte-order mark before the first included), the rest discarded.
-// Stops at a read error, which std::ferror(f) tells.
-std::string settings_text(std::FILE *f)
-{
-    constexpr std::size_t kept = SETTINGS_NAME_CHARS + 3;   // and a byte-order mark
-    std::string text;
-    int ch = 0;
-    for (int n = 0; n < SETTINGS_LINES && ch != EOF; n++) {
-        std::size_t length = 0;
-        while ((ch = std::getc(f)) != EOF) {
-            if (ch == '\n') {
-                text += '\n';
-                break;
-            }
-            if (length++ < kept)
-                text += static_cast<char>(ch);
-        }
-    }
-    return text;
-}
-
-// settings_file_text: the text of the settings file path (settings_text)
-// into *text. Returns false, *text then unspecified, when path is not a
-// regular file or cannot be opened or read.
-bool settings_file_text(const char *path, std::string *text)
-{
-    struct stat st;
-    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    std::FILE *f = open_ini(path);
-    if (f == nullptr)
-        return false;
-    *text = settings_text(f);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    return !failed;
-}
-
 // current_site: the site the reductions use now (tlong, glat, the height,
 // attemp, atpress, tlat, trho).
 Site current_site()

@@ -1,10 +1,14 @@
 // The settings file orvik.ini read from its text: the values of its lines,
-// each checked against the range of its line.
+// each checked against the range of its line; and that text read from a
+// file.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "orvik/settings.h"
 #include "protos.h"
 
@@ -210,6 +214,59 @@ Result<Settings> read_settings(std::string_view text, const Settings &defaults)
             return Error{"line " + std::to_string(k + 1) + ": " + s.value().reason[k]};
     }
     return s;
+}
+
+// settings_text: the text of the settings file f as read_settings reads it:
+// its first SETTINGS_LINES lines, each with its line feed; of a longer line
+// its first SETTINGS_NAME_CHARS + 3 characters, more than is read of any
+// line (a byte-order mark before the first included), the rest discarded.
+std::string settings_text(std::FILE *f)
+{
+    constexpr std::size_t kept = SETTINGS_NAME_CHARS + 3;
+    std::string text;
+    int ch = 0;
+    for (int n = 0; n < SETTINGS_LINES && ch != EOF; n++) {
+        std::size_t length = 0;
+        while ((ch = std::getc(f)) != EOF) {
+            if (ch == '\n') {
+                text += '\n';
+                break;
+            }
+            if (length++ < kept)
+                text += static_cast<char>(ch);
+        }
+    }
+    return text;
+}
+
+// settings_file_text: the text of the settings file path (settings_text),
+// or why it cannot be had. The file is opened without blocking and only
+// when it is a regular file, so that neither a FIFO nor a device is waited
+// for or read.
+Result<std::string> settings_file_text(const char *path)
+{
+    const Error unreadable{std::string("cannot read the settings file ") + path};
+    struct stat st;
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return unreadable;
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return unreadable;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+        ::close(fd);
+        return unreadable;
+    }
+    std::FILE *f = ::fdopen(fd, "r");
+    if (f == nullptr) {
+        ::close(fd);
+        return unreadable;
+    }
+    std::string text = settings_text(f);
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed)
+        return unreadable;
+    return text;
 }
 
 }  // namespace orvik
