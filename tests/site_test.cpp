@@ -12,10 +12,10 @@ using namespace orvik;
 namespace {
 
 // The geocentric latitude and distance of make_site agree with eraGd2gc on
-// the GRS 80 ellipsoid (1/f 298.257222101, the program's 298.257222 less
-// 1e-13 in f: well under a millimetre) at the poles, on the equator and
-// between, from below the sea to far above the Earth; the given values are
-// kept as they are.
+// the GRS 80 ellipsoid (1/f = 298.257222101; the program's 298.257222 makes
+// f larger by 1.1e-12, some 7 micrometres at the poles) at the poles, on
+// the equator and between, from below the sea to far above the Earth; the
+// given values are kept as they are.
 TEST(Site, GeocentricPlaceAgreesWithErfa)
 {
     struct Case { double longitude, latitude, height; };

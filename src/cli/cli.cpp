@@ -171,7 +171,7 @@ static int run_command(int argc, char **argv)
         return EXIT_USAGE;
 
     // The settings file and the files it names.
-    // The built-in site, times in UT and Delta T from the table, unless it says otherwise.
+    // The built-in site, dates in UT and Delta T from the table, unless the file says otherwise.
     Settings ini{current_site(), 0, 0.0, "", {}, {}};
     std::string settings, starcat, orbitcat, ephem;
     int found = find_files(o, &ini, &settings, &starcat, &orbitcat, &ephem);
