@@ -1,9 +1,6 @@
 // Start-up: the initialisation file orvik.ini, the site, the derived
 // constants, and the tabulation file eph.ans with its records.
-#include <cctype>
 #include <cerrno>
-#include <climits>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -100,9 +97,10 @@ int readini(std::FILE *f)
         return 1;
     }
     const Settings &s = read.value();
-    // Says what became of line n, whose value is now kept: true when it
-    // ends the run.
-    auto refused = [&s](int n, double kept) {
+    // Says what became of line n, whose value is now kept: a line without a
+    // number keeps the default; true, after its message, for a value out of
+    // range, which ends the run.
+    auto ends_run = [&s](int n, double kept) {
         if (s.line[n - 1] == LineState::no_value)
             std::printf("orvik.ini line %d: no number; the default %.15g is kept\n", n, kept);
         if (s.line[n - 1] != LineState::out_of_range)
@@ -110,16 +108,16 @@ int readini(std::FILE *f)
         std::printf("orvik.ini line %d: %s\n", n, s.reason[n - 1].c_str());
         return true;
     };
-    if (refused(1, s.site.longitude) || refused(2, s.site.latitude) ||
-        refused(3, s.site.height))
+    if (ends_run(1, s.site.longitude) || ends_run(2, s.site.latitude) ||
+        ends_run(3, s.site.height))
         return 1;
     std::printf("Terrestrial east longitude %.4f deg\n", s.site.longitude);
     std::printf("geocentric latitude %.4f deg\n", s.site.geocentric_latitude);
     std::printf("Earth radius %.5f\n", s.site.distance);
-    if (refused(4, s.site.temperature))
+    if (ends_run(4, s.site.temperature))
         return 1;
     std::printf("temperature %.1f C\n", s.site.temperature);
-    if (refused(5, s.site.pressure))
+    if (ends_run(5, s.site.pressure))
         return 1;
     std::printf("pressure %.0f mb\n", s.site.pressure);
     use_site(s.site);
@@ -143,7 +141,7 @@ int readini(std::FILE *f)
     }
     jdflag = s.time_scale;
 
-    if (refused(7, s.delta_t))
+    if (ends_run(7, s.delta_t))
         return 1;
     dtgiven = s.delta_t;
     if (dtgiven != 0.0)
