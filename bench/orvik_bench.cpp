@@ -1,4 +1,5 @@
-// Cost of the ephemeris reader and of its bare file reads, of one silent
+// Cost of the ephemeris reader and of its bare file reads, of one
+// evaluation through an ephemeris handle and its cache (hit and miss), of one silent
 // reduction, of one whole tabulation step, of a whole dialogue run of 365
 // daily Moon steps, of whole command-line runs (a year of daily Moon rows
 // with rise, transit and set as CSV, 8760 hourly rows without, a year of the
@@ -16,6 +17,7 @@
 #include <vector>
 #include <unistd.h>
 #include "de200cd.h"
+#include "orvik/ephemeris.h"
 #include "protos.h"
 
 using namespace orvik;
@@ -138,6 +140,32 @@ void BM_jpl(benchmark::State &state)
     }
 }
 BENCHMARK(BM_jpl)->Arg(3)->Arg(10)->Arg(11);
+
+// One evaluation of an item (the first argument) through a handle and a
+// cache of the benchmark's own, at a new date each time: steps of 0.37 day,
+// which stay within a record for most calls (second argument 0), or steps of
+// 32.37 days, a new record each call (1), its positioned read and its
+// checks included.
+void BM_evaluate(benchmark::State &state)
+{
+    Result<Ephemeris> eph = open_ephemeris(ORVIK_DATA_DIR "/de200.bin");
+    if (!eph.has_value()) {
+        state.SkipWithError(eph.error().message.c_str());
+        return;
+    }
+    const EphemerisItem item = static_cast<EphemerisItem>(state.range(0));
+    const double step = state.range(1) != 0 ? 32.37 : 0.37;
+    EphemerisCache cache;
+    double jd = START;
+    for (auto _ : state) {
+        Result<ItemState> s = eph.value().evaluate(cache, jd, item);
+        if (!s.has_value())
+            state.SkipWithError("evaluation failed");
+        benchmark::DoNotOptimize(s);
+        jd = next(jd, step);
+    }
+}
+BENCHMARK(BM_evaluate)->Args({3, 0})->Args({10, 0})->Args({11, 0})->Args({11, 1});
 
 // The file read alone of one jpl call (one positioned read, from the
 // record's date words through the body's sub-interval, at the place jpl

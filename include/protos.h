@@ -78,13 +78,12 @@ struct delayout;
 int dehead(const unsigned char *head, std::size_t n, std::int64_t filesize, delayout *lay,
            char *why, int size);                   // checks a file's start, reads its layout
 int deopen(const char *name, char *why, int size); // opens and checks a named file; never asks
-int dedescriptor();                                // descriptor of the open file, -1 if none
 void deannounce();                                 // prints the opening lines of the file
 void deprompt();                                   // opens defile, asking for names until one opens
 int detitle(char *buf, int size);                  // "JPL DE405, <first> to <last>" of a headed file
 [[noreturn]] void dedamaged();                     // reports the damaged record, ends with status 1
 [[noreturn]] void deoutside(double jd);            // reports a date outside the file, status 1
-void deforget();                                   // forgets the record kept from the file before
+void deforget();                                   // forgets the records kept from the file before
 int deitem_components(int item);                   // components of directory item (from 0)
 // jpl: item iobj of the file at the Julian date jd (the file's dynamical
 // time). Items 1-11 (bodies): p position, au, v velocity, au/day, J2000
