@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "kep.h"
+#include "orvik/settings.h"
 #include "orvik/time.h"
 
 namespace orvik {
@@ -27,10 +28,10 @@ int dialogue();                                    // the dialogue cycles; never
 int (*select_object(int code))();                  // reduction of a menu code; sets elobject
 void tabulate(double jd, int (*reduction)());      // one tabulation step at the instant jd
 int kinit();                                       // start-up and orvik.ini
-constexpr int INILINE = 80;                        // orvik.ini lines: up to 79 characters
-bool iniline(std::FILE *f, char *line, int size);  // next line of orvik.ini, cut to size
 std::FILE *open_ini(const char *path);             // open an orvik.ini that is a regular file
 int readini(std::FILE *f);                         // read orvik.ini: 0, or 1 when refused
+Site current_site();                               // the site of tlong, glat, ... trho
+void use_site(const Site &site);                   // tlong, glat, ... trho from site
 struct IniRange {                                  // the values orvik.ini line `line` may hold
     int line;
     const char *quantity;                          // its name in the refusal message
@@ -41,17 +42,6 @@ extern const IniRange iniranges[NINIRANGES];
 const IniRange *ini_range(int line);               // range of a line, or null
 int range_message(const IniRange *r, double x, char *msg, std::size_t size,
                   const char *written = nullptr);  // 0 within
-struct IniValues {                                 // the values of an orvik.ini
-    double tlong, glat, height, attemp, atpress;   // degrees, degrees, m, Celsius, mb
-    long jdflag;                                   // time-scale flag of line 6
-    bool jdflag_read;                              // line 6 held a number
-    double dtgiven;                                // Delta T, seconds; 0 the table
-    char dename[DEFILE_SIZE];                      // ephemeris file; empty when none
-};
-// readini_values: orvik.ini at path into v, silently; 0, -1 when unreadable,
-// else the number of the first line out of its range (msg says why).
-int readini_values(const char *path, IniValues *v, char *msg, std::size_t size);
-void geocentric(double height_m);                  // tlat, trho from glat and the height, metres
 [[noreturn]] void finish();                        // close eph.ans and end with status 0
 [[noreturn]] void finish_failed();                 // close eph.ans and end with status 1
 void open_standard_descriptors();                  // descriptors 0, 1, 2 open before any file
@@ -378,7 +368,7 @@ int parse_above(const char *text, double *above);
 int choose_bodies(const CliOptions &o, const char *starcat, const char *orbitcat, CliRun *run);
 void enter_body(const CliBody &b);                 // b the object of the reductions
 void leave_body(CliBody *b);                       // keeps what they made of its entry
-int find_files(const CliOptions &o, IniValues *ini, std::string *settings, std::string *starcat,
+int find_files(const CliOptions &o, Settings *ini, std::string *settings, std::string *starcat,
                std::string *orbitcat, std::string *ephem);
 double tt_of_ut(double ut);                        // the TT Julian day of a UT one
 void list_events(int format, const char *const heading[NHEADING], int timewidth, CliRun &run,
