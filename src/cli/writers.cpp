@@ -122,28 +122,32 @@ static long printable_ascii(const char *text)
     return n;
 }
 
+// Appends text to out as the table shows it (terminal_text); printable
+// ASCII is shown as it is. Returns the length appended.
+static std::size_t append_shown(const char *text, std::string *out)
+{
+    long n = printable_ascii(text);
+    if (n >= 0) {
+        out->append(text, static_cast<std::size_t>(n));
+        return static_cast<std::size_t>(n);
+    }
+    std::string shown;
+    terminal_text(text, &shown);
+    *out += shown;
+    return shown.size();
+}
+
 // Appends column k of the table to line: text as the table shows it,
 // padded to width (to the right for numbers).
 static void table_cell(std::string *line, const char *text, int width, bool right, int k)
 {
-    // Printable ASCII is shown as it is.
-    std::string shown;
-    long n = printable_ascii(text);
-    if (n < 0) {
-        terminal_text(text, &shown);
-        text = shown.c_str();
-        n = static_cast<long>(shown.size());
-    }
-    const std::size_t length = static_cast<std::size_t>(n);
-    const std::size_t wide = static_cast<std::size_t>(width);
-    const std::size_t pad = length < wide ? wide - length : 0;
     if (k > 0)
         *line += ' ';
-    if (right)
-        line->append(pad, ' ');
-    line->append(text, length);
-    if (!right)
-        line->append(pad, ' ');
+    const std::size_t start = line->size();
+    const std::size_t length = append_shown(text, line);
+    const std::size_t wide = static_cast<std::size_t>(width);
+    if (length < wide)
+        line->insert(right ? start : line->size(), wide - length, ' ');
 }
 
 // Appends text to out as a JSON string, as the JSON library writes it:
@@ -301,9 +305,13 @@ void writer_group(const char *line)
 {
     if (out_format != FORMAT_TABLE)
         return;
-    std::string shown;
-    terminal_text(line, &shown);
-    emit((out_groups > 0 ? "\n" : "") + shown + "\n");
+    std::string &text = out_text;
+    text.clear();
+    if (out_groups > 0)
+        text += '\n';
+    append_shown(line, &text);
+    text += '\n';
+    emit(text);
     out_groups++;
 }
 
