@@ -392,8 +392,9 @@ static long long unix_seconds(long long ms)
 }
 
 // The longest time cli_format_time writes: a sign and 8 figures of the
-// year, "-mm-ddThh:mm:ss.sss", "+hh:mm:ss", the terminator.
-constexpr int TIME_LONGEST = 9 + 19 + 9 + 1;
+// year, "-mm-ddThh:mm:ss.sss", an offset "+hh:mm:ss" whose hours may take
+// the 16 figures of the largest, the terminator.
+constexpr int TIME_LONGEST = 9 + 19 + 23 + 1;
 
 // The text cli_format_time writes for ms (unix_ms) where the zone is
 // offset seconds east of UT into text (TIME_LONGEST bytes, not
@@ -433,7 +434,8 @@ static int time_text(long long ms, long offset, const CliZone &zone, bool tt, bo
     } else if (!tt) {
         // A local mean time's offset has seconds, written so that the time
         // and the offset name the instant.
-        unsigned long a = static_cast<unsigned long>(offset < 0 ? -offset : offset);
+        const unsigned long a = offset < 0 ? 0ul - static_cast<unsigned long>(offset)
+                                           : static_cast<unsigned long>(offset);
         *p++ = offset < 0 ? '-' : '+';
         p = put_digits(p, a / 3600, 2);
         *p++ = ':';

@@ -191,8 +191,8 @@ int general_text(double x, int precision, char *buf, int size)
     return copy_text(text, static_cast<int>(end - text), buf, size);
 }
 
-// put_digits: the decimal figures of v, zero-filled to at least width
-// (at most 20), at p, not terminated: "%0*llu". Returns the end.
+// put_digits: the decimal figures of v, zero-filled to at least width, at
+// p, not terminated: "%0*llu". Returns the end.
 char *put_digits(char *p, unsigned long long v, int width)
 {
     static constexpr char PAIRS[] =
