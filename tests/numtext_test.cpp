@@ -81,8 +81,9 @@ std::string printf_text(const char *format, int a, double x)
 
 TEST(Numtext, FixedAndGeneralAsPrintfWritesThem)
 {
-    // Every precision the listings write, and the limits.
-    const int decimals[] = {0, 1, 2, 3, 4, 7, 8, 10, MAX_DECIMALS};
+    // Every precision the listings write, those either side of the exact
+    // integer rounding's last, and the limits.
+    const int decimals[] = {0, 1, 2, 3, 4, 7, 8, 10, 18, 19, MAX_DECIMALS};
     const int precisions[] = {1, 6, 10, 15, 17, MAX_DECIMALS};
     int differ = 0;
     for (double x : trial_values()) {
