@@ -1,9 +1,11 @@
-// Cost of the ephemeris reader and of its bare file reads, of one silent
+// Cost of the ephemeris reader and of its bare file reads, of one
+// evaluation through an ephemeris handle and its cache (hit and miss), of one silent
 // reduction, of one whole tabulation step, of a whole dialogue run of 365
 // daily Moon steps, of whole command-line runs (a year of daily Moon rows
 // with rise, transit and set as CSV, 8760 hourly rows without, a year of the
-// Sun's and of the Moon's sky events as CSV), and of a year of the Sun's and
-// of the Moon's sky events in the process.
+// Sun's and of the Moon's sky events as CSV), of the command line's rows
+// alone in each format, and of a year of the Sun's and of the Moon's sky
+// events in the process.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,6 +18,7 @@
 #include <vector>
 #include <unistd.h>
 #include "de200cd.h"
+#include "orvik/ephemeris.h"
 #include "protos.h"
 
 using namespace orvik;
@@ -139,6 +142,32 @@ void BM_jpl(benchmark::State &state)
 }
 BENCHMARK(BM_jpl)->Arg(3)->Arg(10)->Arg(11);
 
+// One evaluation of an item (the first argument) through a handle and a
+// cache of the benchmark's own, at a new date each time: steps of 0.37 day,
+// which stay within a record for most calls (second argument 0), or steps of
+// 32.37 days, a new record each call (1), its positioned read and its
+// checks included.
+void BM_evaluate(benchmark::State &state)
+{
+    Result<Ephemeris> eph = open_ephemeris(ORVIK_DATA_DIR "/de200.bin");
+    if (!eph.has_value()) {
+        state.SkipWithError(eph.error().message.c_str());
+        return;
+    }
+    const EphemerisItem item = static_cast<EphemerisItem>(state.range(0));
+    const double step = state.range(1) != 0 ? 32.37 : 0.37;
+    EphemerisCache cache;
+    double jd = START;
+    for (auto _ : state) {
+        Result<ItemState> s = eph.value().evaluate(cache, jd, item);
+        if (!s.has_value())
+            state.SkipWithError("evaluation failed");
+        benchmark::DoNotOptimize(s);
+        jd = next(jd, step);
+    }
+}
+BENCHMARK(BM_evaluate)->Args({3, 0})->Args({10, 0})->Args({11, 0})->Args({11, 1});
+
 // The file read alone of one jpl call (one positioned read, from the
 // record's date words through the body's sub-interval, at the place jpl
 // reads), through a descriptor of its own, in the layout the reader found
@@ -226,42 +255,52 @@ void make_run_dir(char *dir)
     std::fclose(f);
 }
 
-// Runs orvik once per iteration of state in the directory dir with the
-// arguments argv (null-terminated, argv[0] first), standard input from the
-// file input (null: inherited), output to /dev/null; reports the child's
+// Runs orvik once in the directory dir with the arguments argv
+// (null-terminated, argv[0] first), standard input from the file input
+// (null: inherited), output to /dev/null. Returns the child's CPU time,
+// seconds; *peak_kb receives the larger of it and the child's peak resident
+// memory, *ok false when the child did not end normally.
+double run_child(const char *dir, const char *input, char *const argv[], long *peak_kb, bool *ok)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir) != 0)
+            _exit(127);
+        if (input != nullptr) {
+            int in = open(input, O_RDONLY);
+            dup2(in, STDIN_FILENO);
+        }
+        int out = open("/dev/null", O_WRONLY);
+        dup2(out, STDOUT_FILENO);
+        execv(ORVIK_EXE, argv);
+        _exit(127);
+    }
+    int status;
+    struct rusage ru;
+    wait4(pid, &status, 0, &ru);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        *ok = false;
+    // ru_maxrss of a forked child is the larger of its copy of this
+    // process before the exec (a few hundred kB of private pages) and
+    // orvik's own peak.
+    if (ru.ru_maxrss > *peak_kb)
+        *peak_kb = ru.ru_maxrss;
+    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec +
+           1e-6 * (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
+}
+
+// Runs orvik once per iteration of state (run_child); reports the child's
 // CPU time per run and its peak resident memory.
 void run_children(benchmark::State &state, const char *dir, const char *input,
                   char *const argv[])
 {
     long peak_kb = 0;
     double cpu = 0.0;
-    for (auto _ : state) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(dir) != 0)
-                _exit(127);
-            if (input != nullptr) {
-                int in = open(input, O_RDONLY);
-                dup2(in, STDIN_FILENO);
-            }
-            int out = open("/dev/null", O_WRONLY);
-            dup2(out, STDOUT_FILENO);
-            execv(ORVIK_EXE, argv);
-            _exit(127);
-        }
-        int status;
-        struct rusage ru;
-        wait4(pid, &status, 0, &ru);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            state.SkipWithError("orvik did not end normally");
-        // ru_maxrss of a forked child is the larger of its copy of this
-        // process before the exec (a few hundred kB of private pages) and
-        // orvik's own peak.
-        if (ru.ru_maxrss > peak_kb)
-            peak_kb = ru.ru_maxrss;
-        cpu += ru.ru_utime.tv_sec + ru.ru_stime.tv_sec +
-               1e-6 * (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
-    }
+    bool ok = true;
+    for (auto _ : state)
+        cpu += run_child(dir, input, argv, &peak_kb, &ok);
+    if (!ok)
+        state.SkipWithError("orvik did not end normally");
     state.counters["peak_rss_kB"] = static_cast<double>(peak_kb);
     state.counters["child_cpu_ms"] = 1e3 * cpu / static_cast<double>(state.iterations());
 }
@@ -350,6 +389,41 @@ BENCHMARK_CAPTURE(BM_cli_process, moon_hourly_norise_csv,
                   {"-b", "moon", "-s", "2026-01-01", "-t", "1h", "-n", "8760", "--no-riseset",
                    "-f", "csv"})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// The command line's rows alone: 8760 hourly Moon rows without rise and
+// set in the format of the benchmark's case, less a run of one such row
+// (the start-up, the heading, the ephemeris's opening), per row; the child's
+// CPU time, microseconds.
+void BM_cli_rows(benchmark::State &state, const char *format)
+{
+    constexpr int ROWS = 8760;
+    char dir[] = "/tmp/orvikbench.XXXXXX";
+    make_run_dir(dir);
+    auto argv = [&](const char *count) {
+        return std::vector<const char *>{"orvik", "-b", "moon", "-s", "2026-01-01", "-t", "1h",
+                                         "-n", count, "--no-riseset", "-f", format, nullptr};
+    };
+    std::vector<const char *> many = argv("8760"), one = argv("1");
+    long peak_kb = 0;
+    bool ok = true;
+    double rows = 0.0, start = 0.0;
+    for (auto _ : state) {
+        rows += run_child(dir, nullptr, const_cast<char *const *>(many.data()), &peak_kb, &ok);
+        start += run_child(dir, nullptr, const_cast<char *const *>(one.data()), &peak_kb, &ok);
+    }
+    if (!ok)
+        state.SkipWithError("orvik did not end normally");
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["us_per_row"] = 1e6 * (rows - start) / runs / (ROWS - 1);
+    state.counters["child_cpu_ms"] = 1e3 * rows / runs;
+    remove_run_dir(dir);
+}
+BENCHMARK_CAPTURE(BM_cli_rows, table, "table")
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK_CAPTURE(BM_cli_rows, csv, "csv")
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK_CAPTURE(BM_cli_rows, json, "json")
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 }  // namespace
 

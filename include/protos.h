@@ -9,6 +9,7 @@
 #include <vector>
 #include "kep.h"
 #include "orvik/place.h"
+#include "orvik/settings.h"
 #include "orvik/time.h"
 
 namespace orvik {
@@ -35,10 +36,10 @@ void print_ecliptic(const double ecliptic[3]);     // the ecliptic line that sta
 void print_place(const Place &place);              // the dialogue's lines of a place
 int moonphase(double x, double dist);              // the Moon's phase line
 int kinit();                                       // start-up and orvik.ini
-constexpr int INILINE = 80;                        // orvik.ini lines: up to 79 characters
-bool iniline(std::FILE *f, char *line, int size);  // next line of orvik.ini, cut to size
 std::FILE *open_ini(const char *path);             // open an orvik.ini that is a regular file
 int readini(std::FILE *f);                         // read orvik.ini: 0, or 1 when refused
+Site current_site();                               // the site of tlong, glat, ... trho
+void use_site(const Site &site);                   // tlong, glat, ... trho from site
 struct IniRange {                                  // the values orvik.ini line `line` may hold
     int line;
     const char *quantity;                          // its name in the refusal message
@@ -49,17 +50,6 @@ extern const IniRange iniranges[NINIRANGES];
 const IniRange *ini_range(int line);               // range of a line, or null
 int range_message(const IniRange *r, double x, char *msg, std::size_t size,
                   const char *written = nullptr);  // 0 within
-struct IniValues {                                 // the values of an orvik.ini
-    double tlong, glat, height, attemp, atpress;   // degrees, degrees, m, Celsius, mb
-    long jdflag;                                   // time-scale flag of line 6
-    bool jdflag_read;                              // line 6 held a number
-    double dtgiven;                                // Delta T, seconds; 0 the table
-    char dename[DEFILE_SIZE];                      // ephemeris file; empty when none
-};
-// readini_values: orvik.ini at path into v, silently; 0, -1 when unreadable,
-// else the number of the first line out of its range (msg says why).
-int readini_values(const char *path, IniValues *v, char *msg, std::size_t size);
-void geocentric(double height_m);                  // tlat, trho from glat and the height, metres
 [[noreturn]] void finish();                        // close eph.ans and end with status 0
 [[noreturn]] void finish_failed();                 // close eph.ans and end with status 1
 void open_standard_descriptors();                  // descriptors 0, 1, 2 open before any file
@@ -96,13 +86,12 @@ struct delayout;
 int dehead(const unsigned char *head, std::size_t n, std::int64_t filesize, delayout *lay,
            char *why, int size);                   // checks a file's start, reads its layout
 int deopen(const char *name, char *why, int size); // opens and checks a named file; never asks
-int dedescriptor();                                // descriptor of the open file, -1 if none
 void deannounce();                                 // prints the opening lines of the file
 void deprompt();                                   // opens defile, asking for names until one opens
 int detitle(char *buf, int size);                  // "JPL DE405, <first> to <last>" of a headed file
 [[noreturn]] void dedamaged();                     // reports the damaged record, ends with status 1
 [[noreturn]] void deoutside(double jd);            // reports a date outside the file, status 1
-void deforget();                                   // forgets the record kept from the file before
+void deforget();                                   // forgets the records kept from the file before
 int deitem_components(int item);                   // components of directory item (from 0)
 // jpl: item iobj of the file at the Julian date jd (the file's dynamical
 // time). Items 1-11 (bodies): p position, au, v velocity, au/day, J2000
@@ -259,6 +248,8 @@ bool cli_zone_counts_leaps(const char *text);       // a right/ zone, or one wit
 bool cli_parse_date(const char *text, const CliZone &zone, bool tt, double *jd,
                     char *why = nullptr, int size = 0);
 void cli_format_time(double jd, const CliZone &zone, bool tt, bool brief, char *buf, int size);
+void cli_format_times(double jd, const CliZone &zone, bool tt, char *text, char *brief,
+                      int size);                   // both forms, the zone looked up once
 double cli_offset_days(double jd, const CliZone &zone, bool tt);
 double cli_now();
 bool installed_datadir(char *buf, int size);       // share/orvik beside the executable
@@ -397,7 +388,7 @@ int parse_above(const char *text, double *above);
 int choose_bodies(const CliOptions &o, const char *starcat, const char *orbitcat, CliRun *run);
 void enter_body(const CliBody &b);                 // b the object of the reductions
 void leave_body(CliBody *b);                       // keeps what they made of its entry
-int find_files(const CliOptions &o, IniValues *ini, std::string *settings, std::string *starcat,
+int find_files(const CliOptions &o, Settings *ini, std::string *settings, std::string *starcat,
                std::string *orbitcat, std::string *ephem);
 double tt_of_ut(double ut);                        // the TT Julian day of a UT one
 void list_events(int format, const char *const heading[NHEADING], int timewidth, CliRun &run,

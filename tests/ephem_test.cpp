@@ -1,13 +1,19 @@
 // The DE200 reader and the body vectors, against the independent JPL reader,
-// the raw coefficients of the file, and ERFA for the ecliptic frame.
+// the raw coefficients of the file, and ERFA for the ecliptic frame; the
+// ephemeris handle on DE200 and DE405 (both byte orders), its refusals and
+// failures as values, and its use from many threads at once.
 #include <erfa.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 #include "de200cd.h"
+#include "orvik/ephemeris.h"
 #include "protos.h"
 #include "testutil.h"
 
@@ -53,8 +59,8 @@ void ref_numbers(int iobj, int *target, int *center)
         *target = 13;
     else if (iobj == 10)
         *center = 3;
-    else if (iobj == 12) {
-        *target = 14;
+    else if (iobj == 12 || iobj == 13) {
+        *target = iobj == 12 ? 14 : 15;
         *center = 0;
     }
 }
@@ -419,6 +425,318 @@ TEST(JplCommandLine, DateOutsideTheFileIsSaidOnStandardError)
             std::exit(0);
         };
         EXPECT_EXIT(sun_at(), ::testing::ExitedWithCode(1), ::testing::Eq(said));
+    }
+}
+
+// --- The handle --------------------------------------------------------------
+
+// The handle on path; fails the test when it is refused.
+Ephemeris open_or_fail(const std::string &path)
+{
+    Result<Ephemeris> eph = open_ephemeris(path);
+    EXPECT_TRUE(eph.has_value()) << path << ": " << (eph.has_value() ? "" : eph.error().message);
+    if (!eph.has_value())
+        std::abort();
+    return std::move(eph.value());
+}
+
+// The state of item iobj at jd, or NaNs when the handle gives an error.
+ItemState state_at(const Ephemeris &eph, EphemerisCache &cache, double jd, int iobj)
+{
+    Result<ItemState> s = eph.evaluate(cache, jd, static_cast<EphemerisItem>(iobj));
+    if (s.has_value())
+        return s.value();
+    ItemState nan;
+    for (int k = 0; k < 3; k++)
+        nan.position[k] = nan.velocity[k] = NAN;
+    return nan;
+}
+
+// Every item of DE200 and of DE405 in both byte orders, at record starts,
+// sub-interval boundaries, interior instants and the last instant, against
+// the independent reader on the same file; the header's constants as that
+// reader reads them.
+TEST(EphemerisHandle, ItemsAndConstantsAgreeWithTheIndependentReader)
+{
+    struct File { const char *name; std::int32_t denum; double first, last; int items; };
+    const File files[] = {{"de200.bin", 200, 2436912.5, 2473488.5, 12},
+                          {"de405.bin", 405, 2436912.5, 2473488.5, 13},
+                          {"de405-le-2020.bin", 405, 2458832.5, 2462512.5, 13}};
+    for (const File &f : files) {
+        const std::string path = data_path(f.name);
+        orviktest::use_ref_file(path);
+        const Ephemeris eph = open_or_fail(path);
+        EXPECT_EQ(eph.de_number(), f.denum) << f.name;
+        EXPECT_EQ(eph.first_jd(), f.first) << f.name;
+        EXPECT_EQ(eph.last_jd(), f.last) << f.name;
+        EXPECT_EQ(eph.path(), path);
+        struct Constant { const char *name; double value; };
+        const Constant constants[] = {
+            {"AU", eph.au_km()}, {"EMRAT", eph.emrat()}, {"CLIGHT", eph.clight_km_s()}};
+        for (const Constant &c : constants) {
+            double ref;
+            ASSERT_TRUE(orviktest::ref_constant(c.name, &ref)) << f.name << " " << c.name;
+            EXPECT_EQ(c.value, ref) << f.name << " " << c.name;
+        }
+        if (f.denum == 405) {
+            const char *const names[10] = {"GM1", "GM2", "GMB", "GM4", "GM5",
+                                           "GM6", "GM7", "GM8", "GM9", "GMS"};
+            ASSERT_NE(eph.gm(), nullptr) << f.name;
+            for (int g = 0; g < 10; g++) {
+                double gm;
+                ASSERT_TRUE(orviktest::ref_constant(names[g], &gm)) << names[g];
+                EXPECT_EQ(eph.gm()[g], gm) << f.name << " " << names[g];
+            }
+        }
+
+        EphemerisCache cache;
+        const double dates[] = {f.first, f.first + 4.0, f.first + 8.0, f.first + 13.77,
+                                f.first + 31.999, f.first + 32.0, 0.5 * (f.first + f.last) + 0.3,
+                                f.last - 17.25, f.last - 1.0e-3, f.last};
+        for (double jd : dates) {
+            for (int iobj = 1; iobj <= f.items; iobj++) {
+                int target, center;
+                ref_numbers(iobj, &target, &center);
+                double pv[6];
+                ASSERT_TRUE(ref_state(jd, target, center, pv)) << jd;
+                Result<ItemState> s = eph.evaluate(cache, jd, static_cast<EphemerisItem>(iobj));
+                ASSERT_TRUE(s.has_value()) << f.name << " JD " << jd << " item " << iobj;
+                const int n = iobj == 12 ? 2 : 3;
+                const bool angles = iobj >= 12;
+                const double tp = angles ? 1e-13 : 2e-13, tv = angles ? 1e-13 : 2e-15;
+                for (int k = 0; k < n; k++) {
+                    const std::string what = std::string(f.name) + " JD " + std::to_string(jd) +
+                                             " item " + std::to_string(iobj) + " component " +
+                                             std::to_string(k);
+                    EXPECT_VVD(s.value().position[k], pv[k],
+                               tp * std::max(1.0, std::fabs(pv[k])), what);
+                    EXPECT_VVD(s.value().velocity[k], pv[n + k], tv, what + " rate");
+                }
+            }
+        }
+    }
+    orviktest::use_ref_file("");
+}
+
+// A date outside the span and an item the file does not carry are error
+// values that say so; nothing is evaluated.
+TEST(EphemerisHandle, DatesOutsideAndItemsNotCarriedAreErrors)
+{
+    const std::string path = data_path("de200.bin");
+    const Ephemeris eph = open_or_fail(path);
+    EphemerisCache cache;
+    struct Case { double jd; int iobj; const char *message; };
+    const Case cases[] = {
+        {firstjd - 1.0e-6, 11, "is outside the ephemeris file"},
+        {lastjd + 1.0e-6, 3, "is outside the ephemeris file"},
+        {NAN, 10, "is outside the ephemeris file"},
+        {HUGE_VAL, 1, "is outside the ephemeris file"},
+        {2451545.0, 13, "does not carry the librations"},
+        {2451545.0, 0, "does not carry such an item"},
+        {2451545.0, 14, "does not carry such an item"},
+    };
+    for (const Case &c : cases) {
+        Result<ItemState> s = eph.evaluate(cache, c.jd, static_cast<EphemerisItem>(c.iobj));
+        ASSERT_FALSE(s.has_value()) << c.jd << " item " << c.iobj;
+        EXPECT_NE(s.error().message.find(c.message), std::string::npos) << s.error().message;
+        EXPECT_NE(s.error().message.find(path), std::string::npos) << s.error().message;
+    }
+    Result<ItemState> s = eph.evaluate(cache, firstjd - 1.0e-6, EphemerisItem::sun);
+    EXPECT_EQ(s.error().message, "JD 2436912.499999 is outside the ephemeris file " + path +
+                                     " (JD 2436912.500000 to 2473488.500000)");
+    EXPECT_FALSE(eph.carries(EphemerisItem::librations));
+    EXPECT_TRUE(eph.carries(EphemerisItem::nutations));
+    EXPECT_TRUE(eph.covers(lastjd));
+}
+
+// The refusals of open_ephemeris, as values with their kind: paths that do
+// not open as a regular file, and files that are no usable ephemeris.
+TEST(EphemerisHandle, RefusalsAreValuesWithTheirReasons)
+{
+    const std::string dir = orviktest::make_tempdir();
+    const std::string de200 = orviktest::read_file(data_path("de200.bin"));
+    std::string le = orviktest::read_file(data_path("de405-le-2020.bin"));
+    std::string zero_span = le;
+    const double zero = 0.0;   // little-endian on the hosts this runs on
+    zero_span.replace(2668, 8, reinterpret_cast<const char *>(&zero), 8);
+    std::string unlike_de200 = de200;
+    unlike_de200.replace(0, 13216, 13216, '\0');
+    unlike_de200.replace(13216 + 6608, 8, 8, '\0');   // record 1 does not follow record 0
+    orviktest::write_file(dir + "/short.bin", de200.substr(0, 13216 + 7));
+    orviktest::write_file(dir + "/cut.bin", de200.substr(0, 13216 + 2 * 6608 + 150));
+    orviktest::write_file(dir + "/empty.bin", "");
+    orviktest::write_file(dir + "/zerospan.bin", zero_span);
+    orviktest::write_file(dir + "/nolayout.bin", unlike_de200);
+    ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
+
+    struct Case { std::string name; EphemerisRefusal kind; const char *reason; };
+    const Case cases[] = {
+        {"none.bin", EphemerisRefusal::cannot_open, "No such file or directory"},
+        {"", EphemerisRefusal::cannot_open, "not a regular file"},   // the directory
+        {"pipe", EphemerisRefusal::cannot_open, "not a regular file"},
+        {"short.bin", EphemerisRefusal::not_usable,
+         "file length disagrees with the header's record size and span"},
+        {"cut.bin", EphemerisRefusal::not_usable,
+         "file length disagrees with the header's record size and span"},
+        {"empty.bin", EphemerisRefusal::not_usable,
+         "no JPL header, and too short for the DE200 layout"},
+        {"zerospan.bin", EphemerisRefusal::not_usable, "record span not positive and finite"},
+        {"nolayout.bin", EphemerisRefusal::not_usable, "no JPL header, and not in the DE200 layout"},
+    };
+    for (const Case &c : cases) {
+        EphemerisRefusal kind = c.kind == EphemerisRefusal::cannot_open
+                                    ? EphemerisRefusal::not_usable : EphemerisRefusal::cannot_open;
+        Result<Ephemeris> eph = open_ephemeris(dir + "/" + c.name, &kind);
+        ASSERT_FALSE(eph.has_value()) << c.name;
+        EXPECT_EQ(eph.error().message, c.reason) << c.name;
+        EXPECT_EQ(kind, c.kind) << c.name;
+    }
+    orviktest::remove_tree(dir);
+}
+
+// A damaged data record is an error value naming the file and the record;
+// the records around it still read, as the independent reader reads them
+// from the sound file.
+TEST(EphemerisHandle, DamagedRecordIsAnErrorValue)
+{
+    struct Damage { const char *name; std::function<std::string(double *)> make; };
+    const Damage damages[] = {
+        {"zeroed", [](double *span) { return orviktest::de405_zeroed_record(3, span); }},
+        {"Sun coefficient NaN",
+         [](double *span) { return orviktest::de405_with_word(3, 753, NAN, span); }},
+        {"Moon two million km away",
+         [](double *span) { return orviktest::de405_with_word(3, 441, 2.0e6, span); }},
+    };
+    const std::string dir = orviktest::make_tempdir();
+    orviktest::use_ref_file(data_path("de405.bin"));
+    for (const Damage &d : damages) {
+        double span[2];
+        const std::string bytes = d.make(span);
+        ASSERT_FALSE(bytes.empty());
+        const std::string path = dir + "/damaged.bin";
+        orviktest::write_file(path, bytes);
+        const Ephemeris eph = open_or_fail(path);
+        EphemerisCache cache;
+        for (int iobj : {11, 1, 10}) {
+            Result<ItemState> s = eph.evaluate(cache, span[0] + 5.5, static_cast<EphemerisItem>(iobj));
+            ASSERT_FALSE(s.has_value()) << d.name;
+            EXPECT_EQ(s.error().message, "DE file " + path + " is damaged at data record 3")
+                << d.name;
+        }
+        for (double jd : {span[0] - 0.5, span[1] + 0.5}) {
+            double pv[6];
+            ASSERT_TRUE(ref_state(jd, 11, 12, pv));
+            ItemState s = state_at(eph, cache, jd, 11);
+            EXPECT_VVD(s.position[0], pv[0], 2e-13, std::string(d.name) + " neighbour");
+        }
+    }
+    orviktest::use_ref_file("");
+    orviktest::remove_tree(dir);
+}
+
+// A file cut short after it was opened: the records read before stay in
+// the cache and still serve (no read on a hit); a record beyond the cut
+// reads short and is an error value, not a crash; one before the cut
+// reads as ever through a fresh cache.
+TEST(EphemerisHandle, FileTruncatedAfterOpeningGivesAnError)
+{
+    const std::string dir = orviktest::make_tempdir();
+    const std::string path = dir + "/de.bin";
+    orviktest::write_file(path, orviktest::read_file(data_path("de405-le-2020.bin")));
+    const Ephemeris eph = open_or_fail(path);
+    const double first = eph.first_jd();
+    EphemerisCache cache, other;
+    state_at(eph, cache, first + 40.0, 10);                            // record 1
+    const ItemState early = state_at(eph, cache, first + 1.0, 3);      // record 0
+    const ItemState later = state_at(eph, other, first + 45.5, 11);    // record 1
+    ASSERT_TRUE(std::isfinite(later.position[0]));
+    ASSERT_EQ(::truncate(path.c_str(), 8144 * 3), 0);   // the header and data record 0
+
+    const ItemState cached = state_at(eph, cache, first + 45.5, 11);
+    EXPECT_EQ(std::memcmp(&cached, &later, sizeof cached), 0);
+    EphemerisCache empty;   // without the record kept, the cut is met
+    EXPECT_FALSE(eph.evaluate(empty, first + 45.5, EphemerisItem::sun).has_value());
+    Result<ItemState> cut = eph.evaluate(cache, first + 32.0 * 50 + 3.0, EphemerisItem::sun);
+    ASSERT_FALSE(cut.has_value());
+    EXPECT_EQ(cut.error().message, "DE file " + path + " is damaged at data record 50");
+    EphemerisCache fresh;
+    const ItemState reread = state_at(eph, fresh, first + 1.0, 3);
+    EXPECT_EQ(std::memcmp(&reread, &early, sizeof reread), 0);
+    ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+    EXPECT_FALSE(eph.evaluate(fresh, first + 32.0 * 5, EphemerisItem::moon).has_value());
+    orviktest::remove_tree(dir);
+}
+
+// One cache used in turn with handles on different files serves each its
+// own records, bit for bit as a cache of its own; a handle moved keeps
+// its file.
+TEST(EphemerisHandle, ACacheSharedBetweenFilesKeepsThemApart)
+{
+    Ephemeris de200 = open_or_fail(data_path("de200.bin"));
+    const Ephemeris de405 = open_or_fail(data_path("de405.bin"));
+    EphemerisCache shared, own200, own405;
+    for (double jd : {2451545.0, 2451545.25, 2451580.0, 2451545.5}) {
+        for (int iobj : {3, 10, 11}) {
+            const ItemState a = state_at(de200, shared, jd, iobj);
+            const ItemState b = state_at(de405, shared, jd, iobj);
+            const ItemState a1 = state_at(de200, own200, jd, iobj);
+            const ItemState b1 = state_at(de405, own405, jd, iobj);
+            EXPECT_EQ(std::memcmp(&a, &a1, sizeof a), 0) << jd << " item " << iobj;
+            EXPECT_EQ(std::memcmp(&b, &b1, sizeof b), 0) << jd << " item " << iobj;
+            EXPECT_NE(a.position[0], b.position[0]) << "DE200 and DE405 differ";
+        }
+    }
+    const Ephemeris moved = std::move(de200);
+    EphemerisCache fresh;
+    const ItemState m = state_at(moved, fresh, 2451545.0, 11);
+    const ItemState o = state_at(moved, own200, 2451545.0, 11);
+    EXPECT_EQ(std::memcmp(&m, &o, sizeof m), 0);
+    EXPECT_EQ(moved.de_number(), 200);
+}
+
+// Sixteen threads on one handle, each with its own cache, each on its own
+// items and instants spread over the file (records read concurrently),
+// give bit for bit what the same calls give made one after another.
+TEST(EphemerisHandle, SixteenThreadsOnOneHandleMatchTheSerialCalls)
+{
+    const Ephemeris eph = open_or_fail(data_path("de405.bin"));
+    constexpr int threads = 16, calls = 3000;
+    auto call = [&](int thread, int n, double *jd, int *iobj) {
+        *iobj = 1 + (thread + n) % 13;
+        *jd = eph.first_jd() + std::fmod(0.37 * n * (thread + 1) + 997.0 * thread,
+                                         eph.last_jd() - eph.first_jd());
+    };
+    std::vector<std::vector<ItemState>> serial(threads), parallel(threads);
+    EphemerisCache one;
+    for (int t = 0; t < threads; t++) {
+        for (int n = 0; n < calls; n++) {
+            double jd;
+            int iobj;
+            call(t, n, &jd, &iobj);
+            serial[t].push_back(state_at(eph, one, jd, iobj));
+        }
+    }
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; t++) {
+        pool.emplace_back([&, t] {
+            EphemerisCache cache;
+            for (int n = 0; n < calls; n++) {
+                double jd;
+                int iobj;
+                call(t, n, &jd, &iobj);
+                parallel[t].push_back(state_at(eph, cache, jd, iobj));
+            }
+        });
+    }
+    for (std::thread &th : pool)
+        th.join();
+    for (int t = 0; t < threads; t++) {
+        ASSERT_EQ(parallel[t].size(), serial[t].size());
+        for (int n = 0; n < calls; n++) {
+            ASSERT_EQ(std::memcmp(&parallel[t][n], &serial[t][n], sizeof(ItemState)), 0)
+                << "thread " << t << " call " << n;
+            ASSERT_TRUE(std::isfinite(serial[t][n].position[0])) << "thread " << t << " call " << n;
+        }
     }
 }
 

@@ -155,11 +155,25 @@ TEST(IniRanges, EachLineAndItsMessage)
     EXPECT_STREQ(tiny, "Delta T");
 }
 
-// The command line's silent reader refuses what start-up refuses: the
-// number of the first line out of its range, with the reason; a number too
-// large for its type, or infinite, is out of range; NaN is no number, which
-// the silent reader refuses too (start-up keeps the default).
-TEST(ReadiniValues, OverflowIsOutOfRangeAndNanIsNoNumber)
+// Settings to read a file against: values no line of the tests holds.
+Settings test_defaults()
+{
+    return Settings{Site{1.0, 2.0, 3.0, 4.0, 5.0, 2.0, 1.0}, 1, 7.0, "", {}, {}};
+}
+
+// The text of a settings file on disk, as the front ends read it.
+std::string file_text(const std::string &path)
+{
+    Result<std::string> text = settings_file_text(path.c_str());
+    EXPECT_TRUE(text.has_value()) << path;
+    return text.has_value() ? text.value() : "";
+}
+
+// The settings reader refuses what start-up refuses: the first line out of
+// its range, with the reason; a number too large for its type, or
+// infinite, is out of range; NaN is no number, which the reader refuses
+// too (start-up keeps the default).
+TEST(ReadSettings, OverflowIsOutOfRangeAndNanIsNoNumber)
 {
     const std::vector<std::string> site = {"-71.13", "42.17", "0", "20", "1013", "0", "0",
                                            "de200.bin"};
@@ -176,23 +190,27 @@ TEST(ReadiniValues, OverflowIsOutOfRangeAndNanIsNoNumber)
         {1, "nan", 1, "\"nan\" is not a number"},
         {7, "NAN", 7, "\"NAN\" is not a number"},
     };
-    std::string dir = make_tempdir();
     for (const Case &c : cases) {
         std::string ini;
         for (std::size_t k = 0; k < site.size(); k++)
             ini += (static_cast<int>(k) + 1 == c.line ? std::string(c.text) : site[k]) + "\n";
-        write_file(dir + "/orvik.ini", ini);
-        IniValues v = {1.0, 2.0, 3.0, 4.0, 5.0, 1, false, 7.0, ""};
-        char msg[200] = "";
-        EXPECT_EQ(readini_values((dir + "/orvik.ini").c_str(), &v, msg, sizeof msg), c.refused)
+        Result<Settings> read = read_settings(ini, test_defaults());
+        ASSERT_FALSE(read.has_value()) << c.text;
+        EXPECT_EQ(read.error().message, "line " + std::to_string(c.refused) + ": " + c.msg)
             << c.text;
-        EXPECT_STREQ(msg, c.msg) << c.text;
-        if (std::strstr(c.msg, "is not a number") != nullptr) {   // it keeps what v held
-            EXPECT_EQ(c.line == 1 ? v.tlong : v.dtgiven, c.line == 1 ? 1.0 : 7.0) << c.text;
-            EXPECT_EQ(v.glat, 42.17);
+        Result<Settings> lines = read_settings_lines(ini, test_defaults());
+        ASSERT_TRUE(lines.has_value()) << c.text;
+        const Settings &v = lines.value();
+        EXPECT_EQ(v.reason[c.line - 1], c.msg) << c.text;
+        if (std::strstr(c.msg, "is not a number") != nullptr) {   // it keeps the default
+            EXPECT_EQ(v.line[c.line - 1], LineState::no_value) << c.text;
+            EXPECT_EQ(c.line == 1 ? v.site.longitude : v.delta_t, c.line == 1 ? 1.0 : 7.0)
+                << c.text;
+            EXPECT_EQ(v.site.latitude, 42.17);
+        } else {
+            EXPECT_EQ(v.line[c.line - 1], LineState::out_of_range) << c.text;
         }
     }
-    remove_tree(dir);
 }
 
 // orvik.ini with line 8 naming the ephemeris file name.
@@ -229,10 +247,9 @@ TEST(Kinit, LongFileNameIsTakenWhole)
         EXPECT_NE(r.out.find("\nOpened " + c.opened + "\n"), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("Enter DE file name"), std::string::npos) << r.out;
         EXPECT_NE(r.ephans, "");
-        IniValues v = {};
-        char msg[200] = "";
-        EXPECT_EQ(readini_values((dir + "/orvik.ini").c_str(), &v, msg, sizeof msg), 0) << msg;
-        EXPECT_EQ(std::string(v.dename), c.opened);
+        Result<Settings> read = read_settings(file_text(dir + "/orvik.ini"), test_defaults());
+        ASSERT_TRUE(read.has_value()) << read.error().message;
+        EXPECT_EQ(read.value().ephemeris, c.opened);
     }
 
     const std::string overlong(PATH_MAX, 'x');
@@ -244,12 +261,13 @@ TEST(Kinit, LongFileNameIsTakenWhole)
     EXPECT_NE(r.out.find(said), std::string::npos) << r.out.substr(0, 400);
     EXPECT_EQ(r.out.find("xxxx"), std::string::npos);
     EXPECT_NE(r.out.find("Enter DE file name ? "), std::string::npos);
-    IniValues v = {};
-    char msg[200] = "";
-    EXPECT_EQ(readini_values((dir + "/orvik.ini").c_str(), &v, msg, sizeof msg), 8);
-    EXPECT_EQ(std::string(msg),
-              "the file name is longer than " + std::to_string(PATH_MAX - 1) + " characters");
-    EXPECT_STREQ(v.dename, "");
+    const std::string text = file_text(dir + "/orvik.ini");
+    Result<Settings> read = read_settings(text, test_defaults());
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error().message,
+              "line 8: the file name is longer than " + std::to_string(PATH_MAX - 1) +
+                  " characters");
+    EXPECT_EQ(read_settings_lines(text, test_defaults()).value().ephemeris, "");
     remove_tree(dir);
 }
 

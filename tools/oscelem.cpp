@@ -91,18 +91,25 @@ std::string ephemeris;
 bool ephemeris_name()
 {
     char ini[4096];
-    orvik::IniValues v = {};
-    char msg[160];
-    if (orvik::cli_findini(ini, sizeof ini) && orvik::readini_values(ini, &v, msg, sizeof msg) < 0) {
-        std::fprintf(stderr, "oscelem: cannot read %s, which names the ephemeris file\n", ini);
-        return false;
+    std::string text;
+    if (orvik::cli_findini(ini, sizeof ini)) {
+        orvik::Result<std::string> file = orvik::settings_file_text(ini);
+        if (!file.has_value()) {
+            std::fprintf(stderr, "oscelem: cannot read %s, which names the ephemeris file\n", ini);
+            return false;
+        }
+        text = file.value();
     }
+    // Only line 8 matters here: the other lines are not checked.
+    orvik::Settings defaults{orvik::current_site(), 0, 0.0, "", {}, {}};
+    orvik::Result<orvik::Settings> read = orvik::read_settings_lines(text, defaults);
+    std::string named = read.has_value() ? read.value().ephemeris : "";
     std::string name;
-    if (v.dename[0] != '\0') {
+    if (!named.empty()) {
         std::string dir = ini;
         std::size_t slash = dir.rfind('/');
         dir = slash == std::string::npos ? "" : dir.substr(0, slash + 1);
-        name = v.dename[0] == '/' ? std::string(v.dename) : dir + v.dename;
+        name = named[0] == '/' ? named : dir + named;
     } else {
         char data[4096];
         if (orvik::datadir(data, sizeof data))

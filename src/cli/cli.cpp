@@ -171,7 +171,8 @@ static int run_command(int argc, char **argv)
         return EXIT_USAGE;
 
     // The settings file and the files it names.
-    IniValues ini = {tlong, glat, 0.0, attemp, atpress, 0, false, 0.0, ""};
+    // The built-in site, dates in UT and Delta T from the table, unless the file says otherwise.
+    Settings ini{current_site(), 0, 0.0, "", {}, {}};
     std::string settings, starcat, orbitcat, ephem;
     int found = find_files(o, &ini, &settings, &starcat, &orbitcat, &ephem);
     if (found != 0)
@@ -197,7 +198,7 @@ static int run_command(int argc, char **argv)
     run.above_deg = above;
     run.refraction = o.refraction;
     run.tt = o.scale != nullptr ? strcasecmp(o.scale, "tt") == 0
-                                : ini.jdflag_read && ini.jdflag == 1;
+                                : ini.time_scale == 1;
     if (!cli_zone("UTC", &run.zone))
         return EXIT_RUN;
     if (o.tz != nullptr) {
@@ -227,23 +228,22 @@ static int run_command(int argc, char **argv)
     }
 
     // The site and the time scale of the run.
-    double *const site_values[3] = {&ini.tlong, &ini.glat, &ini.height};
-    for (int k = 0; k < 3; k++)
-        if (site_given[k])
-            *site_values[k] = site[k];
-    if (o.temperature != nullptr)
-        ini.attemp = temperature;
-    if (o.pressure != nullptr)
-        ini.atpress = pressure;
-    tlong = ini.tlong;
-    glat = ini.glat;
-    attemp = ini.attemp;
-    atpress = ini.atpress;
+    const Site &file = ini.site;
+    Result<Site> made = make_site(site_given[0] ? site[0] : file.longitude,
+                                  site_given[1] ? site[1] : file.latitude,
+                                  site_given[2] ? site[2] : file.height,
+                                  o.temperature != nullptr ? temperature : file.temperature,
+                                  o.pressure != nullptr ? pressure : file.pressure);
+    if (!made.has_value()) {
+        complain("%s", made.error().message.c_str());
+        return EXIT_USAGE;
+    }
+    const Site here = made.value();
+    use_site(here);
     // The altitude has no step where the dialogue's refraction stops.
     refraction_model = run.refraction ? REFRACTION_TAPERED : REFRACTION_NONE;
-    geocentric(ini.height);
     prtflg = 0;
-    dtgiven = o.deltat != nullptr ? deltat_given : ini.dtgiven;
+    dtgiven = o.deltat != nullptr ? deltat_given : ini.delta_t;
     // A Delta T of 0 given as such is used: the scales then coincide.
     jdflag = o.deltat != nullptr && deltat_given == 0.0 ? 0 : run.tt ? 1 : 2;
     if (run.tt && std::strcmp(o.start, "now") == 0)
@@ -376,7 +376,7 @@ static int run_command(int argc, char **argv)
     char h0[160], h1[160], h2[CLIZONE + 64], h3[160], h4[DEFILE_SIZE + 64];
     bodies_line(run, h0, sizeof h0);
     std::snprintf(h1, sizeof h1, "Site: east longitude %.4f deg, latitude %.4f deg, height %.0f m",
-                  tlong, glat, ini.height);
+                  here.longitude, here.latitude, here.height);
     if (run.tt)
         std::snprintf(h2, sizeof h2, "Times: TT (Terrestrial Time)");
     else if (run.zone.kind == ZONE_UT)
@@ -400,7 +400,7 @@ static int run_command(int argc, char **argv)
     std::vector<std::string> spelt;   // the bodies as the rows' body field names them
     for (const CliBody &b : run.bodies)
         spelt.push_back(b.spelt);
-    if (meta != nullptr && !write_meta(meta, spelt, run, ini.height, at_first.delta_t, source,
+    if (meta != nullptr && !write_meta(meta, spelt, run, here.height, at_first.delta_t, source,
                                       ephem)) {
         complain("cannot write the metadata file %s", o.meta);
         return EXIT_RUN;

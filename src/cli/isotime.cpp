@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "numtext.h"
 #include "protos.h"
 
 namespace orvik {
@@ -371,58 +372,119 @@ bool cli_parse_date(const char *text, const CliZone &zone, bool tt, double *jd, 
     return true;
 }
 
-// cli_format_time: writes the Julian day jd (UT, or TT when tt is set) into
-// buf (size bytes) as an ISO 8601 date and time rounded to the millisecond,
-// "2026-12-22T05:41:09.500": with "Z" for UT, with the zone's offset there
-// ("+11:00", "-00:44:30" when it has seconds) for a zone, with nothing for TT. Years outside 0 ... 9999 are
-// written with their sign ("-0500", "+17191"). With brief set the table's
-// form is written instead: a blank for the "T", whole seconds, no "Z".
-void cli_format_time(double jd, const CliZone &zone, bool tt, bool brief, char *buf, int size)
+// The milliseconds from 1970 January 1, 0h, of the Julian day jd, rounded
+// to the millisecond, or to the second for the brief form, into *ms; false
+// when the instant is beyond the written years.
+static bool unix_ms(double jd, bool brief, long long *ms)
 {
     double unit = brief ? 1000.0 : 1.0;   // milliseconds of the last figure
     double msd = std::round((jd - JD_UNIX) * MSDAY / unit) * unit;
-    if (!std::isfinite(msd) || std::fabs(msd) > 1.0e18) {
-        std::snprintf(buf, static_cast<std::size_t>(size), "?");
-        return;
-    }
-    long long ms = static_cast<long long>(msd);
-    long long t = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    if (!std::isfinite(msd) || std::fabs(msd) > 1.0e18)
+        return false;
+    *ms = static_cast<long long>(msd);
+    return true;
+}
+
+// The whole seconds from 1970 January 1, 0h, of ms milliseconds, rounded down.
+static long long unix_seconds(long long ms)
+{
+    return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+}
+
+// The longest time cli_format_time writes: a sign and 8 figures of the
+// year, "-mm-ddThh:mm:ss.sss", an offset "+hh:mm:ss" whose hours may take
+// the 16 figures of the largest, the terminator.
+constexpr int TIME_LONGEST = 9 + 19 + 23 + 1;
+
+// The text cli_format_time writes for ms (unix_ms) where the zone is
+// offset seconds east of UT into text (TIME_LONGEST bytes, not
+// terminated); returns its length.
+static int time_text(long long ms, long offset, const CliZone &zone, bool tt, bool brief,
+                     char *text)
+{
+    long long t = unix_seconds(ms);
     int millis = static_cast<int>(ms - t * 1000);
-    long offset = tt ? 0 : zone_offset(zone, t);
     long long local = t + offset;
     long long day = local >= 0 ? local / DAYSECS : -((-local + DAYSECS - 1) / DAYSECS);
     long long sod = local - day * DAYSECS;
     long long y;
     int m, d;
     civil_from_days(day, &y, &m, &d);
-    char year[24];
-    if (y >= 0 && y <= 9999)
-        std::snprintf(year, sizeof year, "%04lld", y);
-    else
-        std::snprintf(year, sizeof year, "%c%04lld", y < 0 ? '-' : '+', y < 0 ? -y : y);
-    char suffix[32] = "";
+    char *p = text;
+    if (y < 0 || y > 9999)
+        *p++ = y < 0 ? '-' : '+';
+    p = put_digits(p, static_cast<unsigned long long>(y < 0 ? -y : y), 4);
+    *p++ = '-';
+    p = put_digits(p, static_cast<unsigned>(m), 2);
+    *p++ = '-';
+    p = put_digits(p, static_cast<unsigned>(d), 2);
+    *p++ = brief ? ' ' : 'T';
+    p = put_digits(p, static_cast<unsigned long long>(sod / 3600), 2);
+    *p++ = ':';
+    p = put_digits(p, static_cast<unsigned long long>((sod / 60) % 60), 2);
+    *p++ = ':';
+    p = put_digits(p, static_cast<unsigned long long>(sod % 60), 2);
+    if (!brief) {
+        *p++ = '.';
+        p = put_digits(p, static_cast<unsigned>(millis), 3);
+    }
     if (!tt && zone.kind == ZONE_UT) {
         if (!brief)
-            std::snprintf(suffix, sizeof suffix, "Z");
+            *p++ = 'Z';
     } else if (!tt) {
         // A local mean time's offset has seconds, written so that the time
         // and the offset name the instant.
-        long a = offset < 0 ? -offset : offset;
-        if (a % 60 != 0)
-            std::snprintf(suffix, sizeof suffix, "%c%02ld:%02ld:%02ld", offset < 0 ? '-' : '+',
-                          a / 3600, (a / 60) % 60, a % 60);
-        else
-            std::snprintf(suffix, sizeof suffix, "%c%02ld:%02ld", offset < 0 ? '-' : '+',
-                          a / 3600, (a / 60) % 60);
+        const unsigned long a = offset < 0 ? 0ul - static_cast<unsigned long>(offset)
+                                           : static_cast<unsigned long>(offset);
+        *p++ = offset < 0 ? '-' : '+';
+        p = put_digits(p, a / 3600, 2);
+        *p++ = ':';
+        p = put_digits(p, (a / 60) % 60, 2);
+        if (a % 60 != 0) {
+            *p++ = ':';
+            p = put_digits(p, a % 60, 2);
+        }
     }
-    int hh = static_cast<int>(sod / 3600), mm = static_cast<int>((sod / 60) % 60),
-        sec = static_cast<int>(sod % 60);
-    if (brief)
-        std::snprintf(buf, static_cast<std::size_t>(size), "%s-%02d-%02d %02d:%02d:%02d%s", year,
-                      m, d, hh, mm, sec, suffix);
-    else
-        std::snprintf(buf, static_cast<std::size_t>(size), "%s-%02d-%02dT%02d:%02d:%02d.%03d%s",
-                      year, m, d, hh, mm, sec, millis, suffix);
+    return static_cast<int>(p - text);
+}
+
+// cli_format_time: writes the Julian day jd (UT, or TT when tt is set) into
+// buf (size bytes) as an ISO 8601 date and time rounded to the millisecond,
+// "2026-12-22T05:41:09.500": with "Z" for UT, with the zone's offset there
+// ("+11:00", "-00:44:30" when it has seconds) for a zone, with nothing for
+// TT; "?" for an instant beyond the years written. Years outside 0 ... 9999
+// are written with their sign ("-0500", "+17191"). With brief set the
+// table's form is written instead: a blank for the "T", whole seconds, no
+// "Z".
+void cli_format_time(double jd, const CliZone &zone, bool tt, bool brief, char *buf, int size)
+{
+    long long ms;
+    if (!unix_ms(jd, brief, &ms)) {
+        copy_text("?", 1, buf, size);
+        return;
+    }
+    char text[TIME_LONGEST];
+    long offset = tt ? 0 : zone_offset(zone, unix_seconds(ms));
+    copy_text(text, time_text(ms, offset, zone, tt, brief, text), buf, size);
+}
+
+// cli_format_times: the full and the brief forms of cli_format_time of jd
+// into text and brief (size bytes each), the zone looked up once when the
+// two fall in the same second.
+void cli_format_times(double jd, const CliZone &zone, bool tt, char *text, char *brief, int size)
+{
+    long long ms, ms_brief;
+    if (!unix_ms(jd, false, &ms) || !unix_ms(jd, true, &ms_brief)) {
+        cli_format_time(jd, zone, tt, false, text, size);
+        cli_format_time(jd, zone, tt, true, brief, size);
+        return;
+    }
+    const long long t = unix_seconds(ms), t_brief = unix_seconds(ms_brief);
+    const long offset = tt ? 0 : zone_offset(zone, t);
+    const long offset_brief = tt || t_brief == t ? offset : zone_offset(zone, t_brief);
+    char buf[TIME_LONGEST];
+    copy_text(buf, time_text(ms, offset, zone, tt, false, buf), text, size);
+    copy_text(buf, time_text(ms_brief, offset_brief, zone, tt, true, buf), brief, size);
 }
 
 // cli_now: the Julian day (UT) of the system clock's present instant.

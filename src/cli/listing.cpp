@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "numtext.h"
 #include "protos.h"
 
 namespace orvik {
@@ -61,21 +62,39 @@ const std::array<CliField, NFIELDS + 1> SFIELDS = [] {
     return f;
 }();
 
-// The cell of x in format; empty for NaN (no value).
-static void cell(CliCell *c, const char *format, double x)
+// The cell of x with decimals figures after the point ("%.*f"); empty for
+// NaN (no value).
+static void cell(CliCell *c, int decimals, double x)
 {
     c->brief[0] = '\0';
     if (std::isnan(x))
         c->text[0] = '\0';
     else
-        std::snprintf(c->text, sizeof c->text, format, x);
+        fixed_text(x, decimals, c->text, sizeof c->text);
 }
 
-// The table's shorter form of a cell that has a value.
-static void brief(CliCell *c, const char *format, double x)
+// The cell of x in figures significant figures ("%.*g"); empty for NaN.
+static void cell_significant(CliCell *c, int figures, double x)
+{
+    c->brief[0] = '\0';
+    if (std::isnan(x))
+        c->text[0] = '\0';
+    else
+        general_text(x, figures, c->text, sizeof c->text);
+}
+
+// The table's shorter form, with decimals figures after the point, of a
+// cell that has a value.
+static void brief(CliCell *c, int decimals, double x)
 {
     if (c->text[0] != '\0')
-        std::snprintf(c->brief, sizeof c->brief, format, x);
+        fixed_text(x, decimals, c->brief, sizeof c->brief);
+}
+
+// text into the cell's text, cut to its size.
+static void cell_text(char *cell, const char *text)
+{
+    copy_text(text, static_cast<int>(std::strlen(text)), cell, CLITEXT);
 }
 
 // An event time (UT Julian day) in the run's scale and zone into c; the
@@ -86,11 +105,11 @@ static void event_cell(CliCell *c, bool ok, double ut, const CliRun &run)
     if (!ok)
         return;
     double t = run.tt ? tt_of_ut(ut) : ut;
-    cli_format_time(t, run.zone, run.tt, false, c->text, sizeof c->text);
-    char b[CLITIME];
-    cli_format_time(t, run.zone, run.tt, true, b, sizeof b);
+    char b[CLITEXT];
+    cli_format_times(t, run.zone, run.tt, c->text, b, CLITEXT);
     const char *blank = std::strchr(b, ' ');
-    std::snprintf(c->brief, sizeof c->brief, "%.5s", blank != nullptr ? blank + 1 : b);
+    const char *clock = blank != nullptr ? blank + 1 : b;
+    copy_text(clock, static_cast<int>(strnlen(clock, 5)), c->brief, sizeof c->brief);
 }
 
 // One row of the body b (the object of the reductions, enter_body) at the
@@ -108,32 +127,32 @@ static bool make_row(double jd, const CliRun &run, const CliBody &b, CliCell *ce
     if (run.above_given && top.altitude < run.above_deg)
         return false;
 
-    cli_format_time(jd, run.zone, run.tt, false, cells[F_TIME].text, CLITEXT);
-    cli_format_time(jd, run.zone, run.tt, true, cells[F_TIME].brief, CLITEXT);
-    cell(&cells[F_JD], "%.8f", jd);
-    cell(&cells[F_DELTA_T], "%.3f", DeltaT);
+    cli_format_times(jd, run.zone, run.tt, cells[F_TIME].text, cells[F_TIME].brief, CLITEXT);
+    cell(&cells[F_JD], 8, jd);
+    cell(&cells[F_DELTA_T], 3, DeltaT);
     double ra_h = place.ra * RTD / ARCSEC_PER_TIMESEC;
     if (ra_h < 0.0)
         ra_h += 24.0;
-    cell(&cells[F_RA_H], "%.8f", ra_h);
-    cell(&cells[F_DEC_DEG], "%.7f", place.dec * RTD);
+    cell(&cells[F_RA_H], 8, ra_h);
+    cell(&cells[F_DEC_DEG], 7, place.dec * RTD);
     hmstext(place.ra, cells[F_RA].text, CLITEXT);
     dmstext(place.dec, cells[F_DEC].text, CLITEXT);
     cells[F_RA].brief[0] = cells[F_DEC].brief[0] = '\0';
-    cell(&cells[F_DISTANCE], "%.10g", place.true_distance);
-    brief(&cells[F_DISTANCE], "%.7f", place.true_distance);
-    cell(&cells[F_MAGNITUDE], "%.2f", place.magnitude);
+    cell_significant(&cells[F_DISTANCE], 10, place.true_distance);
+    brief(&cells[F_DISTANCE], 7, place.true_distance);
+    cell(&cells[F_MAGNITUDE], 2, place.magnitude);
     double dir[3] = {std::cos(place.dec) * std::cos(place.ra),
                      std::cos(place.dec) * std::sin(place.ra), std::sin(place.dec)};
     const char *con = whatconstel(dir, TDT);
-    std::snprintf(cells[F_CONSTELLATION].text, CLITEXT, "%.3s", con[0] == '?' ? "" : con);
+    copy_text(con, con[0] == '?' ? 0 : static_cast<int>(strnlen(con, 3)),
+              cells[F_CONSTELLATION].text, CLITEXT);
     cells[F_CONSTELLATION].brief[0] = '\0';
-    cell(&cells[F_ELONGATION], "%.2f", place.elongation * RTD);
-    cell(&cells[F_ILLUMINATED], "%.3f", place.illuminated);
-    cell(&cells[F_ALTITUDE], "%.4f", top.altitude);
-    brief(&cells[F_ALTITUDE], "%.1f", top.altitude);
-    cell(&cells[F_AZIMUTH], "%.4f", top.azimuth);
-    brief(&cells[F_AZIMUTH], "%.1f", top.azimuth);
+    cell(&cells[F_ELONGATION], 2, place.elongation * RTD);
+    cell(&cells[F_ILLUMINATED], 3, place.illuminated);
+    cell(&cells[F_ALTITUDE], 4, top.altitude);
+    brief(&cells[F_ALTITUDE], 1, top.altitude);
+    cell(&cells[F_AZIMUTH], 4, top.azimuth);
+    brief(&cells[F_AZIMUTH], 1, top.azimuth);
 
     cells[F_EVENTS].text[0] = cells[F_EVENTS].brief[0] = '\0';
     if (!run.riseset) {
@@ -150,7 +169,7 @@ static bool make_row(double jd, const CliRun &run, const CliBody &b, CliCell *ce
         events = "did not converge";
     else if (!f_riseset)
         events = f_circumpolar ? "circumpolar" : "never rises";
-    std::snprintf(cells[F_EVENTS].text, CLITEXT, "%s", events);
+    cell_text(cells[F_EVENTS].text, events);
     return true;
 }
 
@@ -390,19 +409,18 @@ static void event_row(const skyevent *e, const CliBody &b, const CliRun &run, in
 {
     CliCell cells[NEFIELDS];
     double t = run.tt ? e->tt : e->ut;
-    cli_format_time(t, run.zone, run.tt, false, cells[E_TIME].text, CLITEXT);
-    cli_format_time(t, run.zone, run.tt, true, cells[E_TIME].brief, CLITEXT);
-    cell(&cells[E_JD], "%.8f", t);
-    std::snprintf(cells[E_BODY].text, CLITEXT, "%s", b.spelt);
-    std::snprintf(cells[E_BODY].brief, CLITEXT, "%s", b.shown);
+    cli_format_times(t, run.zone, run.tt, cells[E_TIME].text, cells[E_TIME].brief, CLITEXT);
+    cell(&cells[E_JD], 8, t);
+    cell_text(cells[E_BODY].text, b.spelt);
+    cell_text(cells[E_BODY].brief, b.shown);
     std::snprintf(cells[E_EVENT].text, CLITEXT, "%s%s", e->name,
                   e->converged ? "" : " did not converge");
     cells[E_EVENT].brief[0] = '\0';
     bool km = std::strcmp(e->name, "perigee") == 0 || std::strcmp(e->name, "apogee") == 0;
-    cell(&cells[E_VALUE], km ? "%.3f" : "%.4f", e->value);
+    cell(&cells[E_VALUE], km ? 3 : 4, e->value);
     // An azimuth that would round up to 360 is written as 0, the same direction.
-    cell(&cells[E_AZIMUTH], "%.4f", e->azimuth >= 359.99995 ? 0.0 : e->azimuth);
-    brief(&cells[E_AZIMUTH], "%.1f", e->azimuth >= 359.95 ? 0.0 : e->azimuth);
+    cell(&cells[E_AZIMUTH], 4, e->azimuth >= 359.99995 ? 0.0 : e->azimuth);
+    brief(&cells[E_AZIMUTH], 1, e->azimuth >= 359.95 ? 0.0 : e->azimuth);
     writer_row(cells);
 
     bool day_row = std::strcmp(e->name, "circumpolar") == 0 ||
@@ -554,8 +572,8 @@ void list_rows(int format, const char *const heading[NHEADING], int timewidth, C
                 grouped = true;
                 for (int f = 0; f < NFIELDS; f++)
                     srow[several_field(f)] = cells[f];
-                std::snprintf(srow[S_BODY].text, CLITEXT, "%s", b.spelt);
-                std::snprintf(srow[S_BODY].brief, CLITEXT, "%s", b.shown);
+                cell_text(srow[S_BODY].text, b.spelt);
+                cell_text(srow[S_BODY].brief, b.shown);
                 writer_row(srow);
             }
             if (!chart || !run.riseset)

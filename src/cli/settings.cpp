@@ -20,7 +20,7 @@ constexpr int PATHSIZE = 4096;         // a file name, terminator included
 // refused: it is never replaced by another), else an installed DE200 or
 // DE405 file, else none (*ephem empty: the caller says so once the
 // arguments have been checked). Returns 0, or EXIT_RUN after its message.
-int find_files(const CliOptions &o, IniValues *ini, std::string *settings, std::string *starcat,
+int find_files(const CliOptions &o, Settings *ini, std::string *settings, std::string *starcat,
                std::string *orbitcat, std::string *ephem)
 {
     char inipath[PATHSIZE] = "";
@@ -35,19 +35,23 @@ int find_files(const CliOptions &o, IniValues *ini, std::string *settings, std::
     }
     char inidir[PATHSIZE] = ".";
     if (inipath[0] != '\0') {
-        char msg[160];
-        int refused = readini_values(inipath, ini, msg, sizeof msg);
-        if (refused < 0) {
-            complain("cannot read the settings file %s", inipath);
+        Result<std::string> text = settings_file_text(inipath);
+        if (!text.has_value()) {
+            complain("%s", text.error().message.c_str());
+            return EXIT_RUN;
+        }
+        Result<Settings> read = read_settings(text.value(), *ini);
+        if (!read.has_value()) {
+            complain("%s %s", inipath, read.error().message.c_str());
             return EXIT_RUN;
         }
         // A site of the command line is on the Earth.
-        if (refused == 0 && range_message(&cli_height_range, ini->height, msg, sizeof msg) != 0)
-            refused = cli_height_range.line;
-        if (refused > 0) {
-            complain("%s line %d: %s", inipath, refused, msg);
+        char msg[160];
+        if (range_message(&cli_height_range, read.value().site.height, msg, sizeof msg) != 0) {
+            complain("%s line %d: %s", inipath, cli_height_range.line, msg);
             return EXIT_RUN;
         }
+        *ini = read.value();
         directory_of(inipath, inidir, sizeof inidir);
     }
     *settings = inipath;
@@ -62,8 +66,8 @@ int find_files(const CliOptions &o, IniValues *ini, std::string *settings, std::
         }
     } else if (o.ephemeris != nullptr) {
         *ephem = o.ephemeris;
-    } else if (ini->dename[0] != '\0') {
-        *ephem = relative_to(inidir, ini->dename);
+    } else if (!ini->ephemeris.empty()) {
+        *ephem = relative_to(inidir, ini->ephemeris.c_str());
     } else {
         *ephem = installed_ephemeris();
     }

@@ -1,10 +1,13 @@
 // Output of the command-line mode: rows of named fields streamed as an
 // aligned table, as CSV (RFC 4180 quoting) or as one JSON array of objects.
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <nlohmann/json.hpp>
 #include "protos.h"
 
@@ -18,6 +21,10 @@ static const CliColumn *out_columns = nullptr;
 static int out_ncolumns = 0;
 static long out_rows = 0;
 static long out_groups = 0;
+// The row under way, its capacity kept from row to row so that a row is
+// built without allocating.
+static std::string out_text;
+static std::vector<std::string> out_keys;   // each JSON member's name and colon
 
 // Writes text to standard output in one write of the stream and ends the
 // run at once if standard output did not take it (output_check): every row
@@ -38,10 +45,14 @@ static void csv_field(const char *text, std::string *out)
         return;
     }
     *out += '"';
-    for (const char *c = text; *c != '\0'; c++) {
-        if (*c == '"')
-            *out += '"';
-        *out += *c;
+    for (const char *c = text;;) {
+        std::size_t plain = std::strcspn(c, "\"");
+        out->append(c, plain);
+        c += plain;
+        if (*c == '\0')
+            break;
+        *out += "\"\"";
+        c++;
     }
     *out += '"';
 }
@@ -99,21 +110,95 @@ void terminal_text(const char *text, std::string *out)
     }
 }
 
+// The length of text when it is printable ASCII throughout (blank to
+// tilde), else -1.
+static long printable_ascii(const char *text)
+{
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
+    long n = 0;
+    for (; s[n] != '\0'; n++)
+        if (s[n] < 0x20 || s[n] >= 0x7F)
+            return -1;
+    return n;
+}
+
+// Appends text to out as the table shows it (terminal_text); printable
+// ASCII is shown as it is. Returns the length appended.
+static std::size_t append_shown(const char *text, std::string *out)
+{
+    long n = printable_ascii(text);
+    if (n >= 0) {
+        out->append(text, static_cast<std::size_t>(n));
+        return static_cast<std::size_t>(n);
+    }
+    std::string shown;
+    terminal_text(text, &shown);
+    *out += shown;
+    return shown.size();
+}
+
 // Appends column k of the table to line: text as the table shows it,
 // padded to width (to the right for numbers).
 static void table_cell(std::string *line, const char *text, int width, bool right, int k)
 {
-    std::string shown;
-    terminal_text(text, &shown);
-    const std::size_t wide = static_cast<std::size_t>(width);
-    const std::size_t pad = shown.size() < wide ? wide - shown.size() : 0;
     if (k > 0)
         *line += ' ';
-    if (right)
-        line->append(pad, ' ');
-    *line += shown;
-    if (!right)
-        line->append(pad, ' ');
+    const std::size_t start = line->size();
+    const std::size_t length = append_shown(text, line);
+    const std::size_t wide = static_cast<std::size_t>(width);
+    if (length < wide)
+        line->insert(right ? start : line->size(), wide - length, ' ');
+}
+
+// Appends text to out as a JSON string, as the JSON library writes it:
+// printable ASCII stands for itself but the quote and the backslash, which
+// take a backslash before them; anything else is the library's to escape,
+// a byte that is not UTF-8 replaced by U+FFFD, so that the output stays
+// JSON.
+static void json_string(const char *text, std::string *out)
+{
+    const std::size_t start = out->size();
+    *out += '"';
+    const char *run = text;   // the plain characters not yet appended
+    const char *c = text;
+    for (; *c != '\0'; c++) {
+        const unsigned char b = static_cast<unsigned char>(*c);
+        if (b < 0x20 || b >= 0x7F) {
+            out->resize(start);
+            *out += nlohmann::ordered_json(text).dump(
+                -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+            return;
+        }
+        if (b == '"' || b == '\\') {
+            out->append(run, static_cast<std::size_t>(c - run));
+            *out += '\\';
+            run = c;
+        }
+    }
+    out->append(run, static_cast<std::size_t>(c - run));
+    *out += '"';
+}
+
+// Appends the number that text spells (as strtod reads it) to out as the
+// JSON library writes a number: a short form that reads back as it (by
+// Grisu2), "null" for one that is not finite.
+static void json_number(const char *text, std::string *out)
+{
+    // from_chars rounds correctly, as strtod does, and is the faster; what
+    // it does not read whole is strtod's to read.
+    double x;
+    const char *end = text + std::strlen(text);
+    std::from_chars_result r = std::from_chars(text, end, x);
+    if (r.ec != std::errc{} || r.ptr != end)
+        x = std::strtod(text, nullptr);
+    if (!std::isfinite(x)) {
+        *out += "null";
+        return;
+    }
+    // The library's own conversion, into a buffer of the size it gives it.
+    char figures[64];
+    char *last = nlohmann::detail::to_chars(figures, figures + sizeof figures, x);
+    out->append(figures, static_cast<std::size_t>(last - figures));
 }
 
 // Ends the table line without its trailing blanks.
@@ -148,6 +233,11 @@ void writer_begin(int format, const CliField *fields, int nfields, const CliColu
         text += '\n';
     } else if (format == FORMAT_JSON) {
         text = "[";
+        out_keys.assign(static_cast<std::size_t>(nfields), std::string());
+        for (int k = 0; k < nfields; k++) {
+            json_string(fields[k].name, &out_keys[static_cast<std::size_t>(k)]);
+            out_keys[static_cast<std::size_t>(k)] += ':';
+        }
     } else {
         std::string shown;
         for (int k = 0; k < nheading; k++) {
@@ -169,7 +259,8 @@ void writer_begin(int format, const CliField *fields, int nfields, const CliColu
 // run at once (output_check).
 void writer_row(const CliCell *cells)
 {
-    std::string text;
+    std::string &text = out_text;
+    text.clear();
     if (out_format == FORMAT_CSV) {
         for (int k = 0; k < out_nfields; k++) {
             if (k > 0)
@@ -178,20 +269,21 @@ void writer_row(const CliCell *cells)
         }
         text += '\n';
     } else if (out_format == FORMAT_JSON) {
-        nlohmann::ordered_json row = nlohmann::ordered_json::object();
+        // One object on a line, its members in the fields' order.
+        text = out_rows > 0 ? ",\n  {" : "\n  {";
         for (int k = 0; k < out_nfields; k++) {
+            if (k > 0)
+                text += ',';
+            text += out_keys[static_cast<std::size_t>(k)];
             const char *value = cells[k].text;
             if (value[0] == '\0')
-                row[out_fields[k].name] = nullptr;
+                text += "null";
             else if (out_fields[k].number)
-                row[out_fields[k].name] = std::strtod(value, nullptr);
+                json_number(value, &text);
             else
-                row[out_fields[k].name] = value;
+                json_string(value, &text);
         }
-        // Text that is not UTF-8 (a catalogue's name, a body as typed) gets
-        // U+FFFD for its bad bytes, so that the output stays JSON.
-        text = out_rows > 0 ? ",\n  " : "\n  ";
-        text += row.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        text += '}';
     } else {
         for (int k = 0; k < out_ncolumns; k++) {
             const CliColumn &c = out_columns[k];
@@ -213,9 +305,13 @@ void writer_group(const char *line)
 {
     if (out_format != FORMAT_TABLE)
         return;
-    std::string shown;
-    terminal_text(line, &shown);
-    emit((out_groups > 0 ? "\n" : "") + shown + "\n");
+    std::string &text = out_text;
+    text.clear();
+    if (out_groups > 0)
+        text += '\n';
+    append_shown(line, &text);
+    text += '\n';
+    emit(text);
     out_groups++;
 }
 
@@ -225,6 +321,8 @@ void writer_end()
 {
     if (out_format == FORMAT_JSON)
         emit(out_rows > 0 ? "\n]\n" : "]\n");
+    std::string().swap(out_text);
+    out_keys.clear();
 }
 
 }  // namespace orvik

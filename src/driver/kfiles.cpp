@@ -1,9 +1,6 @@
 // Start-up: the initialisation file orvik.ini, the site, the derived
 // constants, and the tabulation file eph.ans with its records.
-#include <cctype>
 #include <cerrno>
-#include <climits>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "de200cd.h"
+#include "orvik/settings.h"
 #include "protos.h"
 
 namespace orvik {
@@ -38,81 +36,11 @@ static long ephrecords = 0;      // whole records written to eph.ans in this run
 static off_t ephbytes = 0;       // length of eph.ans: the end of its last whole record
 static bool ephstopped = false;  // a write failed: no more records in this run
 
-// Values a site can have. A height of -12 km lies below the deepest ocean
-// floor, 1e8 m is a quarter of the way to the Moon; the refraction
-// formulas divide by 273 + T and turn absurd long before absolute zero.
-const IniRange iniranges[NINIRANGES] = {
-    {1, "longitude", -360.0, 360.0},    // degrees
-    {2, "latitude", -90.0, 90.0},       // degrees
-    {3, "height", -12000.0, 1.0e8},     // metres
-    {4, "temperature", -100.0, 60.0},   // degrees Celsius
-    {5, "pressure", 0.0, 2000.0},       // millibars
-    {7, "Delta T", -1.0e6, 1.0e6},      // seconds
-};
-
-// ini_range: the range of the value of orvik.ini line number line, or null
-// for a line that has none (6, the time-scale flag; 8, the file name).
-const IniRange *ini_range(int line)
-{
-    for (const IniRange &r : iniranges)
-        if (r.line == line)
-            return &r;
-    return nullptr;
-}
-
-// range_message: checks the value x against the range r. Returns 0 when x
-// lies within it (bounds included); otherwise writes "<quantity> <x> is
-// outside <low> ... <high>" into msg (size bytes) and returns 1. An
-// infinite x (a number too large for a double) is shown as written, the
-// text written, when that is given.
-int range_message(const IniRange *r, double x, char *msg, std::size_t size, const char *written)
-{
-    if (x >= r->low && x <= r->high)
-        return 0;
-    if (!std::isfinite(x) && written != nullptr)
-        std::snprintf(msg, size, "%s %s is outside %.15g ... %.15g", r->quantity, written, r->low,
-                      r->high);
-    else
-        std::snprintf(msg, size, "%s %.15g is outside %.15g ... %.15g", r->quantity, x, r->low,
-                      r->high);
-    return 1;
-}
-
-// The number at the start of line as written, the blanks before it
-// skipped, up to end (where scanning it stopped), into out (size bytes).
-static void number_text(const char *line, const char *end, char *out, std::size_t size)
-{
-    while (line < end && std::isspace(static_cast<unsigned char>(*line)))
-        line++;
-    std::snprintf(out, size, "%.*s", static_cast<int>(end - line), line);
-}
-
-// iniline: next line of the initialisation file f into line (size bytes,
-// INILINE for the values, more for the file name), without its line end.
-// Of a longer line the first size - 1 characters are kept and the rest is
-// discarded, so that every later line is still read as its own. Returns
-// false when the file has ended.
-bool iniline(std::FILE *f, char *line, int size)
-{
-    int n = 0;
-    int ch;
-    bool any = false;
-    while ((ch = std::getc(f)) != EOF) {
-        any = true;
-        if (ch == '\n')
-            break;
-        if (n < size - 1)
-            line[n++] = static_cast<char>(ch);
-    }
-    line[n] = '\0';
-    return any;
-}
-
-// open_ini: opens the initialisation file path for reading, past a UTF-8
-// byte-order mark at its start. The name is opened without blocking, so
-// that a FIFO or a device cannot make start-up wait, and anything but a
-// regular file is refused with a console line that says so. Returns the
-// stream, or null when the file is missing, unreadable or refused.
+// open_ini: opens the initialisation file path for reading. The name is
+// opened without blocking, so that a FIFO or a device cannot make start-up
+// wait, and anything but a regular file is refused with a console line
+// that says so. Returns the stream, or null when the file is missing,
+// unreadable or refused.
 std::FILE *open_ini(const char *path)
 {
     int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -125,110 +53,78 @@ std::FILE *open_ini(const char *path)
         return nullptr;
     }
     ::fcntl(fd, F_SETFL, 0);
-    unsigned char bom[3];
-    if (::read(fd, bom, sizeof bom) != 3 || bom[0] != 0xEF || bom[1] != 0xBB || bom[2] != 0xBF)
-        ::lseek(fd, 0, SEEK_SET);
     std::FILE *f = ::fdopen(fd, "r");
     if (f == nullptr)
         ::close(fd);
     return f;
 }
 
-// The next line of f, line number lineno, as the value *x. A missing line
-// keeps *x silently; a line that does not start with a number (or starts
-// with NaN) keeps it and says so; a number too large for a double is one
-// outside every range. Returns 1, after a console line naming the line, the value and
-// the range, for a value outside the range of its line; 0 otherwise.
-static int inivalue(std::FILE *f, int lineno, double *x)
+// current_site: the site the reductions use now (tlong, glat, the height,
+// attemp, atpress, tlat, trho).
+Site current_site()
 {
-    char line[INILINE];
-    if (!iniline(f, line, sizeof line))
-        return 0;
-    double v;
-    const char *end;
-    if (!scan_double(line, &v, &end)) {
-        std::printf("orvik.ini line %d: no number; the default %.15g is kept\n", lineno, *x);
-        return 0;
-    }
-    char written[INILINE];
-    number_text(line, end, written, sizeof written);
-    char msg[160 + INILINE];
-    const IniRange *r = ini_range(lineno);
-    if (r != nullptr && range_message(r, v, msg, sizeof msg, written) != 0) {
-        std::printf("orvik.ini line %d: %s\n", lineno, msg);
-        return 1;
-    }
-    *x = v;
-    return 0;
+    return Site{tlong, glat, height, attemp, atpress, tlat, trho};
 }
 
-// The ephemeris file name of line, a line 8 of orvik.ini as read, its
-// first blank-delimited word, into name (DEFILE_SIZE bytes): any name the
-// system can open fits. Returns 1 when a name was read; -2 when the line
-// is blank, -1 when the word is too long to be a file name; name is then
-// untouched.
-static int name_of(const char *line, char name[DEFILE_SIZE])
+// use_site: makes site the one the reductions use: tlong, glat, the height,
+// attemp, atpress and the geocentric tlat and trho.
+void use_site(const Site &site)
 {
-    const char *word = line;
-    while (std::isspace(static_cast<unsigned char>(*word)))
-        word++;
-    std::size_t n = 0;
-    while (word[n] != '\0' && !std::isspace(static_cast<unsigned char>(word[n])))
-        n++;
-    if (n == 0)
-        return -2;
-    if (n >= static_cast<std::size_t>(DEFILE_SIZE))
-        return -1;
-    std::memcpy(name, word, n);
-    name[n] = '\0';
-    return 1;
-}
-
-// The ephemeris file name on the next line of f into name (name_of).
-// Returns as name_of does, or 0 when the line is missing.
-static int ininame(std::FILE *f, char name[DEFILE_SIZE])
-{
-    char line[DEFILE_SIZE + 1];
-    if (!iniline(f, line, sizeof line))
-        return 0;
-    return name_of(line, name);
+    tlong = site.longitude;
+    glat = site.latitude;
+    height = site.height;
+    attemp = site.temperature;
+    atpress = site.pressure;
+    tlat = site.geocentric_latitude;
+    trho = site.distance;
 }
 
 // readini: reads the site, weather, time scale, Delta T and ephemeris file
-// name from the initialisation file f into tlong, glat, height, attemp,
-// atpress, jdflag, dtgiven and defile, derives the geocentric latitude
-// tlat (degrees) and distance trho (equatorial radii) of the site, and
-// prints the site report. The file name may be as long as any the system
-// opens; a longer word is said and not used. Returns 0, or 1 after its
-// message for a value outside its line's range or an illegal time-scale
-// flag: the run must end.
+// name from the initialisation file f (read_settings_lines) into the site
+// (use_site), jdflag, dtgiven and defile, and prints the site report. A
+// line without a number is said and keeps the value in use; a missing line
+// keeps it silently, and so does a blank line 8. The file name may be as
+// long as any the system opens; a longer word is said and not used.
+// Returns 0, or 1 after its message for a value outside its line's range
+// or an illegal time-scale flag: the run must end.
 int readini(std::FILE *f)
 {
-    if (inivalue(f, 1, &tlong) || inivalue(f, 2, &glat) || inivalue(f, 3, &height))
+    Settings in_use{current_site(), jdflag, dtgiven, "", {}, {}};
+    Result<Settings> read = read_settings_lines(settings_text(f), in_use);
+    if (!read.has_value()) {
+        std::printf("orvik.ini: %s\n", read.error().message.c_str());
         return 1;
-
-    geocentric(height);
-    std::printf("Terrestrial east longitude %.4f deg\n", tlong);
-    std::printf("geocentric latitude %.4f deg\n", tlat);
-    std::printf("Earth radius %.5f\n", trho);
-
-    if (inivalue(f, 4, &attemp))
-        return 1;
-    std::printf("temperature %.1f C\n", attemp);
-    if (inivalue(f, 5, &atpress))
-        return 1;
-    std::printf("pressure %.0f mb\n", atpress);
-
-    char line[INILINE];
-    if (iniline(f, line, sizeof line)) {
-        long flag;
-        if (!scan_integer(line, &flag))
-            std::printf("orvik.ini line 6: no number; the default %d is kept\n",
-                        static_cast<int>(jdflag));
-        else
-            jdflag = static_cast<std::int16_t>(flag >= 0 && flag <= 2 ? flag : -1);
     }
-    switch (jdflag) {
+    const Settings &s = read.value();
+    // Says what became of line n, whose value is now kept: a line without a
+    // number keeps the default; true, after its message, for a value out of
+    // range, which ends the run.
+    auto ends_run = [&s](int n, double kept) {
+        if (s.line[n - 1] == LineState::no_value)
+            std::printf("orvik.ini line %d: no number; the default %.15g is kept\n", n, kept);
+        if (s.line[n - 1] != LineState::out_of_range)
+            return false;
+        std::printf("orvik.ini line %d: %s\n", n, s.reason[n - 1].c_str());
+        return true;
+    };
+    if (ends_run(1, s.site.longitude) || ends_run(2, s.site.latitude) ||
+        ends_run(3, s.site.height))
+        return 1;
+    std::printf("Terrestrial east longitude %.4f deg\n", s.site.longitude);
+    std::printf("geocentric latitude %.4f deg\n", s.site.geocentric_latitude);
+    std::printf("Earth radius %.5f\n", s.site.distance);
+    if (ends_run(4, s.site.temperature))
+        return 1;
+    std::printf("temperature %.1f C\n", s.site.temperature);
+    if (ends_run(5, s.site.pressure))
+        return 1;
+    std::printf("pressure %.0f mb\n", s.site.pressure);
+    use_site(s.site);
+
+    if (s.line[5] == LineState::no_value)
+        std::printf("orvik.ini line 6: no number; the default %d is kept\n",
+                    static_cast<int>(s.time_scale));
+    switch (s.line[5] == LineState::out_of_range ? -1 : s.time_scale) {
     case 0:
         std::printf("TDT and UT assumed equal.\n");
         break;
@@ -242,15 +138,18 @@ int readini(std::FILE *f)
         std::printf("Illegal jdflag\n");
         return 1;
     }
+    jdflag = s.time_scale;
 
-    if (inivalue(f, 7, &dtgiven))
+    if (ends_run(7, s.delta_t))
         return 1;
+    dtgiven = s.delta_t;
     if (dtgiven != 0.0)
         std::printf("Using deltaT = %.2fs.\n", dtgiven);
 
-    if (ininame(f, defile) == -1)
-        std::printf("orvik.ini line 8: the file name is longer than %d characters; it is not used\n",
-                    DEFILE_SIZE - 1);
+    if (s.line[7] == LineState::out_of_range)
+        std::printf("orvik.ini line 8: %s; it is not used\n", s.reason[7].c_str());
+    else if (s.line[7] == LineState::taken)
+        std::snprintf(defile, sizeof defile, "%s", s.ephemeris.c_str());
     return 0;
 }
 
@@ -344,125 +243,6 @@ int kinit()
     Clightaud = Clight * SECDAY / deinfo.au;
     Rearthau = radearth / deinfo.au;
     return 0;
-}
-
-// geocentric: the geocentric latitude tlat (degrees) and the distance from
-// the Earth's centre trho (equatorial radii) of the site at the geodetic
-// latitude glat (degrees) and the height height_m above the ellipsoid (metres).
-void geocentric(double height_m)
-{
-    double phi = glat * DTR;
-    double fl = 1.0 / EARTH_INVFLAT;
-    double cphi = std::cos(phi);
-    double sphi = std::sin(phi);
-    double p = 1.0 / std::sqrt(cphi * cphi + (1.0 - fl) * (1.0 - fl) * sphi * sphi);
-    double q = (1.0 - fl) * (1.0 - fl) * p;
-    double u = aearth * p + height_m;
-    double w = aearth * q + height_m;
-    double rho = std::hypot(u * cphi, w * sphi);   // metres
-    double c = u * cphi / rho;
-    tlat = std::acos(c > 1.0 ? 1.0 : c) * RTD;
-    if (glat < 0.0)
-        tlat = -tlat;
-    trho = rho / aearth;
-}
-
-// Says in msg (size bytes) that line, a line of orvik.ini as read, is not
-// what it should be: its text in quotes, without a carriage return at its
-// end, and then what (" is not a number").
-static void line_is_not(const char *line, const char *what, char *msg, std::size_t size)
-{
-    int n = static_cast<int>(std::strlen(line));
-    if (n > 0 && line[n - 1] == '\r')
-        n--;
-    std::snprintf(msg, size, "\"%.*s\"%s", n, line, what);
-}
-
-// readini_values: reads the initialisation file path as readini reads its
-// lines, without printing anything: east longitude, geodetic latitude,
-// height, temperature, pressure, time-scale flag, Delta T and the
-// ephemeris file name into *v. A line that the file lacks keeps what *v
-// held; v->jdflag_read and v->dename[0] tell whether lines 6 and 8 gave
-// one. Returns 0; -1 when the file cannot be opened or read or is not a
-// regular file; or the number of the first line that is empty or does not
-// start with a number (NaN is none), whose value lies outside its range
-// (ini_range) or, for line 6, is not 0, 1 or 2, or, for line 8, is blank
-// or too long to be a file name, with the reason in msg (size bytes; the
-// line's text as read, quoted, when it holds no number). Such a line keeps
-// what *v held.
-int readini_values(const char *path, IniValues *v, char *msg, std::size_t size)
-{
-    struct stat st;
-    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
-        return -1;
-    std::FILE *f = open_ini(path);
-    if (f == nullptr)
-        return -1;
-    double *values[] = {&v->tlong, &v->glat, &v->height, &v->attemp, &v->atpress};
-    char line[INILINE];
-    int refused = 0;
-    char written[INILINE];
-    const char *end;
-    for (int k = 0; k < 5 && iniline(f, line, sizeof line); k++) {
-        double x;
-        if (!scan_double(line, &x, &end)) {
-            if (refused == 0) {
-                line_is_not(line, " is not a number", msg, size);
-                refused = k + 1;
-            }
-            continue;
-        }
-        number_text(line, end, written, sizeof written);
-        if (refused == 0 && range_message(ini_range(k + 1), x, msg, size, written) != 0)
-            refused = k + 1;
-        *values[k] = x;
-    }
-    long flag;
-    v->jdflag_read = false;
-    if (iniline(f, line, sizeof line)) {
-        if (!scan_integer(line, &flag, &end)) {
-            if (refused == 0) {
-                line_is_not(line, " is not a number", msg, size);
-                refused = 6;
-            }
-        } else {
-            v->jdflag = flag;
-            v->jdflag_read = true;
-            if (refused == 0 && (flag < 0 || flag > 2)) {
-                number_text(line, end, written, sizeof written);
-                std::snprintf(msg, size, "time-scale flag %s is not 0, 1 or 2", written);
-                refused = 6;
-            }
-        }
-    }
-    double x;
-    if (iniline(f, line, sizeof line)) {
-        if (!scan_double(line, &x, &end)) {
-            if (refused == 0) {
-                line_is_not(line, " is not a number", msg, size);
-                refused = 7;
-            }
-        } else {
-            number_text(line, end, written, sizeof written);
-            if (refused == 0 && range_message(ini_range(7), x, msg, size, written) != 0)
-                refused = 7;
-            v->dtgiven = x;
-        }
-    }
-    v->dename[0] = '\0';
-    char nameline[DEFILE_SIZE + 1];
-    int named = iniline(f, nameline, sizeof nameline) ? name_of(nameline, v->dename) : 0;
-    if (named < 0 && refused == 0) {
-        if (named == -1)
-            std::snprintf(msg, size, "the file name is longer than %d characters",
-                          DEFILE_SIZE - 1);
-        else
-            line_is_not(nameline, " names no ephemeris file", msg, size);
-        refused = 8;
-    }
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    return failed ? -1 : refused;
 }
 
 // ephfield: adds one number, printed with format, to the record of the

@@ -1,14 +1,10 @@
 // The header of a JPL ephemeris file: its layout and constants, read in
 // either byte order, and the checks that decide whether the reader can
-// trust the file; the opening of a named file on those checks.
-#include <cerrno>
+// trust the file.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include "de200cd.h"
 #include "protos.h"
 
@@ -39,12 +35,6 @@ constexpr double WHOLE = 1.0e-6;                         // records: allowed dep
 constexpr double maxrecords = 2147483645.0;              // data records a 32-bit record number reaches
 
 constexpr bool host_big = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
-
-delayout deinfo = {
-    0, !host_big, 2305424.5, 2305424.5, JDi, 0, recsiz / 8, rec0,
-    {{3, 12, 4}, {147, 12, 1}, {183, 15, 2}, {273, 10, 1}, {303, 9, 1}, {330, 8, 1},
-     {354, 8, 1}, {378, 6, 1}, {396, 6, 1}, {414, 12, 8}, {702, 15, 1}, {747, 10, 4}},
-    au, emrat, clight, false, {0.0}};
 
 // The 32-bit integer and the double at b, in the file's byte order.
 static std::int32_t int32_at(const unsigned char *b, bool swap)
@@ -289,116 +279,6 @@ int dehead(const unsigned char *head, std::size_t n, std::int64_t filesize, dela
             return jplheader(head, n, filesize, !host, lay, why, size);
     }
     return de200layout(head, n, filesize, lay, why, size);
-}
-
-// Reads up to n bytes at offset off of fd into buf; returns the count read.
-static std::size_t readat(int fd, unsigned char *buf, std::size_t n, off_t off)
-{
-    std::size_t got = 0;
-    while (got < n) {
-        ssize_t r = ::pread(fd, buf + got, n - got, off + static_cast<off_t>(got));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            break;
-        got += static_cast<std::size_t>(r);
-    }
-    return got;
-}
-
-static int defh = -1;   // descriptor of the open ephemeris file, -1 when none
-
-// The descriptor of the open ephemeris file, -1 when none.
-int dedescriptor()
-{
-    return defh;
-}
-
-// deopen: opens the named file as the ephemeris file, without asking
-// anything and without printing. Returns 0 when the file opens and dehead
-// accepts it: the file then replaces any open before (the reader forgets
-// the record it kept, deforget), and defd, JDb, JDe, deinfo and the derived
-// constants Clight, Clightaud and Rearthau are those of the file. Returns -1 when it cannot be opened as a regular file, -2
-// when it is not a usable ephemeris file; why (size bytes) then says why and
-// nothing is changed. The name is opened without blocking, so that a pipe
-// or device is refused at once, and without access-time updates, which
-// would otherwise cost the kernel work on each of the many small reads of a
-// run; only the file's owner may ask for that, so anyone else opens it
-// plainly.
-int deopen(const char *name, char *why, int size)
-{
-    int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOATIME);
-    if (fd < 0 && errno == EPERM)
-        fd = ::open(name, O_RDONLY | O_NONBLOCK);
-    if (fd < 0) {
-        std::snprintf(why, static_cast<std::size_t>(size), "%s", std::strerror(errno));
-        return -1;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        std::snprintf(why, static_cast<std::size_t>(size), "not a regular file");
-        return -1;
-    }
-    static unsigned char head[deheadbytes];
-    std::size_t want = static_cast<std::uint64_t>(st.st_size) < deheadbytes
-                           ? static_cast<std::size_t>(st.st_size) : deheadbytes;
-    std::size_t got = readat(fd, head, want, 0);
-    delayout lay;
-    if (got < want) {
-        ::close(fd);
-        std::snprintf(why, static_cast<std::size_t>(size), "read error");
-        return -2;
-    }
-    if (dehead(head, got, st.st_size, &lay, why, size) != 0) {
-        ::close(fd);
-        return -2;
-    }
-    ::fcntl(fd, F_SETFL, 0);
-    if (defh >= 0)
-        ::close(defh);
-    defh = fd;
-    deforget();
-    defd = static_cast<std::int16_t>(fd < 32767 ? fd : 32767);
-    deinfo = lay;
-    JDb = lay.start;
-    JDe = lay.end;
-    Clight = lay.clight;
-    Clightaud = Clight * SECDAY / lay.au;
-    Rearthau = radearth / lay.au;
-    return 0;
-}
-
-// Writes "<year> <month> <day>" of the Julian day J into buf (size bytes),
-// B.C. years as the date lines show them.
-static void datetext(double J, char *buf, std::size_t size)
-{
-    std::int64_t year;
-    int month, weekday;
-    double day;
-    jtodate(J, &year, &month, &day, &weekday);
-    if (year < 0)
-        std::snprintf(buf, size, "%ld B.C. %s %d", static_cast<long>(-year), months[month - 1],
-                      static_cast<int>(day));
-    else
-        std::snprintf(buf, size, "%ld %s %d", static_cast<long>(year), months[month - 1],
-                      static_cast<int>(day));
-}
-
-// detitle: writes into buf (size bytes) the line naming the open file's
-// ephemeris and span, "JPL DE405, 1959 December 10 to 2060 January 30".
-// Returns 1 when written; 0 when the file has no JPL header (buf empty).
-int detitle(char *buf, int size)
-{
-    buf[0] = '\0';
-    if (deinfo.denum == 0)
-        return 0;
-    char first[40], last[40];
-    datetext(deinfo.start, first, sizeof first);
-    datetext(deinfo.end, last, sizeof last);
-    std::snprintf(buf, static_cast<std::size_t>(size), "JPL DE%ld, %s to %s",
-                  static_cast<long>(deinfo.denum), first, last);
-    return 1;
 }
 
 }  // namespace orvik

@@ -1,6 +1,7 @@
 // Angle and coordinate display: hms, dms, radec, correction and their lines, deltap.
 #include <cmath>
 #include <cstdio>
+#include "numtext.h"
 #include "protos.h"
 
 namespace orvik {
@@ -65,8 +66,19 @@ void hmstext(double x, char *buf, int size)
     std::int16_t h, m;
     std::int32_t ms;
     split_hms(x, &h, &m, &ms);
-    std::snprintf(buf, static_cast<std::size_t>(size), "%dh %02dm %02ld.%03lds", h, m,
-                  static_cast<long>(ms / 1000), static_cast<long>(ms % 1000));
+    // "%dh %02dm %02ld.%03lds": at most 6 + 8 + 13 + 2 characters.
+    char text[32];
+    char *p = put_integer(text, h, 1);
+    *p++ = 'h';
+    *p++ = ' ';
+    p = put_integer(p, m, 2);
+    *p++ = 'm';
+    *p++ = ' ';
+    p = put_integer(p, ms / 1000, 2);
+    *p++ = '.';
+    p = put_integer(p, ms % 1000, 3);
+    *p++ = 's';
+    copy_text(text, static_cast<int>(p - text), buf, size);
 }
 
 // Sign, degrees, arc minutes and arc seconds of the angle x (radians) as
@@ -104,8 +116,21 @@ void dmstext(double x, char *buf, int size)
     std::int16_t d, m;
     double s;
     split_dms(x, &negative, &d, &m, &s);
-    std::snprintf(buf, static_cast<std::size_t>(size), "%s%dd %02d' %05.2f\"",
-                  negative ? "-" : "", d, m, s);
+    // "%s%dd %02d' %05.2f\"": the seconds of an absurd angle take up to
+    // 309 figures, cut as snprintf cuts them.
+    char text[32 + 320];
+    char *p = text;
+    if (negative)
+        *p++ = '-';
+    p = put_integer(p, d, 1);
+    *p++ = 'd';
+    *p++ = ' ';
+    p = put_integer(p, m, 2);
+    *p++ = '\'';
+    *p++ = ' ';
+    p += fixed_filled(s, 2, 5, p, static_cast<int>(text + sizeof text - 1 - p));
+    *p++ = '"';
+    copy_text(text, static_cast<int>(p - text), buf, size);
 }
 
 // radec: right ascension, declination (radians) and length of the vector p
