@@ -354,13 +354,13 @@ AltazFigures expected_altaz(double J, double ra, double dec)
 void check_topocentric(const Topocentric &top, const AltazFigures &f)
 {
     EXPECT_VVD(top.sidereal_time, f.last, 1e-12, "sidereal time");
-    EXPECT_VVD(top.aberration_dra, f.ab_dra, 3e-11, "aberration dRA");
-    EXPECT_VVD(top.aberration_ddec, f.ab_ddec, 3e-11, "aberration dDec");
+    EXPECT_VVD(top.diurnal_aberration.dra, f.ab_dra, 3e-11, "aberration dRA");
+    EXPECT_VVD(top.diurnal_aberration.ddec, f.ab_ddec, 3e-11, "aberration dDec");
     EXPECT_FALSE(top.parallax);
     EXPECT_TRUE(std::isnan(top.parallax_change.dra) && std::isnan(top.parallax_change.ddec));
     EXPECT_VVD(top.refraction, f.refr, 1e-6, "refraction");
-    EXPECT_VVD(top.refraction_dra, f.refr_dra, 2e-8, "refraction dRA");
-    EXPECT_VVD(top.refraction_ddec, f.refr_ddec, 2e-8, "refraction dDec");
+    EXPECT_VVD(top.refraction_change.dra, f.refr_dra, 2e-8, "refraction dRA");
+    EXPECT_VVD(top.refraction_change.ddec, f.refr_ddec, 2e-8, "refraction dDec");
     EXPECT_VVD(top.altitude, f.alt, 1e-6, "altitude");
     EXPECT_VVD(top.azimuth, f.az, 1e-9, "azimuth");
     EXPECT_VVD(eraAnp(top.ra), f.ra, 2e-8, "topocentric R.A.");
@@ -401,8 +401,8 @@ void check_altaz_text(const std::string &out, const AltazFigures &f)
 // when it was applied).
 bool finite(const Topocentric &top)
 {
-    const double q[] = {top.sidereal_time, top.aberration_dra, top.aberration_ddec,
-                        top.refraction, top.refraction_dra, top.refraction_ddec,
+    const double q[] = {top.sidereal_time, top.diurnal_aberration.dra, top.diurnal_aberration.ddec,
+                        top.refraction, top.refraction_change.dra, top.refraction_change.ddec,
                         top.altitude, top.azimuth, top.ra, top.dec};
     for (double x : q) {
         if (!std::isfinite(x))
@@ -454,8 +454,8 @@ TEST(Altaz, RefractionRightAscensionIsTheShortArcAcrossZeroHours)
             TDT = UT = J1;
             Topocentric top = altaz(pol, J1);
             EXPECT_GT(top.refraction, 0.0);
-            EXPECT_GT(std::fabs(top.refraction_dra), 1.0 * 15.0 / RTS);
-            EXPECT_LT(std::fabs(top.refraction_dra), 60.0 * 15.0 / RTS);
+            EXPECT_GT(std::fabs(top.refraction_change.dra), 1.0 * 15.0 / RTS);
+            EXPECT_LT(std::fabs(top.refraction_change.dra), 60.0 * 15.0 / RTS);
             check_topocentric(top, expected_altaz(J1, ra, 0.1));
         }
     }

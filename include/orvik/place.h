@@ -17,29 +17,27 @@ enum class BodyKind { sun, moon, planet, star };
 
 // Topocentric: the apparent geocentric place carried to the site, in the
 // order of the steps.
-//   sidereal_time     local apparent sidereal time, radians
-//   aberration_dra    diurnal aberration: change of right ascension and of
-//   aberration_ddec     declination, radians
-//   parallax          true when the diurnal parallax was applied (distance
-//                     within 1758.8 au); false for stars
-//   parallax_change   the diurnal parallax's change of direction; NaN for
-//                     stars
-//   refraction        atmospheric refraction added to the airless altitude,
-//                     degrees (of the refraction model in force)
-//   refraction_dra    the refraction's change of right ascension (shorter
-//                     arc) and of declination, radians
-//   refraction_ddec
-//   altitude          refracted topocentric altitude, degrees
-//   azimuth           azimuth, degrees from north through east
-//   ra, dec           topocentric right ascension and declination of the
-//                     refracted direction, radians
+//   sidereal_time        local apparent sidereal time, radians
+//   diurnal_aberration   diurnal aberration's change of direction
+//   parallax             true when the diurnal parallax was applied
+//                        (distance within 1758.8 au); false for stars
+//   parallax_change      the diurnal parallax's change of direction; NaN
+//                        for stars
+//   refraction           atmospheric refraction added to the airless
+//                        altitude, degrees (of the refraction model in force)
+//   refraction_change    the refraction's change of direction (right
+//                        ascension by the shorter arc)
+//   altitude             refracted topocentric altitude, degrees
+//   azimuth              azimuth, degrees from north through east
+//   ra, dec              topocentric right ascension and declination of the
+//                        refracted direction, radians
 struct Topocentric {
     double sidereal_time;
-    double aberration_dra, aberration_ddec;
+    Correction diurnal_aberration;
     bool parallax;
     Correction parallax_change;
     double refraction;
-    double refraction_dra, refraction_ddec;
+    Correction refraction_change;
     double altitude, azimuth;
     double ra, dec;
 };

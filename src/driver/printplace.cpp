@@ -177,12 +177,12 @@ void print_topocentric(const Topocentric &top)
     std::printf("Local apparent sidereal time ");
     hms(top.sidereal_time);
     std::printf("\n");
-    std::printf("diurnal aberration dRA %.3fs dDec %.2f\"\n",
-                RTS * top.aberration_dra / ARCSEC_PER_TIMESEC, RTS * top.aberration_ddec);
+    print_correction("diurnal aberration", top.diurnal_aberration);
     if (top.parallax)
         print_correction("diurnal parallax", top.parallax_change);
     std::printf("atmospheric refraction %.3f deg  dRA %.3fs dDec %.2f\"\n", top.refraction,
-                RTS * top.refraction_dra / ARCSEC_PER_TIMESEC, top.refraction_ddec * RTS);
+                RTS * top.refraction_change.dra / ARCSEC_PER_TIMESEC,
+                top.refraction_change.ddec * RTS);
     std::printf("Topocentric:  Altitude %.3f deg, ", top.altitude);
     std::printf("Azimuth %.3f deg\n", top.azimuth);
     std::printf("Topocentric: R.A.");

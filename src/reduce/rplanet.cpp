@@ -1,6 +1,5 @@
 // Planet and orbit reduction: doplanet, reduce.
 #include <cmath>
-#include <cstdio>
 #include "protos.h"
 
 namespace orvik {

@@ -1,7 +1,6 @@
 // Apparent place of a catalogue star: space motion from the catalogue epoch,
 // annual parallax, deflection, aberration, precession and nutation, then the
 // horizon coordinates.
-#include <cstdio>
 #include <cmath>
 #include "protos.h"
 

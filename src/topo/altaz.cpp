@@ -36,7 +36,7 @@ Topocentric altaz(const double pol[3], double J)
 
     double last = sidrlt(J, tlong) * DTR / SECDEG;
     top.sidereal_time = last;
-    diurab(last, &ra, &dec, &top.aberration_dra, &top.aberration_ddec);
+    diurab(last, &ra, &dec, &top.diurnal_aberration.dra, &top.diurnal_aberration.ddec);
     double lha = last - ra;
     trnsit(J, lha, dec);
     double geocentric[3], site[3];
@@ -72,8 +72,7 @@ Topocentric altaz(const double pol[3], double J)
         dra += TWOPI;
     while (dra > PI)
         dra -= TWOPI;
-    top.refraction_dra = dra;
-    top.refraction_ddec = dec1 - dec;
+    top.refraction_change = {dra, dec1 - dec};
     top.ra = ra1;
     top.dec = dec1;
     return top;
