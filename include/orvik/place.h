@@ -55,9 +55,9 @@ struct Topocentric {
 //   light_time_correction  the light time's change of the direction
 //                  (planets, orbits and the Sun)
 //   true_distance  geometric geocentric distance at TDT, au; NaN for a star
-//   distance       the distance the topocentric step takes, au: the
-//                  light-path distance of a planet, orbit or the Sun, the
-//                  Moon's at the retarded time, 1e38 for a star
+//   distance       geocentric distance at the time the light left the
+//                  body, au, which the topocentric step takes; 1e38 for a
+//                  star
 //   magnitude      approximate visual magnitude; NaN for the Sun and the Moon
 //   diameter       equatorial diameter, arc seconds (planets and orbits)
 //   elongation     angle Sun-Earth-body; NaN for the Sun
