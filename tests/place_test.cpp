@@ -88,13 +88,21 @@ TEST(Place, EachKindMarksWhatItDoesNotCompute)
         std::string what = "code " + std::to_string(c.code);
         objnum = static_cast<std::int16_t>(c.code);
         Reduction reduction = select_object(c.code);
-        Place place;
+        Place place, first;
+        int status = 9;
         capture_stdout([&] {   // the first read of the file announces it
             JD = jd;
             update();
             kepler(TDT, &earth, rearth, eapolar);
+            status = ecliptic_place(&first);
             reduction(&place);
         });
+        // The ecliptic line the dialogue prints before the reduction is the
+        // reduction's own ecliptic place (the Sun, planets and orbits).
+        const bool leads = c.code == 0 || c.code == 4;
+        EXPECT_EQ(status, leads ? 0 : -1) << what;
+        for (int i = 0; leads && i < 3; i++)
+            EXPECT_EQ(first.ecliptic[i], place.ecliptic[i]) << what;
         ASSERT_EQ(std::string(c.present).size(), static_cast<std::size_t>(NQUANTITIES));
         for (int q = 0; q < NQUANTITIES; q++)
             EXPECT_EQ(std::isfinite(quantities[q].value(place)), c.present[q] == 'x')
