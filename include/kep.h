@@ -8,43 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 #include "constants.h"
+#include "orvik/body.h"
 
 namespace orvik {
-
-// Orbital elements of a solar-system body.
-struct orbit {
-    char obname[16];     // name, at most 15 characters
-    double epoch;        // Julian date (TDT) at which M holds; perihelion date for e >= 1
-    double i;            // inclination, degrees
-    double W;            // longitude of the ascending node, degrees
-    double w;            // argument of perihelion, degrees
-    double a;            // semi-major axis, au; perihelion distance for e >= 1
-    double dm;           // daily motion, degrees per day; 0: derived from a
-    double ecc;          // eccentricity
-    double M;            // mean anomaly at epoch, degrees
-    double equinox;      // Julian date of the ecliptic and equinox of i, W, w
-    double mag;          // visual magnitude at 1 au from Sun and Earth
-    double sdiam;        // equatorial semidiameter at 1 au, arc seconds
-    int (*oelmnt)();     // reserved, always null
-    int (*celmnt)();     // reserved, always null
-    double L;            // reserved, zero
-    double r;            // reserved, zero
-    double plat;         // reserved, zero
-};
-
-// A catalogue star.
-struct star {
-    char obname[32];     // name, at most 31 characters
-    double epoch;        // Julian date of the epoch and equinox of the place
-    double ra;           // right ascension, radians
-    double dec;          // declination, radians
-    double px;           // parallax, radians; 0 when not given
-    double mura;         // proper motion in right ascension, radians per Julian century
-    double mudec;        // proper motion in declination, radians per Julian century
-    double v;            // radial velocity, km/s, positive receding
-    double equinox;      // reserved
-    double mag;          // visual magnitude
-};
 
 // Derived constants, set at start-up.
 extern double Clight;      // speed of light, km/s

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 #include "kep.h"
+#include "orvik/models.h"
 #include "orvik/place.h"
+#include "orvik/site.h"
 #include "orvik/settings.h"
 #include "orvik/time.h"
 
@@ -22,6 +24,15 @@ struct prtguard {
     prtguard(const prtguard &) = delete;
     prtguard &operator=(const prtguard &) = delete;
     std::int16_t saved;
+};
+
+// An obliquity of the ecliptic, radians, with its cosine and sine.
+struct Obliquity {
+    double angle, cos, sin;
+};
+// A nutation in longitude and in obliquity, radians.
+struct Nutation {
+    double longitude, obliquity;
 };
 
 // A reduction routine: the place of the current object at TDT and UT.
@@ -79,7 +90,9 @@ double modtp(double x);
 int update();                                      // TDT, UT, DeltaT of JD by jdflag; the date lines
 double deltat(double Y);                           // Delta T of dtgiven or the table, seconds
 DeltaTPolicy deltat_policy();                      // the policy of jdflag and dtgiven
-double sidrlt(double j, double east_long);           // local apparent sidereal time, seconds of time
+double sidrlt(double j, double east_long);
+double sidereal_time(double j, double east_long, const Nutation &nut,
+                     const Obliquity &ob);         // sidrlt's, pure           // local apparent sidereal time, seconds of time
 
 // Ephemeris file and body vectors.
 struct delayout;
@@ -100,6 +113,10 @@ int deitem_components(int item);                   // components of directory it
 // radians/day. Item 13: p the Moon's libration angles phi, theta, psi,
 // radians, v their rates, radians/day. 0; -1 outside the file; -2 damaged.
 int jpl(double jd, int iobj, double *p, double *v);
+class Ephemeris;
+class EphemerisCache;
+const Ephemeris &front_ephemeris(EphemerisCache **cache);   // the front ends' file, opened
+[[noreturn]] void defailed(const Error &error, const EphemerisFailure &where);
 void swapend(double *x);
 int kepjpl(double J, const orbit *e, double rect[3], double polar[3]);
 int librations();
@@ -129,6 +146,7 @@ double horner(const double *c, int n, double t);   // polynomial, highest power 
 // Orbits and catalogues.
 int kepler(double J, orbit *e, double rect[3], double polar[3]);
 int kepler0(double J, const orbit *e, double rect[3], double polar[3]);
+void orbit_position(double J, const orbit &el, double rect[3], double polar[3]);   // pure
 std::FILE *open_catalogue(const char *name);       // a catalogue that is a regular file, or null
 int fincat(const char *name, int n, char *str1, char *str2);
 constexpr int CAT_FORMAT = -1;                     // parse_star, parse_orbit: not in the format
@@ -156,41 +174,58 @@ int oparams(const double re[3], const double rdote[3], double J, double JDE, int
 // Apparent place reduction.
 int doplanet(Place *place);
 int ecliptic_place(Place *place);                  // the ecliptic place a reduction starts from
-int reduce(orbit *elemnt, double q[3], double e[3], Place *place);
 int dosun(Place *place);
 int domoon(Place *place);
-int moonll(double J, double pp[3], Place *place);
 int dostar(Place *place);
-int rstar(star *el, Place *place);
 int fk4fk5(double p[3], double m[3], star *el);
-void astrometric_places(const double p[3], bool of_date, Place *place);
-struct ApparentSteps {                             // the corrections a kind of body takes
-    bool deflection;                               // the Sun's deflection of light
-    bool annual_aberration;
-};
-constexpr ApparentSteps ALL_STEPS = {true, true};  // planets, orbits and stars
-void apparent_place(double p[3], const double q[3], const double e[3], ApparentSteps steps,
-                    Place *place, double mean_of_date[3] = nullptr);
+void fk4_to_fk5(double p[3], double m[3], star *el);   // fk4fk5's, silent
+void star_motion(const star &el, double q[3], double m[3]);
+star fk5_star(const star &el);                     // a B1950 star carried to J2000
+Obliquity mean_obliquity(double J);                // of the date J; pure
 int epsiln(double J);
+void precess_vector(double R[3], double J, int direction);   // pure
 int precess(double R[3], double J, int direction);
+Nutation nutation_iau1980(double J);               // of the date J; pure
 int nutlo(double J);
 int nutate(double J, double p[3], Correction *change = nullptr);
+void nutate_vector(const Obliquity &ob, const Nutation &nut, double p[3],
+                   Correction *change = nullptr);
+struct Triangle {                                   // the Sun-Earth-object triangle (angles)
+    double SE, SO, EO;                             // sides, au
+    double pq, ep, qe;                             // cosines of its angles
+};
+Triangle triangle(const double p[3], const double q[3], const double e[3]);   // pure
 int angles(const double p[3], const double q[3], const double e[3]);
 int lightt(orbit *elemnt, double q[3], const double e[3], Correction *change = nullptr);
 int relativity(double p[3], const double q[3], const double e[3], Correction *change = nullptr,
                double *elongation = nullptr);
+void deflect(double p[3], const double q[3], const double e[3], const Triangle &t,
+             double dp[3], Correction *change, double *elongation);   // pure
 int annuab(double p[3], Correction *change = nullptr);
+void aberrate(double p[3], const double vearth[3], double clight_aud,
+              Correction *change);                 // pure
 int velearth(double J);
 int lonlat(const double pp[3], double J, double polar[3], int ofdate);
+void ecliptic_of(const double pp[3], double J, bool ofdate, const Obliquity &ob,
+                 double polar[3]);
 
 // Topocentric place and visibility.
 Topocentric altaz(const double pol[3], double J);
+Topocentric topocentric_place(const double pol[3], double J, const Site &site, Refraction model,
+                              double au_km, const Nutation &nut, const Obliquity &ob);   // pure
+void transit_estimates(const double pol[3], double J, const Topocentric &top);
 int diurab(double last, double *ra, double *dec, double *dra, double *ddec);
+int diurab(double last, double geocentric_latitude, double trho, double *ra, double *dec,
+           double *dra, double *ddec);
 int diurpx(double last, double *ra, double *dec, double dist, double geocentric[3],
            double site[3]);
+int diurpx(double last, double geocentric_latitude, double trho, double au_km, double *ra,
+           double *dec, double dist, double geocentric[3], double site[3]);
 double refrac(double alt);                         // the dialogue's refraction, degrees
 double refrac_tapered(double alt);                 // the same, tapered to 0 below -2 degrees
 double refraction(double alt);                     // the refraction of refraction_model
+double refraction(double alt, Refraction model, double temperature, double pressure);
+Refraction refraction_in_force();                  // the model of refraction_model
 int trnsit(double J, double lha, double dec);
 void iter_func(double t, Reduction func, Place *place);
 int trnsit_search(Reduction func);                 // transit, rise and set, silently

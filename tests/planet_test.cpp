@@ -1,4 +1,4 @@
-// The planet and orbit reduction (doplanet, reduce) in process, against the
+// The planet and orbit reduction (doplanet) in process, against the
 // independent apparent places of tests/support/apparent.h.
 //
 // The reduction's place holds the unrounded apparent place of date, with
@@ -154,9 +154,8 @@ const PlanetCase planet_cases[] = {
 };
 
 // The silent pass finds the apparent place of date of the reference, the
-// light-time-corrected distance, and the topocentric place for the UT of
-// the step; it leaves robject at
-// the retarded heliocentric position and lighttime at the light time.
+// light-time-corrected distance, the light time, and the topocentric place
+// for the UT of the step.
 TEST_F(PlanetReduction, SilentPlaceMatchesReference)
 {
     for (const PlanetCase &c : planet_cases) {
@@ -170,9 +169,7 @@ TEST_F(PlanetReduction, SilentPlaceMatchesReference)
         EXPECT_VVD(ddec, 0.0, PLACE_DEC_AS, what + " Dec (\")");
         EXPECT_VVD(s.place.distance, ref.dist, 1e-9 * ref.dist, what + " distance");
         EXPECT_EQ(s.place.topocentric.sidereal_time, sidrlt(c.jd, tlong) * DTR / 240.0) << what;
-        EXPECT_VVD(lighttime, ref.tau, LIGHT_TIME_REL * ref.tau, what + " light time");
-        for (int i = 0; i < 3; i++)
-            EXPECT_VVD(robject[i], ref.helio_ret[i], 1e-10, what + " retarded position");
+        EXPECT_VVD(s.place.light_time, ref.tau, LIGHT_TIME_REL * ref.tau, what + " light time");
     }
 }
 
@@ -298,9 +295,8 @@ TEST_F(PlanetReduction, MagnitudeAndPhaseAtFullAndNewPhase)
 }
 
 // An orbit from the catalogue (99) and the test orbit (10) are computed
-// from elements and reduced with the Earth taken heliocentrically: pearthb
-// holds the heliocentric Earth afterwards, and the place agrees with the
-// heliocentric reference.
+// from elements and reduced with the Earth taken heliocentrically: the
+// place agrees with the heliocentric reference.
 TEST_F(PlanetReduction, ElementOrbitsUseTheHeliocentricEarth)
 {
     const Elements mars_like = {2446800.5, 1.8498,   49.457,   286.343,  1.52371,
@@ -314,13 +310,11 @@ TEST_F(PlanetReduction, ElementOrbitsUseTheHeliocentricEarth)
                 el = &forbit;
             }
             Step s = run(t, code, el, 0);
-            for (int i = 0; i < 3; i++)
-                EXPECT_EQ(pearthb[i], rearth[i]) << what;
             orviktest::Place ref;
             ASSERT_TRUE(apparent_elements(t, mars_like, &ref));
             EXPECT_VVD(ra_diff(s.place.ra, ref.ra) * SEC_PER_RAD, 0.0, PLACE_RA_S, what + " RA");
             EXPECT_VVD((s.place.dec - ref.dec) * ASEC_PER_RAD, 0.0, PLACE_DEC_AS, what + " Dec");
-            EXPECT_VVD(lighttime, ref.tau, LIGHT_TIME_REL * ref.tau, what + " light time");
+            EXPECT_VVD(s.place.light_time, ref.tau, LIGHT_TIME_REL * ref.tau, what + " light time");
             EXPECT_VVD(s.place.distance, ref.dist, 1e-8, what + " distance");
         }
     }

@@ -122,9 +122,9 @@ TEST(Fk4fk5, AgreesWithErfaFk425)
     }
 }
 
-// Reduction context for rstar: the DE file, the speed of light and the
-// Earth radius in au as start-up sets them, and the heliocentric Earth at
-// tdt.
+// Reduction context for the star's reduction (dostar): the DE file, the
+// speed of light and the Earth radius in au as start-up sets them, and the
+// instant tdt (TDT = UT).
 void prepare(double tdt)
 {
     std::snprintf(defile, sizeof defile, "%s", orviktest::data_path("de200.bin").c_str());
@@ -134,19 +134,22 @@ void prepare(double tdt)
     prtflg = 1;
     TDT = UT = JD = tdt;
     // The step's evaluation of the Earth, as the main loop makes it (it also
-    // opens the DE file, with its report); the position used is the
-    // independent reader's.
+    // opens the DE file, with its report).
     capture_stdout([&] {
         double r[3], pol[3];
         kepler(tdt, &earth, r, pol);
     });
-    double pv[6];
-    ASSERT_TRUE(orviktest::ref_state(tdt, 3, 11, pv));
-    for (int i = 0; i < 3; i++)
-        rearth[i] = pv[i];
 }
 
-// What one rstar gives, printed as the dialogue prints its place: the
+// The reduction of the star st as the dialogue's menu code 88 selects it.
+void reduce_record(star *st, Place *place)
+{
+    objnum = 88;
+    elobject = st;
+    dostar(place);
+}
+
+// What one reduction of a star gives, printed as the dialogue prints its place: the
 // console text and the place's angles (J2000, B1950 and of-date
 // astrometric, then apparent: RA and Dec each, radians).
 struct StarReduction {
@@ -159,7 +162,7 @@ StarReduction reduce_star(star *st)
 {
     StarReduction red;
     red.out = capture_stdout([&] {
-        rstar(st, &red.place);
+        reduce_record(st, &red.place);
         print_place(red.place);
     });
     const Place &p = red.place;
@@ -244,7 +247,7 @@ star read_line(const std::string &line)
     return st;
 }
 
-TEST(Rstar, ApparentPlaceAgreesWithErfa)
+TEST(StarReduction, ApparentPlaceAgreesWithErfa)
 {
     for (const Apparent &c : apparent_cases) {
         star st = read_line(c.line);
@@ -289,13 +292,13 @@ TEST(Rstar, ApparentPlaceAgreesWithErfa)
     }
 }
 
-TEST(Rstar, SilentReductionPrintsNothing)
+TEST(StarReduction, SilentReductionPrintsNothing)
 {
     star st = read_line(apparent_cases[2].line);
     prepare(apparent_cases[2].tdt);
     prtflg = 0;
     Place place;
-    std::string out = capture_stdout([&] { rstar(&st, &place); });
+    std::string out = capture_stdout([&] { reduce_record(&st, &place); });
     prtflg = 1;
     EXPECT_EQ(out, "");
 }
@@ -304,7 +307,7 @@ TEST(Rstar, SilentReductionPrintsNothing)
 // of reductions; its apparent place is that of ERFA's FK4 to FK5 conversion
 // followed by the same reduction. An epoch one step away from B1950 is
 // precessed from that epoch without conversion.
-TEST(Rstar, B1950EntryConvertsOnce)
+TEST(StarReduction, B1950EntryConvertsOnce)
 {
     const char *line =
         "1950  6 42 56.714 -16 38 45.35   -3.847  -120.53 -7.6 0.375 -1.44 alpCMa_Sirius_FK4";
@@ -322,7 +325,7 @@ TEST(Rstar, B1950EntryConvertsOnce)
     StarReduction second = reduce_star(&st);
     prtflg = 0;
     Place place;
-    std::string silent = capture_stdout([&] { rstar(&st, &place); });
+    std::string silent = capture_stdout([&] { reduce_record(&st, &place); });
     prtflg = 1;
     EXPECT_EQ(occurrences(second.out + silent, "Converting"), 0u);
     EXPECT_EQ(std::memcmp(&st, &fk5, sizeof st), 0);

@@ -246,7 +246,7 @@ TEST_F(SunMoon, MoonGeometricEclipticOfDate)
     }
 }
 
-TEST_F(SunMoon, MoonPlaceFromMoonll)
+TEST_F(SunMoon, MoonApparentPlaceAndRetardedDistance)
 {
     for (double jd : dates) {
         orviktest::Place ref;
@@ -254,17 +254,13 @@ TEST_F(SunMoon, MoonPlaceFromMoonll)
         objnum = 3;
         TDT = UT = jd;
         kepler(TDT, &earth, rearth, eapolar);
-        double pp[3], a, d;
-        std::int16_t keep = prtflg;
-        prtflg = 0;
         orvik::Place place;
-        moonll(TDT, pp, &place);
-        prtflg = keep;
-        radec(pp, &a, &d);
+        std::string out = capture_stdout([&] { domoon(&place); });
+        EXPECT_EQ(out, "");
         std::string what = "JD " + std::to_string(jd);
-        EXPECT_VVD(ra_diff(a, ref.ra), 0.0, 0.001 * sec_time, what + " R.A.");
-        EXPECT_VVD(d, ref.dec, 0.01 * arcsec, what + " Dec.");
-        EXPECT_VVD(norm(pp), ref.retarded_dist, 1.0e-11, what + " distance, au");
+        EXPECT_VVD(ra_diff(place.ra, ref.ra), 0.0, 0.001 * sec_time, what + " R.A.");
+        EXPECT_VVD(place.dec, ref.dec, 0.01 * arcsec, what + " Dec.");
+        EXPECT_VVD(place.distance, ref.retarded_dist, 1.0e-11, what + " distance, au");
     }
 }
 

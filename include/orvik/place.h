@@ -4,16 +4,22 @@
 #ifndef ORVIK_PLACE_H
 #define ORVIK_PLACE_H
 
+#include "orvik/body.h"
+#include "orvik/errors.h"
+
 namespace orvik {
+
+class Ephemeris;
+class EphemerisCache;
+struct Instant;
+struct Models;
+struct Site;
 
 // Correction: the change of right ascension and declination (radians) a
 // correction makes, from the direction before it to the one after.
 struct Correction {
     double dra, ddec;
 };
-
-// The kinds of body, each with its own steps.
-enum class BodyKind { sun, moon, planet, star };
 
 // Topocentric: the apparent geocentric place carried to the site, in the
 // order of the steps.
@@ -76,6 +82,9 @@ struct Topocentric {
 //                  string; null except for planets and orbits
 //   ra, dec        apparent geocentric right ascension and declination,
 //                  true equator and equinox of date
+//   ra_rate, dec_rate  their rates, radians/day, from the geometric and
+//                  the light-time direction (zero for a star), which the
+//                  transit, rising and setting estimates take
 //   apparent_ecliptic  apparent ecliptic longitude and latitude of date as
 //                  the reduction forms them (the Sun's longitude may lie a
 //                  nutation beyond 0 to 2 pi; its latitude is NaN); NaN
@@ -103,12 +112,56 @@ struct Place {
     Correction deflection, annual_aberration, nutation;
     const char *constellation;
     double ra, dec;
+    double ra_rate, dec_rate;
     double apparent_ecliptic[2];
     double longitude;
     double horizontal_parallax, semidiameter;
     double past_full;
     Topocentric topocentric;
 };
+
+// EphemerisFailure: the evaluation of the ephemeris file that stopped a
+// reduction.
+//   jd        its Julian date (the file's dynamical time)
+//   damaged   true for a record that failed its checks; false for a date
+//             outside the file (or an item it does not carry)
+struct EphemerisFailure {
+    double jd;
+    bool damaged;
+};
+
+// compute_place: the apparent geocentric place of body at the instant, and its
+// topocentric place at the site, by the steps of its kind:
+//   Sun      light time from the Earth-Sun distance (two passes), annual
+//            aberration, precession, nutation
+//   Moon     light time (three passes), precession, nutation; parallax,
+//            semidiameter and phase
+//   planet, orbit  light time with the Sun's delay (two passes), the Sun's
+//            deflection of light, annual aberration, precession, nutation;
+//            magnitude, phase, diameter and constellation
+//   star     space motion from the catalogue epoch (a B1950 place first
+//            carried to FK5 at J2000), annual parallax, deflection,
+//            annual aberration, precession, nutation
+// then diurnal aberration, diurnal parallax, altitude and azimuth and the
+// refraction of models at the site.
+//
+// Given:
+//   eph, cache   the ephemeris file and the caller's record cache (filled)
+//   body         what to reduce
+//   instant      the instant: TT for the apparent place, UT for the
+//                topocentric one
+//   site         the observer; null: the apparent geocentric place only
+//                (every topocentric quantity NaN, parallax false)
+//   models       the Earth's orientation and the refraction
+// Returned:
+//   the Place (orvik/place.h), or the Error of the first evaluation of the
+//   file that failed (a date outside the file, a damaged record), with
+//   *failure (when not null) saying which and at which date.
+// Reads no global state and keeps none: the intermediate vectors, the
+// triangle, the light time and the nutation and obliquity are the call's.
+Result<Place> compute_place(const Ephemeris &eph, EphemerisCache &cache, const Body &body,
+                            const Instant &instant, const Site *site, const Models &models,
+                            EphemerisFailure *failure = nullptr);
 
 }  // namespace orvik
 

@@ -487,8 +487,8 @@ static const char not_found[] = "?? constellation not found";
 const char *whatconstel(const double pp[3], double epoch)
 {
     double p[3] = {pp[0], pp[1], pp[2]};
-    precess(p, epoch, 1);
-    precess(p, B1875, -1);
+    precess_vector(p, epoch, 1);
+    precess_vector(p, B1875, -1);
     double ra = std::atan2(p[1], p[0]) * seconds_per_radian;
     if (ra < 0.0) {
         ra += SECDAY;

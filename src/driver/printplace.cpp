@@ -158,6 +158,7 @@ void print_place(const Place &place)
         print_moon(place);
         break;
     case BodyKind::planet:
+    case BodyKind::orbit:
         print_planet(place);
         break;
     case BodyKind::star:

@@ -183,6 +183,28 @@ int jpl(double jd, int iobj, double *p, double *v)
     return 0;
 }
 
+// front_ephemeris: the front ends' handle, the file named by defile opened
+// first when none is (deprompt), with its record cache in *cache.
+const Ephemeris &front_ephemeris(EphemerisCache **cache_out)
+{
+    if (defd <= 0)
+        deprompt();
+    *cache_out = &cache;
+    return *opened;
+}
+
+// defailed: reports the evaluation that stopped a reduction and ends the
+// program with status 1: a damaged record with the reader's message
+// (dedamaged), a date outside the file at jd (deoutside).
+void defailed(const Error &error, const EphemerisFailure &where)
+{
+    if (where.damaged) {
+        failure = error.message;
+        dedamaged();
+    }
+    deoutside(where.jd);
+}
+
 // deoutside: reports the date jd (the file's dynamical time), outside the
 // open ephemeris file, and ends the program with status 1: on the console
 // with the dialogue's boundary line, or, when stdout_rows is set (the

@@ -167,16 +167,26 @@ static void hyperbola(double q, double ecc, double t, double *v, double *r)
     *r = ah * (e1 * std::cosh(H) + 2.0 * sh * sh);   // a (e cosh H - 1), without cancellation
 }
 
-// kepler0: heliocentric position of the body of orbital elements e at the
-// Julian date J (dynamical time). Elliptic orbits (ecc < 1) use the mean
+// kepler0: the position of the body of orbital elements e at the Julian
+// date J (orbit_position), also copied into pobjb and pobjh. Returns 0.
+int kepler0(double J, const orbit *e, double rect[3], double polar[3])
+{
+    orbit_position(J, *e, rect, polar);
+    for (int k = 0; k < 3; k++)
+        pobjb[k] = pobjh[k] = rect[k];
+    return 0;
+}
+
+// orbit_position: heliocentric position of the body of orbital elements e
+// at the Julian date J (dynamical time). Elliptic orbits (ecc < 1) use the mean
 // anomaly M at epoch and the daily motion dm (derived from a when 0);
 // parabolic (ecc = 1) and hyperbolic (ecc > 1) orbits take a as the
 // perihelion distance and epoch as the perihelion date. polar receives the
 // longitude, latitude (radians) and distance (au) on the ecliptic and
-// equinox of the elements; rect the J2000 equatorial position (au), also
-// copied into pobjb and pobjh. Returns 0.
-int kepler0(double J, const orbit *e, double rect[3], double polar[3])
+// equinox of the elements; rect the J2000 equatorial position (au). Pure.
+void orbit_position(double J, const orbit &el, double rect[3], double polar[3])
 {
+    const orbit *e = &el;
     double inc = e->i * DTR;
     double node = e->W * DTR;
     double peri = e->w * DTR;
@@ -210,15 +220,11 @@ int kepler0(double J, const orbit *e, double rect[3], double polar[3])
     double z = r * std::sin(b);
 
     // Equator of the elements' equinox, then J2000.
-    epsiln(e->equinox);
+    const Obliquity ob = mean_obliquity(e->equinox);
     rect[0] = x;
-    rect[1] = y * coseps - z * sineps;
-    rect[2] = y * sineps + z * coseps;
-    precess(rect, e->equinox, 1);
-
-    for (int k = 0; k < 3; k++)
-        pobjb[k] = pobjh[k] = rect[k];
-    return 0;
+    rect[1] = y * ob.cos - z * ob.sin;
+    rect[2] = y * ob.sin + z * ob.cos;
+    precess_vector(rect, e->equinox, 1);
 }
 
 }  // namespace orvik

@@ -22,32 +22,40 @@ constexpr double object_at_sun = 1.0e-12;
 // its dot product (zero) too. Returns 0.
 int angles(const double p[3], const double q[3], const double e[3])
 {
-    EO = 0.0;
-    SE = 0.0;
-    SO = 0.0;
-    pq = 0.0;
-    ep = 0.0;
-    qe = 0.0;
-    for (int i = 0; i < 3; i++) {
-        EO += p[i] * p[i];
-        SE += e[i] * e[i];
-        SO += q[i] * q[i];
-        pq += p[i] * q[i];
-        ep += e[i] * p[i];
-        qe += q[i] * e[i];
-    }
-    EO = std::sqrt(EO);
-    SO = std::sqrt(SO);
-    SE = std::sqrt(SE);
-    if (SO > object_at_sun) {
-        if (EO * SO > 0.0)
-            pq /= EO * SO;
-        if (SO * SE > 0.0)
-            qe /= SO * SE;
-    }
-    if (SE * EO > 0.0)
-        ep /= SE * EO;
+    const Triangle t = triangle(p, q, e);
+    SE = t.SE;
+    SO = t.SO;
+    EO = t.EO;
+    pq = t.pq;
+    ep = t.ep;
+    qe = t.qe;
     return 0;
+}
+
+// triangle: angles' sides and cosines of the triangle of p, q and e. Pure.
+Triangle triangle(const double p[3], const double q[3], const double e[3])
+{
+    Triangle t{0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    for (int i = 0; i < 3; i++) {
+        t.EO += p[i] * p[i];
+        t.SE += e[i] * e[i];
+        t.SO += q[i] * q[i];
+        t.pq += p[i] * q[i];
+        t.ep += e[i] * p[i];
+        t.qe += q[i] * e[i];
+    }
+    t.EO = std::sqrt(t.EO);
+    t.SO = std::sqrt(t.SO);
+    t.SE = std::sqrt(t.SE);
+    if (t.SO > object_at_sun) {
+        if (t.EO * t.SO > 0.0)
+            t.pq /= t.EO * t.SO;
+        if (t.SO * t.SE > 0.0)
+            t.qe /= t.SO * t.SE;
+    }
+    if (t.SE * t.EO > 0.0)
+        t.ep /= t.SE * t.EO;
+    return t;
 }
 
 }  // namespace orvik

@@ -14,10 +14,23 @@ namespace orvik {
 int annuab(double p[3], Correction *change)
 {
     velearth(TDT);
-    double V[3], x[3];
+    const double p0[3] = {p[0], p[1], p[2]};
+    aberrate(p, vearth, Clightaud, change);
+    for (int i = 0; i < 3; i++)
+        dp[i] = p[i] - p0[i];
+    return 0;
+}
+
+// aberrate: annuab's aberration of the unit vector p, in place, for the
+// Earth's barycentric velocity (au/day) and the speed of light
+// clight_aud (au/day); change, when given, receives the change of
+// direction. Pure.
+void aberrate(double p[3], const double velocity[3], double clight_aud, Correction *change)
+{
+    double V[3], x[3], d[3];
     double betasq = 0.0, pV = 0.0;
     for (int i = 0; i < 3; i++) {
-        V[i] = vearth[i] / Clightaud;
+        V[i] = velocity[i] / clight_aud;
         betasq += V[i] * V[i];
         pV += p[i] * V[i];
     }
@@ -27,13 +40,12 @@ int annuab(double p[3], Correction *change)
     double b = (1.0 + pV / (1.0 + g)) / c1;
     for (int i = 0; i < 3; i++) {
         x[i] = a * p[i] + b * V[i];
-        dp[i] = x[i] - p[i];
+        d[i] = x[i] - p[i];
     }
     if (change != nullptr)
-        *change = correction(p, dp);
+        *change = correction(p, d);
     for (int i = 0; i < 3; i++)
         p[i] = x[i];
-    return 0;
 }
 
 }  // namespace orvik

@@ -19,19 +19,28 @@ namespace orvik {
 int relativity(double p[3], const double q[3], const double e[3], Correction *change,
                double *elongation)
 {
-    double den = (1.0 + qe) * SE;
-    if (den > 0.0 && SO > 0.0) {
+    deflect(p, q, e, Triangle{SE, SO, EO, pq, ep, qe}, dp, change, elongation);
+    return 0;
+}
+
+// deflect: relativity's deflection of p with the triangle t of p, q and e
+// given; its correction goes into change_vector. Pure.
+void deflect(double p[3], const double q[3], const double e[3], const Triangle &t,
+             double change_vector[3], Correction *change, double *elongation)
+{
+    double den = (1.0 + t.qe) * t.SE;
+    if (den > 0.0 && t.SO > 0.0) {
         double k = SUN_DEFLECTION / den;
         for (int i = 0; i < 3; i++) {
-            dp[i] = k * (e[i] * pq / SE - q[i] * ep / SO);
-            p[i] += dp[i];
+            change_vector[i] = k * (e[i] * t.pq / t.SE - q[i] * t.ep / t.SO);
+            p[i] += change_vector[i];
         }
     } else {
         for (int i = 0; i < 3; i++)
-            dp[i] = 0.0;
+            change_vector[i] = 0.0;
     }
     // ep is a cosine; rounding may carry it just beyond +-1.
-    double c = -ep;
+    double c = -t.ep;
     if (c > 1.0)
         c = 1.0;
     else if (c < -1.0)
@@ -39,8 +48,7 @@ int relativity(double p[3], const double q[3], const double e[3], Correction *ch
     if (elongation != nullptr)
         *elongation = std::acos(c);
     if (change != nullptr)
-        *change = correction(p, dp);
-    return 0;
+        *change = correction(p, change_vector);
 }
 
 }  // namespace orvik

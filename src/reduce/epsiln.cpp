@@ -12,16 +12,13 @@ double sineps = 0.0;   // sin eps
 // Julian centuries within which the IAU 1976 cubic is used (strictly less).
 constexpr double eps_short_span = 2.0;
 
-// epsiln: mean obliquity of the ecliptic of the Julian date J (dynamical
-// time). Within two Julian centuries of J2000 the IAU 1976 expression
-// (Lieske et al. 1977, A&A 58, 1), beyond them Laskar's tenth-degree
-// polynomial (Laskar 1986, A&A 157, 59) in Julian millennia. Sets eps
-// (radians), coseps, sineps and jdeps; does nothing when J equals jdeps.
-// Returns 0.
-int epsiln(double J)
+// mean_obliquity: mean obliquity of the ecliptic of the Julian date J
+// (dynamical time), radians, with its cosine and sine. Within two Julian
+// centuries of J2000 the IAU 1976 expression (Lieske et al. 1977, A&A 58,
+// 1), beyond them Laskar's tenth-degree polynomial (Laskar 1986, A&A 157,
+// 59) in Julian millennia. Pure.
+Obliquity mean_obliquity(double J)
 {
-    if (J == jdeps)
-        return 0;
     double T = (J - J2000) / JCENTURY;   // Julian centuries from J2000
     double e;                            // arc seconds
     if (std::fabs(T) < eps_short_span) {
@@ -32,9 +29,21 @@ int epsiln(double J)
                  - 3.905e-05) * t - 0.0024967) * t - 0.005138) * t + 1.99925) * t
               - 0.0155) * t - 468.093) * t + 84381.448;
     }
-    eps = e * STR;
-    coseps = std::cos(eps);
-    sineps = std::sin(eps);
+    const double angle = e * STR;
+    return Obliquity{angle, std::cos(angle), std::sin(angle)};
+}
+
+// epsiln: the mean obliquity of the Julian date J (mean_obliquity) into
+// eps (radians), coseps, sineps and jdeps; does nothing when J equals
+// jdeps. Returns 0.
+int epsiln(double J)
+{
+    if (J == jdeps)
+        return 0;
+    const Obliquity ob = mean_obliquity(J);
+    eps = ob.angle;
+    coseps = ob.cos;
+    sineps = ob.sin;
     jdeps = J;
     return 0;
 }

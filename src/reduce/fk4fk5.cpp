@@ -38,7 +38,13 @@ int fk4fk5(double p[3], double m[3], star *el)
 {
     if (!stdout_rows)
         std::printf("Converting to FK5 system\n");
+    fk4_to_fk5(p, m, el);
+    return 0;
+}
 
+// fk4_to_fk5: fk4fk5's conversion, silently. Pure.
+void fk4_to_fk5(double p[3], double m[3], star *el)
+{
     for (int i = 0; i < 3; i++)
         m[i] *= RTS;
     double a = 0.0, b = 0.0;
@@ -77,7 +83,35 @@ int fk4fk5(double p[3], double m[3], star *el)
         el->v = (p[0] * m[0] + p[1] * m[1] + p[2] * m[2]) / (el->px * AUCY * RTS * a);
     el->px = el->px / a;
     el->epoch = J2000;
-    return 0;
+}
+
+// star_motion: the unit vector q towards the star el and its space motion
+// m per Julian century, in units of its distance, at the catalogue epoch
+// (equator and equinox of the epoch).
+void star_motion(const star &el, double q[3], double m[3])
+{
+    const double cr = std::cos(el.ra), sr = std::sin(el.ra);
+    const double cd = std::cos(el.dec), sd = std::sin(el.dec);
+    q[0] = cr * cd;
+    q[1] = sr * cd;
+    q[2] = sd;
+    const double vpi = AUCY * el.v * el.px;
+    m[0] = -el.mura * cd * sr - el.mudec * sd * cr + vpi * q[0];
+    m[1] = el.mura * cd * cr - el.mudec * sd * sr + vpi * q[1];
+    m[2] = el.mudec * cd + vpi * q[2];
+}
+
+// fk5_star: the star el, of epoch B1950 (FK4), carried to FK5 at J2000
+// (fk4_to_fk5); any other star unchanged. Pure.
+star fk5_star(const star &el)
+{
+    star fk5 = el;
+    if (fk5.epoch == B1950) {
+        double q[3], m[3];
+        star_motion(fk5, q, m);
+        fk4_to_fk5(q, m, &fk5);
+    }
+    return fk5;
 }
 
 }  // namespace orvik

@@ -13,17 +13,23 @@ namespace orvik {
 // left at J, or at J2000. Returns 0.
 int lonlat(const double pp[3], double J, double polar[3], int ofdate)
 {
+    epsiln(ofdate ? J : J2000);
+    ecliptic_of(pp, J, ofdate != 0, Obliquity{eps, coseps, sineps}, polar);
+    return 0;
+}
+
+// ecliptic_of: lonlat's coordinates of pp, with ob the mean obliquity of J
+// (of date) or of J2000 (ofdate false). Pure.
+void ecliptic_of(const double pp[3], double J, bool ofdate, const Obliquity &ob,
+                 double polar[3])
+{
     double s[3] = {pp[0], pp[1], pp[2]};
     double r = std::sqrt(pp[0] * pp[0] + pp[1] * pp[1] + pp[2] * pp[2]);
-    if (ofdate) {
-        precess(s, J, -1);
-        epsiln(J);
-    } else {
-        epsiln(J2000);
-    }
+    if (ofdate)
+        precess_vector(s, J, -1);
     double x = s[0];
-    double y = coseps * s[1] + sineps * s[2];
-    double z = -sineps * s[1] + coseps * s[2];
+    double y = ob.cos * s[1] + ob.sin * s[2];
+    double z = -ob.sin * s[1] + ob.cos * s[2];
     double lon = zatan2(x, y);
     double lat = 0.0;
     if (r > 0.0) {
@@ -38,7 +44,6 @@ int lonlat(const double pp[3], double J, double polar[3], int ofdate)
     polar[0] = lon;
     polar[1] = lat;
     polar[2] = r;
-    return 0;
 }
 
 }  // namespace orvik

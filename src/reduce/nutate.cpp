@@ -127,20 +127,20 @@ const std::int16_t nt[945] = {
 constexpr int nt_rows = 105;
 constexpr double nt_unit = 0.0001;             // arc seconds per unit of the table
 
-// sscc: fills ss[k] and cc[k] with the sines and cosines of the multiples
+// sscc: fills sn[k] and cs[k] with the sines and cosines of the multiples
 // 1 ... n of the angle arg (radians); the first two multiples are always
 // filled. Returns 0.
-static int sscc(int k, double arg, int n)
+static int sscc(double sn[5][8], double cs[5][8], int k, double arg, int n)
 {
     double s = std::sin(arg);
     double c = std::cos(arg);
-    ss[k][0] = s;
-    cc[k][0] = c;
-    ss[k][1] = 2.0 * s * c;
-    cc[k][1] = c * c - s * s;
+    sn[k][0] = s;
+    cs[k][0] = c;
+    sn[k][1] = 2.0 * s * c;
+    cs[k][1] = c * c - s * s;
     for (int i = 2; i < n; i++) {
-        ss[k][i] = s * cc[k][i - 1] + c * ss[k][i - 1];
-        cc[k][i] = c * cc[k][i - 1] - s * ss[k][i - 1];
+        sn[k][i] = s * cs[k][i - 1] + c * sn[k][i - 1];
+        cs[k][i] = c * cs[k][i - 1] - s * sn[k][i - 1];
     }
     return 0;
 }
@@ -155,15 +155,11 @@ static double argument(double c0, double c1, double T, double higher)
     return (A + higher) * STR;
 }
 
-// nutlo: nutation in longitude nutl and in obliquity nuto (radians) of the
-// Julian date J (dynamical time), from the 106 terms of the IAU 1980 series
-// (Seidelmann 1982, Celestial Mechanics 27, 79). Also sets jdnut, ss and cc;
-// does nothing when J equals jdnut. Returns 0.
-int nutlo(double J)
+// The IAU 1980 series at the Julian date J: the nutation in longitude and
+// obliquity (radians), with sn and cs left holding the sines and cosines
+// of the multiples of the fundamental arguments.
+static Nutation series(double J, double sn[5][8], double cs[5][8])
 {
-    if (J == jdnut)
-        return 0;
-    jdnut = J;
     double T = (J - J2000) / JCENTURY;   // Julian centuries from J2000
     double T2 = T * T;
     double T10 = T / 10.0;
@@ -174,11 +170,11 @@ int nutlo(double J)
     double FF = argument(335778.877, 1739527263.137, T, (0.011 * T - 13.257) * T2);
     double DD = argument(1072261.307, 1602961601.328, T, (0.019 * T - 6.891) * T2);
 
-    sscc(0, MM, 3);
-    sscc(1, MS, 2);
-    sscc(2, FF, 4);
-    sscc(3, DD, 4);
-    sscc(4, OM, 2);
+    sscc(sn, cs, 0, MM, 3);
+    sscc(sn, cs, 1, MS, 2);
+    sscc(sn, cs, 2, FF, 4);
+    sscc(sn, cs, 3, DD, 4);
+    sscc(sn, cs, 4, OM, 2);
 
     double spsi = 0.0, seps = 0.0;   // units of 0.0001"
     for (int row = 0; row < nt_rows; row++) {
@@ -190,8 +186,8 @@ int nutlo(double J)
             if (m == 0)
                 continue;
             int j = std::abs(m) - 1;
-            double su = m < 0 ? -ss[k][j] : ss[k][j];
-            double cu = cc[k][j];
+            double su = m < 0 ? -sn[k][j] : sn[k][j];
+            double cu = cs[k][j];
             if (first) {
                 sv = su;
                 cv = cu;
@@ -212,34 +208,54 @@ int nutlo(double J)
         seps += g * cv;
     }
     // The term in Omega alone.
-    spsi += (-1742.0 * T10 - 171996.0) * ss[4][0];
-    seps += (89.0 * T10 + 92025.0) * cc[4][0];
+    spsi += (-1742.0 * T10 - 171996.0) * sn[4][0];
+    seps += (89.0 * T10 + 92025.0) * cs[4][0];
 
-    nutl = nt_unit * STR * spsi;
-    nuto = nt_unit * STR * seps;
+    return Nutation{nt_unit * STR * spsi, nt_unit * STR * seps};
+}
+
+// nutation_iau1980: nutation in longitude and in obliquity (radians) of the
+// Julian date J (dynamical time), from the 106 terms of the IAU 1980 series
+// (Seidelmann 1982, Celestial Mechanics 27, 79). Pure.
+Nutation nutation_iau1980(double J)
+{
+    double s[5][8], c[5][8];
+    return series(J, s, c);
+}
+
+// nutlo: the nutation of the Julian date J (nutation_iau1980) into nutl and
+// nuto, with jdnut, ss and cc; does nothing when J equals jdnut. Returns 0.
+int nutlo(double J)
+{
+    if (J == jdnut)
+        return 0;
+    jdnut = J;
+    const Nutation n = series(J, ss, cc);
+    nutl = n.longitude;
+    nuto = n.obliquity;
     return 0;
 }
 
-// nutate: carries the rectangular equatorial vector p from the mean equator
-// and equinox of the Julian date J (dynamical time) to the true equator and
-// equinox of J, in place; change, when given, receives the change of
-// direction. Leaves nutl, nuto and the obliquity globals at J. Returns 0.
-int nutate(double J, double p[3], Correction *change)
+// nutate_vector: carries the rectangular equatorial vector p from the mean
+// equator and equinox of a date to its true equator and equinox, in place,
+// given the date's mean obliquity ob and nutation nut; change, when given,
+// receives the change of direction.
+void nutate_vector(const Obliquity &ob, const Nutation &nut, double p[3], Correction *change)
 {
-    nutlo(J);
-    epsiln(J);
-    double ce = std::cos(eps + nuto);   // true obliquity
-    double se = std::sin(eps + nuto);
-    double sino = std::sin(nuto);
-    double cl = std::cos(nutl);
-    double sl = std::sin(nutl);
+    const double ce0 = ob.cos, se0 = ob.sin;   // mean obliquity
+    const double dpsi = nut.longitude, deps = nut.obliquity;
+    double ce = std::cos(ob.angle + deps);   // true obliquity
+    double se = std::sin(ob.angle + deps);
+    double sino = std::sin(deps);
+    double cl = std::cos(dpsi);
+    double sl = std::sin(dpsi);
 
     double q[3];
-    q[0] = cl * p[0] - sl * coseps * p[1] - sl * sineps * p[2];
-    q[1] = sl * ce * p[0] + (cl * coseps * ce + sineps * se) * p[1]
-           - (sino + (1.0 - cl) * sineps * ce) * p[2];
-    q[2] = sl * se * p[0] + (sino + (cl - 1.0) * se * coseps) * p[1]
-           + (cl * sineps * se + coseps * ce) * p[2];
+    q[0] = cl * p[0] - sl * ce0 * p[1] - sl * se0 * p[2];
+    q[1] = sl * ce * p[0] + (cl * ce0 * ce + se0 * se) * p[1]
+           - (sino + (1.0 - cl) * se0 * ce) * p[2];
+    q[2] = sl * se * p[0] + (sino + (cl - 1.0) * se * ce0) * p[1]
+           + (cl * se0 * se + ce0 * ce) * p[2];
 
     double d[3];
     for (int i = 0; i < 3; i++)
@@ -248,6 +264,18 @@ int nutate(double J, double p[3], Correction *change)
         *change = correction(p, d);
     for (int i = 0; i < 3; i++)
         p[i] = q[i];
+}
+
+// nutate: carries the rectangular equatorial vector p from the mean equator
+// and equinox of the Julian date J (dynamical time) to the true equator and
+// equinox of J, in place (nutate_vector); change, when given, receives the
+// change of direction. Leaves nutl, nuto and the obliquity globals at J.
+// Returns 0.
+int nutate(double J, double p[3], Correction *change)
+{
+    nutlo(J);
+    epsiln(J);
+    nutate_vector(Obliquity{eps, coseps, sineps}, Nutation{nutl, nuto}, p, change);
     return 0;
 }
 

@@ -37,18 +37,17 @@ static const double inclcof[11] = {
     1.32115526e-09, -6.012e-07, -1.62442e-05, 0.00227850649, 0.0,
 };
 
-// precess: carries the rectangular equatorial vector R (any unit) between
-// the mean equator and equinox of the Julian date J (dynamical time) and
-// those of J2000, in place: direction +1 from J to J2000, -1 from J2000 to J.
-// Within two Julian centuries of J2000 the IAU 1976 angles zeta, z, theta
-// (Lieske et al. 1977, A&A 58, 1);
-// beyond them the long-term ecliptic polynomials, which leave the obliquity
-// globals at J2000 after direction +1 and at J after direction -1.
-// J equal to J2000 leaves R unchanged. Returns 0.
-int precess(double R[3], double J, int direction)
+// precess_vector: carries the rectangular equatorial vector R (any unit)
+// between the mean equator and equinox of the Julian date J (dynamical
+// time) and those of J2000, in place: direction +1 from J to J2000, -1 from
+// J2000 to J. Within two Julian centuries of J2000 the IAU 1976 angles
+// zeta, z, theta (Lieske et al. 1977, A&A 58, 1); beyond them the
+// long-term ecliptic polynomials, through the ecliptics of J and J2000 at
+// their mean obliquities. J equal to J2000 leaves R unchanged. Pure.
+void precess_vector(double R[3], double J, int direction)
 {
     if (J == J2000)
-        return 0;
+        return;
     double T = (J - J2000) / JCENTURY;   // Julian centuries from J2000
     double x[3] = {R[0], R[1], R[2]};
 
@@ -76,32 +75,40 @@ int precess(double R[3], double J, int direction)
         }
         for (int i = 0; i < 3; i++)
             R[i] = y[i];
-        return 0;
+        return;
     }
 
     double t = T / 10.0;                                  // Julian millennia
     double pA = horner(pAcof, 10, t) * t * STR;           // radians
     double W = horner(nodecof, 11, t);                    // Pi_A, radians
     double incl = horner(inclcof, 11, t);                 // pi_A, radians
+    const double eps_date = mean_obliquity(J).angle;
+    const double eps_j2000 = mean_obliquity(J2000).angle;
     if (direction == 1) {
-        epsiln(J);
-        rotx(x, eps);          // equator of date to ecliptic of date
+        rotx(x, eps_date);     // equator of date to ecliptic of date
         rotz(x, W + pA);
         rotx(x, -incl);
         rotz(x, -W);
-        epsiln(J2000);
-        rotx(x, -eps);         // J2000 ecliptic to J2000 equator
+        rotx(x, -eps_j2000);   // J2000 ecliptic to J2000 equator
     } else {
-        epsiln(J2000);
-        rotx(x, eps);          // J2000 equator to J2000 ecliptic
+        rotx(x, eps_j2000);    // J2000 equator to J2000 ecliptic
         rotz(x, W);
         rotx(x, incl);
         rotz(x, -(W + pA));
-        epsiln(J);
-        rotx(x, -eps);         // ecliptic of date to equator of date
+        rotx(x, -eps_date);    // ecliptic of date to equator of date
     }
     for (int i = 0; i < 3; i++)
         R[i] = x[i];
+}
+
+// precess: precess_vector, leaving, beyond two Julian centuries of J2000,
+// the obliquity globals at J2000 after direction +1 and at J after
+// direction -1, as the long-term steps have always left them. Returns 0.
+int precess(double R[3], double J, int direction)
+{
+    precess_vector(R, J, direction);
+    if (J != J2000 && !(std::fabs((J - J2000) / JCENTURY) <= precess_short_span))
+        epsiln(direction == 1 ? J2000 : J);
     return 0;
 }
 

@@ -13,6 +13,16 @@ namespace orvik {
 // longitude is taken modulo 360 degrees.
 double sidrlt(double j, double east_long)
 {
+    nutlo(TDT);
+    epsiln(TDT);
+    return sidereal_time(j, east_long, Nutation{nutl, nuto}, Obliquity{eps, coseps, sineps});
+}
+
+// sidereal_time: sidrlt's local apparent sidereal time, seconds of time,
+// for the UT Julian day j and east longitude east_long (degrees), with nut
+// and ob the nutation and mean obliquity of the instant. Pure.
+double sidereal_time(double j, double east_long, const Nutation &nut, const Obliquity &ob)
+{
     double jd0 = std::floor(j);
     double secs = j - jd0;
     if (secs < 0.5) {
@@ -25,9 +35,7 @@ double sidrlt(double j, double east_long)
     secs *= SECDAY;   // seconds of UT since 0h
 
     double T0 = (jd0 - J2000) / JCENTURY;   // Julian centuries at 0h UT
-    nutlo(TDT);
-    epsiln(TDT);
-    double eqeq = SECDEG * RTD * nutl * coseps;   // equation of the equinoxes, s
+    double eqeq = SECDEG * RTD * nut.longitude * ob.cos;   // equation of the equinoxes, s
     double g0 = ((-6.2e-6 * T0 + 0.093104) * T0 + 8640184.812866) * T0 + 24110.54841;
     double r = 1.0 + ((-1.86e-5 * T0 + 0.186208) * T0 + 8640184.812866) / 3155760000.0;
     double s = r * secs + g0 + eqeq + SECDEG * std::fmod(east_long, 360.0);

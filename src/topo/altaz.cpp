@@ -1,6 +1,7 @@
 // Topocentric place: diurnal aberration and parallax, altitude and azimuth,
 // refraction, and the refracted right ascension and declination.
 #include <cmath>
+#include "de200cd.h"
 #include "protos.h"
 
 namespace orvik {
@@ -19,39 +20,69 @@ static double asin_clamped(double s)
 // altaz: the topocentric place of the object whose apparent geocentric
 // right ascension, declination (radians) and distance (au) are pol[0..2],
 // at the Universal Time Julian date J, for the site of the initialisation
-// file. Applies diurnal aberration, hands the hour angle and declination to
-// trnsit, applies diurnal parallax, forms altitude and azimuth (degrees,
-// azimuth from north through east), adds the refraction of
-// refraction_model (the dialogue's refrac unless a front end chose) and
-// converts the refracted direction back to right ascension and declination.
-// Reads tlong, tlat, trho, attemp, atpress, refraction_model, glat (through
-// trnsit), dradt and ddecdt; writes the trnsit estimates. Returns the
-// topocentric place with each step's change (orvik/place.h).
+// file (topocentric_place, with the refraction of refraction_model and the
+// nutation and obliquity of TDT), handing the hour angle and declination
+// after the diurnal aberration to trnsit. Reads tlong, glat, tlat, trho,
+// attemp, atpress, refraction_model, TDT, dradt and ddecdt; writes the
+// trnsit estimates. Returns the topocentric place.
 Topocentric altaz(const double pol[3], double J)
+{
+    nutlo(TDT);
+    epsiln(TDT);
+    const Topocentric top = topocentric_place(pol, J, current_site(), refraction_in_force(),
+                                              deinfo.au, Nutation{nutl, nuto},
+                                              Obliquity{eps, coseps, sineps});
+    transit_estimates(pol, J, top);
+    return top;
+}
+
+// transit_estimates: trnsit's estimates for the place pol (right ascension,
+// declination, radians) whose topocentric place at the UT Julian date J is
+// top: the hour angle and declination after the diurnal aberration.
+void transit_estimates(const double pol[3], double J, const Topocentric &top)
+{
+    const double ra = pol[0] + top.diurnal_aberration.dra;
+    const double dec = pol[1] + top.diurnal_aberration.ddec;
+    trnsit(J, top.sidereal_time - ra, dec);
+}
+
+// topocentric_place: the topocentric place of the object whose apparent
+// geocentric right ascension, declination (radians) and distance (au) are
+// pol[0..2], at the Universal Time Julian date J, for site. Applies diurnal
+// aberration, diurnal parallax (au_km the ephemeris's astronomical unit),
+// forms altitude and azimuth (degrees, azimuth from north through east),
+// adds the refraction of model for the site's air, and converts the
+// refracted direction back to right ascension and declination. nut and ob
+// are the nutation and mean obliquity of the instant (its sidereal time's
+// equation of the equinoxes). Returns the topocentric place with each
+// step's change (orvik/place.h). Pure.
+Topocentric topocentric_place(const double pol[3], double J, const Site &site, Refraction model,
+                              double au_km, const Nutation &nut, const Obliquity &ob)
 {
     Topocentric top;
     double ra = pol[0];
     double dec = pol[1];
     double dist = pol[2];
 
-    double last = sidrlt(J, tlong) * DTR / SECDEG;
+    double last = sidereal_time(J, site.longitude, nut, ob) * DTR / SECDEG;
     top.sidereal_time = last;
-    diurab(last, &ra, &dec, &top.diurnal_aberration.dra, &top.diurnal_aberration.ddec);
-    double lha = last - ra;
-    trnsit(J, lha, dec);
-    double geocentric[3], site[3];
-    top.parallax = diurpx(last, &ra, &dec, dist, geocentric, site) == 0;
-    top.parallax_change = top.parallax ? correction(geocentric, site) : Correction{NAN, NAN};
+    diurab(last, site.geocentric_latitude, site.distance, &ra, &dec,
+           &top.diurnal_aberration.dra, &top.diurnal_aberration.ddec);
+    double geocentric[3], at_site[3];
+    top.parallax = diurpx(last, site.geocentric_latitude, site.distance, au_km, &ra, &dec, dist,
+                          geocentric, at_site) == 0;
+    top.parallax_change =
+        top.parallax ? correction(geocentric, at_site) : Correction{NAN, NAN};
 
-    double phi = glat * DTR;
+    double phi = site.latitude * DTR;
     double sinphi = std::sin(phi), cosphi = std::cos(phi);
-    lha = last - ra;
+    double lha = last - ra;
     double sind = std::sin(dec), cosd = std::cos(dec);
     double coslha = std::cos(lha), sinlha = std::sin(lha);
     double azimuth = zatan2(sind * cosphi - cosd * coslha * sinphi, -cosd * sinlha) * RTD;
     double alt = asin_clamped(sind * sinphi + cosd * coslha * cosphi) * RTD;
 
-    double R = refraction(alt);
+    double R = refraction(alt, model, site.temperature, site.pressure);
     alt += R;
     top.refraction = R;
     top.altitude = alt;

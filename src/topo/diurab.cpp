@@ -18,9 +18,17 @@ constexpr double pole_cosine = 1e-15;
 // The two changes (radians) go to *dra_out and *ddec_out. Returns 0.
 int diurab(double last, double *ra, double *dec, double *dra_out, double *ddec_out)
 {
-    double phi = tlat * DTR;
+    return diurab(last, tlat, trho, ra, dec, dra_out, ddec_out);
+}
+
+// diurab: the same for the site at geocentric latitude (degrees) and
+// distance distance (equatorial radii). Pure.
+int diurab(double last, double geocentric_latitude, double distance, double *ra, double *dec,
+           double *dra_out, double *ddec_out)
+{
+    double phi = geocentric_latitude * DTR;
     double H = last - *ra;
-    double k = DIURNAL_ABERRATION * trho * std::cos(phi);
+    double k = DIURNAL_ABERRATION * distance * std::cos(phi);
     double cosd = std::cos(*dec);
     double dra = std::fabs(cosd) < pole_cosine ? 0.0 : k * std::cos(H) / cosd;
     *ra += dra;

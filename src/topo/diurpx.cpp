@@ -20,16 +20,25 @@ constexpr double parallax_limit = 1758.8;
 int diurpx(double last, double *ra, double *dec, double dist, double geocentric[3],
            double site[3])
 {
+    return diurpx(last, tlat, trho, deinfo.au, ra, dec, dist, geocentric, site);
+}
+
+// diurpx: the same for the site at geocentric latitude (degrees) and
+// distance distance (equatorial radii), au_km the astronomical unit of the
+// ephemeris (km). Pure.
+int diurpx(double last, double geocentric_latitude, double distance, double au_km, double *ra,
+           double *dec, double dist, double geocentric[3], double site[3])
+{
     if (dist > parallax_limit)
         return -1;
     // Earth equatorial radii in one au of the ephemeris file.
-    const double radii_per_au = deinfo.au / (0.001 * aearth);
+    const double radii_per_au = au_km / (0.001 * aearth);
     double D = dist * radii_per_au;
     double cosd = std::cos(*dec);
     double p[3] = {D * cosd * std::cos(*ra), D * cosd * std::sin(*ra), D * std::sin(*dec)};
-    double phi = tlat * DTR;
-    double q[3] = {-trho * std::cos(phi) * std::cos(last), -trho * std::cos(phi) * std::sin(last),
-                   -trho * std::sin(phi)};
+    double phi = geocentric_latitude * DTR;
+    double q[3] = {-distance * std::cos(phi) * std::cos(last), -distance * std::cos(phi) * std::sin(last),
+                   -distance * std::sin(phi)};
     double t[3];
     for (int i = 0; i < 3; i++)
         t[i] = p[i] + q[i];

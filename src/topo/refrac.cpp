@@ -2,6 +2,7 @@
 // dialogue's, cut off below -2 degrees of true altitude, and the command
 // line's, tapered to zero below that limit or left out.
 #include <cmath>
+#include "orvik/models.h"
 #include "protos.h"
 
 namespace orvik {
@@ -31,6 +32,9 @@ static double low_refraction(double y, double pf, double qf)
     return N * pf / (60.0 + qf * (N + 39.0));
 }
 
+static double refrac_air(double alt, double temperature, double pressure);
+static double tapered_air(double alt, double temperature, double pressure);
+
 // refrac: refraction in degrees to add to the true (airless) altitude alt
 // (degrees) to obtain the apparent altitude, for the air temperature attemp
 // (degrees Celsius) and pressure atpress (millibars). Zero below -2 degrees
@@ -41,15 +45,22 @@ static double low_refraction(double y, double pf, double qf)
 // iteration on y = alt + R(y). Returns the refraction, degrees.
 double refrac(double alt)
 {
+    return refrac_air(alt, attemp, atpress);
+}
+
+// refrac's refraction (degrees) of the true altitude alt (degrees) for the
+// air temperature (degrees Celsius) and pressure (millibars).
+static double refrac_air(double alt, double temperature, double pressure)
+{
     if (alt < REFRAC_LOWEST || alt >= 90.0)
         return 0.0;
     if (alt > 15.0)
-        return 0.00452 * atpress / ((273.0 + attemp) * std::tan(alt * DTR));
+        return 0.00452 * pressure / ((273.0 + temperature) * std::tan(alt * DTR));
 
     // The pressure factor of the low-altitude formula; at or below 80 mb it
     // would turn negative and refract downwards, so there it is 0.
-    double pf = atpress > lowpress ? (atpress - lowpress) / 930.0 : 0.0;
-    double qf = 0.0048 * (attemp - 10.0);
+    double pf = pressure > lowpress ? (pressure - lowpress) / 930.0 : 0.0;
+    double qf = 0.0048 * (temperature - 10.0);
     double y = alt, R = 0.0;
     double y0 = y, R0 = R;
     for (int pass = 0; pass < refrac_passes; pass++) {
@@ -76,12 +87,34 @@ double refrac(double alt)
 // degrees.
 double refrac_tapered(double alt)
 {
+    return refraction(alt, Refraction::tapered, attemp, atpress);
+}
+
+// The tapered refraction of refrac_tapered for the given air.
+static double tapered_air(double alt, double temperature, double pressure)
+{
     if (alt >= REFRAC_LOWEST)
-        return refrac(alt);
+        return refrac_air(alt, temperature, pressure);
     double share = (alt - (REFRAC_LOWEST - TAPER_WIDTH)) / TAPER_WIDTH;
     if (!(share > 0.0))
         return 0.0;
-    return refrac(REFRAC_LOWEST) * share;
+    return refrac_air(REFRAC_LOWEST, temperature, pressure) * share;
+}
+
+// refraction: the refraction (degrees) of the true altitude alt (degrees)
+// by model (refrac's, refrac_tapered's or none) for the air temperature
+// (degrees Celsius) and pressure (millibars). Pure.
+double refraction(double alt, Refraction model, double temperature, double pressure)
+{
+    switch (model) {
+    case Refraction::tapered:
+        return tapered_air(alt, temperature, pressure);
+    case Refraction::none:
+        return 0.0;
+    case Refraction::cut:
+        break;
+    }
+    return refrac_air(alt, temperature, pressure);
 }
 
 // refraction: the refraction in degrees of the true altitude alt (degrees)
@@ -90,13 +123,19 @@ double refrac_tapered(double alt)
 // Returns the refraction, degrees.
 double refraction(double alt)
 {
+    return refraction(alt, refraction_in_force(), attemp, atpress);
+}
+
+// refraction_in_force: the model of refraction_model.
+Refraction refraction_in_force()
+{
     switch (refraction_model) {
     case REFRACTION_TAPERED:
-        return refrac_tapered(alt);
+        return Refraction::tapered;
     case REFRACTION_NONE:
-        return 0.0;
+        return Refraction::none;
     default:
-        return refrac(alt);
+        return Refraction::cut;
     }
 }
 

@@ -1,0 +1,112 @@
+// The reductions the dialogue's menu selects and the searches run: the
+// place of the current object (objnum, elobject) computed from the front
+// ends' ephemeris file, instant and site, with what the transit, rising and
+// setting searches still read from the shared state.
+#include <cstdio>
+#include "orvik/ephemeris.h"
+#include "orvik/models.h"
+#include "orvik/time.h"
+#include "protos.h"
+
+namespace orvik {
+
+double dradt = 0.0;    // rate of geocentric right ascension, radians/day
+double ddecdt = 0.0;   // rate of geocentric declination, radians/day
+
+// The planet or orbit of the current selection (elobject): an orbit of
+// elements for the test orbit (menu code 10) and the catalogue's (99),
+// else the planet objnum of the ephemeris file, with its record.
+static Body current_planet()
+{
+    Body b = orbit_body(*static_cast<const orbit *>(elobject));
+    if (objnum != 10 && objnum != 99) {
+        b.kind = BodyKind::planet;
+        b.planet = objnum;
+    }
+    return b;
+}
+
+// The place of body at TDT and UT for the site of the settings, with the refraction the front end chose, into *place; an
+// evaluation the ephemeris file cannot give ends the run with its report.
+// Leaves for the searches the rates of the apparent place (dradt, ddecdt),
+// the Moon's geometric place (obpolar) and the trnsit estimates.
+static int reduce_current(const Body &body, Place *place)
+{
+    EphemerisCache *cache = nullptr;
+    const Ephemeris &eph = front_ephemeris(&cache);
+    const Instant instant{TDT, UT, DeltaT, DeltaTSource::table};
+    const Site site = current_site();
+    Models models;
+    models.refraction = refraction_in_force();
+    EphemerisFailure failure{0.0, false};
+    Result<Place> found = compute_place(eph, *cache, body, instant, &site, models, &failure);
+    if (!found.has_value())
+        defailed(found.error(), failure);
+    *place = found.value();
+    dradt = place->ra_rate;
+    ddecdt = place->dec_rate;
+    if (body.kind == BodyKind::moon) {
+        for (int i = 0; i < 3; i++)
+            obpolar[i] = place->ecliptic[i];
+    }
+    const double apparent[3] = {place->ra, place->dec, place->distance};
+    transit_estimates(apparent, UT, place->topocentric);
+    return 0;
+}
+
+// dosun, domoon, doplanet: the reduction routines of the Sun (menu code
+// 0), the Moon (3) and a planet or orbit (elobject). Return 0.
+int dosun(Place *place)
+{
+    return reduce_current(sun_body(), place);
+}
+
+int domoon(Place *place)
+{
+    return reduce_current(moon_body(), place);
+}
+
+int doplanet(Place *place)
+{
+    return reduce_current(current_planet(), place);
+}
+
+// dostar: the reduction routine of the catalogue star (menu code 88,
+// elobject). A star of epoch B1950 is carried to FK5 at J2000 in its
+// record, once, saying so on the console (not on the command line's rows).
+// Returns 0.
+int dostar(Place *place)
+{
+    star *st = static_cast<star *>(elobject);
+    if (st->epoch == B1950) {
+        if (!stdout_rows)
+            std::printf("Converting to FK5 system\n");
+        *st = fk5_star(*st);
+    }
+    return reduce_current(star_body(*st), place);
+}
+
+
+// ecliptic_place: the geometric ecliptic longitude and latitude (radians,
+// mean ecliptic and equinox of TDT) and radius (au) at TDT of the current
+// object (objnum, elobject) into place->ecliptic, as its reduction finds
+// them before its light time: heliocentric for a planet or orbit,
+// geocentric for the Sun (menu code 0). Needs the Earth evaluated at TDT;
+// evaluates a planet or orbit at TDT, as its reduction does first. Returns
+// 0, or -1 (nothing set) for the Moon and stars.
+int ecliptic_place(Place *place)
+{
+    double q[3], polar[3];
+    if (objnum == 0) {
+        for (int i = 0; i < 3; i++)
+            q[i] = -rearth[i];
+    } else if (objnum != 3 && objnum != 88 && elobject != nullptr) {
+        kepler(TDT, static_cast<orbit *>(elobject), q, polar);
+    } else {
+        return -1;
+    }
+    lonlat(q, TDT, place->ecliptic, 1);
+    return 0;
+}
+
+}  // namespace orvik
