@@ -1,6 +1,5 @@
 // The bodies a place is computed for, and the catalogue entries that
 // describe them.
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include "orvik/body.h"
@@ -13,7 +12,10 @@ static Body empty_body(BodyKind kind, const char *text)
 {
     Body b{};
     b.kind = kind;
-    std::snprintf(b.name, sizeof b.name, "%s", text);
+    std::size_t n = std::strlen(text);
+    if (n >= sizeof b.name)
+        n = sizeof b.name - 1;
+    std::memcpy(b.name, text, n);
     return b;
 }
 

@@ -46,7 +46,7 @@ struct Computation {
     double pearthb[3], vearth[3];   // the Earth at TT (pearthb heliocentric for an orbit)
     double rearth[3];            // the Earth at TT, heliocentric
     double earth_sun;            // |rearth|, au
-    Obliquity obliquity_tt, obliquity_j2000;
+    Obliquity obliquity_tt;
     Nutation nutation_tt;
     bool failed = false;
     Error error;
@@ -55,8 +55,7 @@ struct Computation {
     Computation(const Ephemeris &e, EphemerisCache &c, const Body &b, double jd_tt)
         : eph(e), cache(c), body(b), tt(jd_tt),
           clight_aud(e.clight_km_s() * SECDAY / e.au_km()),
-          obliquity_tt(mean_obliquity(jd_tt)), obliquity_j2000(mean_obliquity(J2000)),
-          nutation_tt(nutation_iau1980(jd_tt))
+          obliquity_tt(mean_obliquity(jd_tt)), nutation_tt(nutation_iau1980(jd_tt))
     {
     }
 
@@ -391,7 +390,7 @@ bool Computation::moon(Place *place)
     nutate_vector(obliquity_tt, nutation_tt, re);
     for (int i = 0; i < 3; i++)
         re[i] *= r;
-    ecliptic_of(re, tt, false, obliquity_j2000, pe);
+    ecliptic_of(re, tt, false, mean_obliquity(J2000), pe);
 
     double Rem;
     if (!ephemeris_position(tt, Source::moon, pp, &Rem))
