@@ -9,6 +9,7 @@
 #include <vector>
 #include "kep.h"
 #include "orvik/place.h"
+#include "orvik/riseset.h"
 #include "orvik/settings.h"
 #include "orvik/time.h"
 
@@ -34,6 +35,7 @@ void tabulate(double jd, Reduction reduction);     // one tabulation step at the
 void print_topocentric(const Topocentric &top);    // the dialogue's lines of the topocentric place
 void print_ecliptic(const double ecliptic[3]);     // the ecliptic line that starts a place
 void print_place(const Place &place);              // the dialogue's lines of a place
+void print_riseset(const RiseSet &events);         // the dialogue's transit, rise and set lines
 int moonphase(double x, double dist);              // the Moon's phase line
 int kinit();                                       // start-up and orvik.ini
 std::FILE *open_ini(const char *path);             // open an orvik.ini that is a regular file
@@ -191,10 +193,7 @@ int diurpx(double last, double *ra, double *dec, double dist, double geocentric[
 double refrac(double alt);                         // the dialogue's refraction, degrees
 double refrac_tapered(double alt);                 // the same, tapered to 0 below -2 degrees
 double refraction(double alt);                     // the refraction of refraction_model
-int trnsit(double J, double lha, double dec);
-void iter_func(double t, Reduction func, Place *place);
-int trnsit_search(Reduction func);                 // transit, rise and set, silently
-int iter_trnsit(Reduction func);
+void iter_func(double t, Reduction func, Place *place);   // a trial reduction at a UT
 
 // Sky events.
 constexpr int EV_RISESET = 1;    // rise, transit, lower transit, set; circumpolar, never rises

@@ -537,11 +537,16 @@ TEST(Events, EventsNearMidnightOfTheZoneAreListedOnTheirLocalDayOnce)
 // A reduction whose hour angle jumps about from one instant to the next: no
 // search of it can settle.
 int reductions = 0;
-int restless_reduction(orvik::Place *)
+int restless_reduction(orvik::Place *place)
 {
     reductions++;
-    orvik::dradt = orvik::ddecdt = 0.0;
-    orvik::trnsit(orvik::UT, 3.0 * std::sin(1.0e7 * orvik::UT), 0.3);
+    *place = orvik::Place{};
+    place->kind = orvik::BodyKind::star;
+    orvik::Topocentric &top = place->topocentric;
+    top.ut = orvik::UT;
+    top.hour_angle = 3.0 * std::sin(1.0e7 * orvik::UT);
+    top.declination = 0.3;
+    top.latitude = orvik::glat * ERFA_DD2R;
     return 0;
 }
 
@@ -580,8 +585,6 @@ TEST(Events, SearchesThatCannotSettleAreBoundedAndSaySo)
     EXPECT_EQ(orvik::UT, 2451545.25);
     EXPECT_EQ(orvik::prtflg, 1);
     EXPECT_EQ(orvik::jdflag, 2);
-    EXPECT_EQ(orvik::rstol, 0.0001);
-    EXPECT_EQ(orvik::h0given, 0.0);
     orvik::prtflg = 0;
 }
 

@@ -38,10 +38,6 @@ static int nwindow;                       // events held in window
 static double daystart[WINDOW_DAYS + 1];  // UT of the start of each day of the window
 static int ndaywin;                       // days in the window
 
-// The quantity whose zero a bracketed refinement seeks.
-enum rootkind { ROOT_SEASON, ROOT_PHASE, ROOT_APSIS, ROOT_ALTITUDE };
-static rootkind root_kind;
-static double root_target;                // radians, for seasons and phases
 
 // UT Julian date of 0h of the zone's date whose own Julian date of 0h is
 // local: local less the zone's offset at that instant, found by iteration
@@ -96,8 +92,7 @@ static void add(double ut, const char *name, double value, double azimuth, int c
     e->converged = static_cast<std::int16_t>(converged ? 1 : 0);
 }
 
-// The object's reduction at the UT instant ut, printing off: its place,
-// and the trnsit estimates for ut.
+// The object's reduction at the UT instant ut, printing off: its place.
 static Place reduce_at(double ut)
 {
     Place place;
@@ -131,42 +126,30 @@ static double moon_radial_speed(double ut, double *dist)
     return (pobjh[0] * vobjh[0] + pobjh[1] * vobjh[1] + pobjh[2] * vobjh[2]) / pol[2];
 }
 
-// The quantity of the current refinement at the UT instant ut: the Sun's
-// longitude, or the Moon's less the Sun's, less the target (radians, -pi to
-// pi), the Moon's radial speed, or the object's geocentric altitude less its
-// threshold (radians).
-static double root_function(double ut)
+// The object's geocentric airless altitude less the threshold (radians) at
+// the UT instant ut.
+static double above(double ut, const Threshold &threshold)
 {
-    double ls, lm, dist;
-    switch (root_kind) {
-    case ROOT_SEASON:
-        longitudes(ut, false, &ls, &lm);
-        return std::remainder(ls - root_target, TWOPI);
-    case ROOT_PHASE:
-        longitudes(ut, true, &ls, &lm);
-        return std::remainder(modtp(lm - ls) - root_target, TWOPI);
-    case ROOT_APSIS:
-        return moon_radial_speed(ut, &dist);
-    case ROOT_ALTITUDE:
-        reduce_at(ut);
-        return r_alt - r_h0;
-    }
-    return 0.0;
+    RiseSetEstimate e = estimate_riseset(reduce_at(ut), threshold);
+    return e.altitude - e.threshold;
 }
 
-// Zero of root_function between the UT instants a and b, where it has the
-// values fa and fb of opposite signs: regula falsi with the Illinois
-// halving, until two successive estimates differ by at most rstol. Returns
-// false when that has not happened within ROOT_PASSES passes.
-static bool refine(double a, double b, double fa, double fb, double *root)
+// Zero of the function f of a UT instant between the instants a and b,
+// where it has the values fa and fb of opposite signs: regula falsi with
+// the Illinois halving, until two successive estimates differ by at most
+// EVENT_TOLERANCE. Returns false when that has not happened within
+// ROOT_PASSES passes.
+template <class Function>
+static bool refine(Function f, double a, double b, double fa, double fb, double *root)
 {
     int side = 0;
     double c = a;
     for (int pass = 0; pass < ROOT_PASSES; pass++) {
         double prev = c;
         c = b - fb * (b - a) / (fb - fa);
-        double fc = root_function(c);
-        if (fc == 0.0 || (pass > 0 && std::fabs(c - prev) <= rstol) || b - a <= rstol) {
+        double fc = f(c);
+        if (fc == 0.0 || (pass > 0 && std::fabs(c - prev) <= EVENT_TOLERANCE) ||
+            b - a <= EVENT_TOLERANCE) {
             *root = c;
             return true;
         }
@@ -188,35 +171,33 @@ static bool refine(double a, double b, double fa, double fb, double *root)
     return false;
 }
 
+// The lower transit estimated from the object's place: a UT Julian date.
+static double lower_estimate(const Place &place)
+{
+    RiseSetEstimate e = estimate_riseset(place, own_threshold(true));
+    return day_of(place.topocentric.ut) + e.lower / TWOPI;
+}
+
 // The lower transit nearest to the UT instant start: repeated reductions at
-// the lower transit estimated by each, until two agree within rstol. *when
-// receives it, *alt and *az the refracted topocentric altitude and the
-// azimuth there (degrees). Returns false when the search did not settle.
+// the lower transit estimated by each, until two agree within
+// EVENT_TOLERANCE. *when receives it, *alt and *az the refracted
+// topocentric altitude and the azimuth there (degrees). Returns false when
+// the search did not settle.
 static bool lower_transit(double start, double *when, double *alt, double *az)
 {
-    reduce_at(start);
-    double t1 = day_of(UT) + r_lower / TWOPI;
+    double t1 = lower_estimate(reduce_at(start));
     double t0 = t1;
     bool ok = false;
     for (int pass = 0; pass < LOWER_PASSES && !ok; pass++) {
         t0 = t1;
-        reduce_at(t0);
-        t1 = day_of(UT) + r_lower / TWOPI;
-        ok = std::fabs(t1 - t0) <= rstol;
+        t1 = lower_estimate(reduce_at(t0));
+        ok = std::fabs(t1 - t0) <= EVENT_TOLERANCE;
     }
     *when = t1;
     Place place = reduce_at(t1);
     *alt = place.topocentric.altitude;
     *az = place.topocentric.azimuth;
     return ok;
-}
-
-// The quantity whose lowest point between two transits is sought: the
-// object's geocentric altitude less its threshold, radians.
-static double above_threshold(double ut)
-{
-    reduce_at(ut);
-    return r_alt - r_h0;
 }
 
 // The time between two upper transits: from the transit a to about the next
@@ -227,91 +208,85 @@ struct night {
 };
 
 // The lowest point of the night n, found by golden-section search to within
-// rstol (bounded by ROOT_PASSES) the first time it is asked for. It lies
+// EVENT_TOLERANCE (bounded by ROOT_PASSES) the first time it is asked for:
+// the lowest of the object's altitude above its own threshold own. It lies
 // near the lower transit, but away from it when the declination changes
 // fast, and the object's only dip below a threshold of that night, if any,
 // encloses it.
-static double night_low(night *n)
+static double night_low(night *n, const Threshold &own)
 {
     constexpr double INVPHI = 0.6180339887498949;   // golden section, (sqrt 5 - 1) / 2
     if (!std::isnan(n->low))
         return n->low;
-    double saved = h0given;
-    h0given = 0.0;
     double a = n->a, b = n->b;
     double x1 = b - INVPHI * (b - a), x2 = a + INVPHI * (b - a);
-    double f1 = above_threshold(x1), f2 = above_threshold(x2);
-    for (int pass = 0; pass < ROOT_PASSES && b - a > rstol; pass++) {
+    double f1 = above(x1, own), f2 = above(x2, own);
+    for (int pass = 0; pass < ROOT_PASSES && b - a > EVENT_TOLERANCE; pass++) {
         if (f1 < f2) {
             b = x2;
             x2 = x1;
             f2 = f1;
             x1 = b - INVPHI * (b - a);
-            f1 = above_threshold(x1);
+            f1 = above(x1, own);
         } else {
             a = x1;
             x1 = x2;
             f1 = f2;
             x2 = a + INVPHI * (b - a);
-            f2 = above_threshold(x2);
+            f2 = above(x2, own);
         }
     }
-    h0given = saved;
     n->low = 0.5 * (a + b);
     return n->low;
 }
 
-// The state of a rising or setting search of trnsit_search, whose success
-// is ok: 1 settled, 0 not, -1 none searched for (the object stayed above or
-// below its threshold at the transit).
-static int search_state(int ok)
-{
-    return f_riseset ? (ok ? 1 : 0) : -1;
-}
-
 // A rising or setting between the UT instants a and b (a transit and the
 // lowest point of a night next to it) where the search found none or did not
-// settle: the object's geocentric altitude less its threshold (r_alt -
-// r_h0, for the current h0given) changes sign between them once when there
-// is one, and that crossing is refined. Returns 1 with the crossing in *t,
-// -1 when there is none, 0 when it did not settle.
-static int bracketed_crossing(double a, double b, double *t)
+// settle: the object's geocentric altitude less the threshold changes sign
+// between them once when there is one, and that crossing is refined.
+// Returns found with the crossing in *t, none when there is none,
+// not_converged when it did not settle.
+static EventStatus bracketed_crossing(double a, double b, const Threshold &threshold, double *t)
 {
-    root_kind = ROOT_ALTITUDE;
-    double fa = root_function(a), fb = root_function(b);
+    auto f = [&threshold](double ut) { return above(ut, threshold); };
+    double fa = f(a), fb = f(b);
     if ((fa < 0.0) == (fb < 0.0))
-        return -1;
-    return refine(a, b, fa, fb, t) ? 1 : 0;
+        return EventStatus::none;
+    return refine(f, a, b, fa, fb, t) ? EventStatus::found : EventStatus::not_converged;
 }
 
 // Adds a rising (before the transit T, in the night before, n) or a setting
-// (after it, in the night n after) that trnsit_search found at t with state (1
-// settled, 0 not, -1 none), when it falls in the window. A state other than
-// 1, or a settled crossing outside that night (the search, started near 0h,
-// can settle on the next day's crossing), is looked for again between the
-// transit and the night's lowest point. Its value is the threshold h0
-// (degrees) for the Sun, planets, orbits and stars and for twilight; the
-// Moon's follows its distance and is taken at the event, as is the
-// topocentric azimuth.
-static void add_crossing(double t, int state, bool rising, double T, night *n, const char *name,
-                         double h0)
+// (after it, in the night n after) that the search for the threshold found
+// at t with outcome status, when it falls in the window. An outcome other
+// than found, or a crossing found outside that night (the search, started
+// near 0h, can settle on the next day's crossing), is looked for again
+// between the transit and the night's lowest point (above the object's own
+// threshold own). Its value is the threshold h0 (degrees) for the Sun,
+// planets, orbits and stars and for twilight; the Moon's own follows its
+// distance and is taken at the event, as is the topocentric azimuth.
+static void add_crossing(double t, EventStatus status, bool rising, double T, night *n,
+                         const char *name, double h0, const Threshold &threshold,
+                         const Threshold &own)
 {
     bool beside_transit = rising ? t >= n->a && t <= T : t >= T && t <= n->b;
-    if (state == 1 && !beside_transit)
-        state = 0;
-    if (state != 1 && n->b > daystart[0] && n->a < daystart[ndaywin]) {
-        double low = night_low(n);
-        state = rising ? bracketed_crossing(low, T, &t) : bracketed_crossing(T, low, &t);
+    if (status == EventStatus::found && !beside_transit)
+        status = EventStatus::not_converged;
+    if (status != EventStatus::found && n->b > daystart[0] && n->a < daystart[ndaywin]) {
+        double low = night_low(n, own);
+        status = rising ? bracketed_crossing(low, T, threshold, &t)
+                        : bracketed_crossing(T, low, threshold, &t);
     }
-    if (state < 0 || window_day(t) < 0)
+    bool found = status == EventStatus::found;
+    if ((!found && status != EventStatus::not_converged) || window_day(t) < 0)
         return;
     double azimuth = NAN;
-    if (state == 1) {
-        azimuth = reduce_at(t).topocentric.azimuth;
-        if (h0given == 0.0 && objnum == 3)
-            h0 = r_h0 * RTD;
+    if (found) {
+        Place place = reduce_at(t);
+        azimuth = place.topocentric.azimuth;
+        if (!threshold.given && objnum == 3)
+            h0 = estimate_riseset(place, threshold).threshold * RTD;
     }
-    add(t, name, h0, azimuth, state);
+    add(t, name, h0, azimuth, found);
 }
 
 // Transits, lower transits, risings and settings (and for the Sun the
@@ -319,7 +294,8 @@ static void add_crossing(double t, int state, bool rising, double T, night *n, c
 // started a day after each transit found, from before the window to after
 // it; a rising or setting it does not settle, or finds none of, is looked
 // for between the transit and the lowest point of the night next to it.
-static void riseset_window(int kinds)
+// own is the object's own threshold.
+static void riseset_window(int kinds, const Threshold &own)
 {
     bool rs = (kinds & EV_RISESET) != 0;
     bool tw = objnum == 0 && (kinds & EV_TWILIGHT) != 0;
@@ -328,21 +304,19 @@ static void riseset_window(int kinds)
     night before = {0.0, 0.0, NAN}, after = {0.0, 0.0, NAN};
     double t = ws - SEARCH_MARGIN;
     for (int guard = 0; t < we + SEARCH_MARGIN && guard < 4 * (WINDOW_DAYS + 4); guard++) {
-        reduce_at(t);
-        trnsit_search(reduction);
-        if (!ok_trnsit) {
+        RiseSet found = search_riseset(reduction, reduce_at(t), own, EVENT_TOLERANCE);
+        if (found.transit_status != EventStatus::found) {
             if (rs)
                 add(t, "transit", NAN, NAN, 0);
             t += NEXT_TRANSIT;
             continue;
         }
-        double T = t_trnsit;
+        double T = found.transit;
         if (T < last + 0.5) {   // the search came back to a transit already found
             t += 0.5 * NEXT_TRANSIT;
             continue;
         }
-        double rise = t_rise, set = t_set, h0 = r_h0 * RTD;
-        int rise_state = search_state(ok_rise), set_state = search_state(ok_set);
+        double h0 = found.threshold * RTD;
 
         // The nights on either side: the one before is the last one's
         // after, unless a transit was missed in between; each reaches to
@@ -363,19 +337,17 @@ static void riseset_window(int kinds)
                 Place place = reduce_at(T);
                 add(T, "transit", place.topocentric.altitude, place.topocentric.azimuth, 1);
             }
-            add_crossing(rise, rise_state, true, T, &before, "rise", h0);
-            add_crossing(set, set_state, false, T, &after, "set", h0);
+            add_crossing(found.rise, found.rise_status, true, T, &before, "rise", h0, own, own);
+            add_crossing(found.set, found.set_status, false, T, &after, "set", h0, own, own);
             add(lower, "lower transit", alt, az, lower_ok);
         }
         for (int i = 0; tw && i < 3; i++) {
-            h0given = twilight_h0[i];
-            reduce_at(T);
-            trnsit_search(reduction);
-            double dawn = t_rise, dusk = t_set;
-            int dawn_state = search_state(ok_rise), dusk_state = search_state(ok_set);
-            add_crossing(dawn, dawn_state, true, T, &before, dawn_names[i], twilight_h0[i]);
-            add_crossing(dusk, dusk_state, false, T, &after, dusk_names[i], twilight_h0[i]);
-            h0given = 0.0;
+            Threshold depth = given_threshold(twilight_h0[i]);
+            RiseSet twilight = search_riseset(reduction, reduce_at(T), depth, EVENT_TOLERANCE);
+            add_crossing(twilight.rise, twilight.rise_status, true, T, &before, dawn_names[i],
+                         twilight_h0[i], depth, own);
+            add_crossing(twilight.set, twilight.set_status, false, T, &after, dusk_names[i],
+                         twilight_h0[i], depth, own);
         }
         t = T + NEXT_TRANSIT;
     }
@@ -383,8 +355,8 @@ static void riseset_window(int kinds)
 
 // The days of the window with no rising and no setting: one row at the
 // day's start, "circumpolar" when the object is above its threshold then
-// (and so all day), else "never rises".
-static void day_rows()
+// (and so all day), else "never rises"; own is its own threshold.
+static void day_rows(const Threshold &own)
 {
     int count = nwindow;
     for (int k = 0; k < ndaywin; k++) {
@@ -395,17 +367,34 @@ static void day_rows()
                        window[i].ut >= daystart[k] && window[i].ut < daystart[k + 1];
         if (crossing)
             continue;
-        reduce_at(daystart[k]);
-        add(daystart[k], r_alt > r_h0 ? "circumpolar" : "never rises", NAN, NAN, 1);
+        RiseSetEstimate e = estimate_riseset(reduce_at(daystart[k]), own);
+        add(daystart[k], e.altitude > e.threshold ? "circumpolar" : "never rises", NAN, NAN, 1);
     }
 }
 
+// The angle of the seasons, the Sun's apparent longitude, or of the
+// phases, the Moon's less the Sun's (0 to 2 pi), at the UT instant ut,
+// radians.
+static double season_angle(double ut)
+{
+    double ls, lm;
+    longitudes(ut, false, &ls, &lm);
+    return ls;
+}
+
+static double phase_angle(double ut)
+{
+    double ls, lm;
+    longitudes(ut, true, &ls, &lm);
+    return modtp(lm - ls);
+}
+
 // Looks between the UT instants a and b, where the angle (radians, 0 to
-// 2 pi, always increasing) is x0 and x1, for its passage through a multiple
-// of 90 degrees, and adds it under names[quarter] with the multiple
-// (degrees) as its value.
-static void quarter_crossing(rootkind kind, double a, double b, double x0, double x1,
-                             const char *const names[4])
+// 2 pi, always increasing) of angle_at, a function of the UT instant, is
+// x0 and x1, for its passage through a multiple of 90 degrees, and adds it
+// under names[quarter] with the multiple (degrees) as its value.
+static void quarter_crossing(double (*angle_at)(double), double a, double b, double x0,
+                             double x1, const char *const names[4])
 {
     if (x1 < x0)
         x1 += TWOPI;
@@ -413,11 +402,11 @@ static void quarter_crossing(rootkind kind, double a, double b, double x0, doubl
     double target = q * QUARTER;
     if (target > x1)
         return;
-    root_kind = kind;
-    root_target = modtp(target);
+    double aim = modtp(target);
+    auto f = [angle_at, aim](double ut) { return std::remainder(angle_at(ut) - aim, TWOPI); };
     double root;
-    bool ok = refine(a, b, std::remainder(x0 - root_target, TWOPI),
-                     std::remainder(x1 - root_target, TWOPI), &root);
+    bool ok = refine(f, a, b, std::remainder(x0 - aim, TWOPI), std::remainder(x1 - aim, TWOPI),
+                     &root);
     add(root, names[q % 4], 90.0 * (q % 4), NAN, ok);
 }
 
@@ -438,14 +427,17 @@ static void longperiod_window(int kinds)
         if (k > 0) {
             double a = daystart[k - 1];
             if (seasons)
-                quarter_crossing(ROOT_SEASON, a, t, ls0, ls1, season_names);
+                quarter_crossing(season_angle, a, t, ls0, ls1, season_names);
             if (phases)
-                quarter_crossing(ROOT_PHASE, a, t, modtp(lm0 - ls0), modtp(lm1 - ls1),
+                quarter_crossing(phase_angle, a, t, modtp(lm0 - ls0), modtp(lm1 - ls1),
                                  phase_names);
             if (apsides && (v0 < 0.0) != (v1 < 0.0)) {
-                root_kind = ROOT_APSIS;
+                auto f = [](double ut) {
+                    double d;
+                    return moon_radial_speed(ut, &d);
+                };
                 double root;
-                bool ok = refine(a, t, v0, v1, &root);
+                bool ok = refine(f, a, t, v0, v1, &root);
                 moon_radial_speed(root, &dist);
                 add(root, v0 < 0.0 ? "perigee" : "apogee", dist * au, NAN, ok);
             }
@@ -528,20 +520,19 @@ int evkinds(const char *list)
 // thresholds follow refraction_model. The days are searched in windows of
 // EVWINDOW days from day0, each on its own, so that the same days asked for
 // in pieces of whole windows give the same events. The ephemeris must cover
-// the span with two days to spare on each side. JD, TDT, UT, prtflg, jdflag,
-// rstol and h0given are left as they were found; the body vectors hold
+// the span with two days to spare on each side. JD, TDT, UT, prtflg and
+// jdflag are left as they were found; the body vectors hold
 // those of the last trial. Returns 0.
 int events(Reduction func, double day0, std::int32_t ndays, double zone, double (*zonefn)(double),
            int kinds, void (*emit)(const skyevent *ev, void *ctx), void *ctx)
 {
     prtguard quiet(0);
     std::int16_t jdsave = jdflag;
-    double JDsave = JD, TDTsave = TDT, UTsave = UT, tolsave = rstol, h0save = h0given;
+    double JDsave = JD, TDTsave = TDT, UTsave = UT;
     // Trial instants are UT; with dates entered in TDT the same Delta T applies.
     if (jdflag == 1)
         jdflag = 2;
-    rstol = EVENT_TOLERANCE;
-    h0given = 0.0;
+    const Threshold own = own_threshold(refraction_model != REFRACTION_NONE);
     reduction = func;
     zone_days = zone;
     zone_fn = zonefn;
@@ -553,17 +544,15 @@ int events(Reduction func, double day0, std::int32_t ndays, double zone, double 
             daystart[k] = day_start(day0 + first + k);
         nwindow = 0;
         if (kinds & (EV_RISESET | EV_TWILIGHT))
-            riseset_window(kinds);
+            riseset_window(kinds, own);
         if (kinds & EV_RISESET)
-            day_rows();
+            day_rows(own);
         if (kinds & (EV_SEASONS | EV_PHASES | EV_APSIDES))
             longperiod_window(kinds);
         emit_window(emit, ctx);
     }
 
     jdflag = jdsave;
-    rstol = tolsave;
-    h0given = h0save;
     JD = JDsave;
     TDT = TDTsave;
     UT = UTsave;

@@ -19,14 +19,15 @@ static double asin_clamped(double s)
 // altaz: the topocentric place of the object whose apparent geocentric
 // right ascension, declination (radians) and distance (au) are pol[0..2],
 // at the Universal Time Julian date J, for the site of the initialisation
-// file. Applies diurnal aberration, hands the hour angle and declination to
-// trnsit, applies diurnal parallax, forms altitude and azimuth (degrees,
+// file. Applies diurnal aberration, keeps the hour angle and declination
+// there with the rates dradt, ddecdt for the rise and set estimate, applies
+// diurnal parallax, forms altitude and azimuth (degrees,
 // azimuth from north through east), adds the refraction of
 // refraction_model (the dialogue's refrac unless a front end chose) and
 // converts the refracted direction back to right ascension and declination.
-// Reads tlong, tlat, trho, attemp, atpress, refraction_model, glat (through
-// trnsit), dradt and ddecdt; writes the trnsit estimates. Returns the
-// topocentric place with each step's change (orvik/place.h).
+// Reads tlong, tlat, trho, attemp, atpress, refraction_model, glat, dradt
+// and ddecdt. Returns the topocentric place with each step's change
+// (orvik/place.h).
 Topocentric altaz(const double pol[3], double J)
 {
     Topocentric top;
@@ -35,15 +36,20 @@ Topocentric altaz(const double pol[3], double J)
     double dist = pol[2];
 
     double last = sidrlt(J, tlong) * DTR / SECDEG;
+    top.ut = J;
     top.sidereal_time = last;
     diurab(last, &ra, &dec, &top.diurnal_aberration.dra, &top.diurnal_aberration.ddec);
     double lha = last - ra;
-    trnsit(J, lha, dec);
+    top.hour_angle = lha;
+    top.declination = dec;
+    top.ra_rate = dradt;
+    top.dec_rate = ddecdt;
     double geocentric[3], site[3];
     top.parallax = diurpx(last, &ra, &dec, dist, geocentric, site) == 0;
     top.parallax_change = top.parallax ? correction(geocentric, site) : Correction{NAN, NAN};
 
     double phi = glat * DTR;
+    top.latitude = phi;
     double sinphi = std::sin(phi), cosphi = std::cos(phi);
     lha = last - ra;
     double sind = std::sin(dec), cosd = std::cos(dec);
