@@ -132,6 +132,25 @@ struct RiseSet {
 RiseSet search_riseset(Reduction body, const Place &start, const Threshold &threshold,
                        double tolerance);
 
+// search_riseset_day: the transit, rising and setting that fall within
+// one UT day: the searches of search_riseset from the day's noon and from
+// a day either side of the transit found there, each event taken from
+// whichever of them found it within the day (the first, when two do).
+//
+// Given:
+//   body       the body's reduction routine, run at each trial instant
+//   day        UT Julian date of the day's 0h
+//   threshold  the altitude of rising and setting
+//   tolerance  days
+// Returned: the events of the day. An event none of the searches found in
+// the day is none (the Moon misses a transit or a rising on some days);
+// not_converged when one of those searches of it did not settle; and for
+// a rising or setting circumpolar or never_rises when the search from noon
+// found the body above or below its threshold all day. JD, TDT and UT are
+// given back as they were found.
+RiseSet search_riseset_day(Reduction body, double day, const Threshold &threshold,
+                           double tolerance);
+
 }  // namespace orvik
 
 #endif

@@ -1,6 +1,7 @@
 // Meridian transit, rising and setting: the one-shot estimate from an hour
-// angle and declination (estimate_riseset) and its refinement by silent
-// reductions at trial times (iter_func, search_riseset).
+// angle and declination (estimate_riseset), its refinement by silent
+// reductions at trial times (iter_func, search_riseset), and the events of
+// one UT day (search_riseset_day).
 #include <cmath>
 #include "orvik/riseset.h"
 #include "protos.h"
@@ -240,6 +241,70 @@ RiseSet search_riseset(Reduction body, const Place &start, const Threshold &thre
                                             result.transit, &result.set);
     }
     result.threshold = e.threshold;
+
+    JD = JDsave;
+    TDT = TDTsave;
+    UT = UTsave;
+    update();
+    return result;
+}
+
+// One kind of event of the searches' outcomes: the first found within the
+// UT day [day, day + 1), into *time and *status; otherwise none, or
+// not_converged when a search of it did not settle, or the state (other
+// than found or not_converged) of the first search when it has one.
+static void within_day(const RiseSet *searches, int count, double day,
+                       double RiseSet::*time_of, EventStatus RiseSet::*status_of, double *time,
+                       EventStatus *status)
+{
+    *time = NAN;
+    *status = EventStatus::none;
+    bool unsettled = false;
+    for (int i = 0; i < count; i++) {
+        const RiseSet &s = searches[i];
+        double t = s.*time_of;
+        if (s.*status_of == EventStatus::found && t >= day && t < day + 1.0 &&
+            !(t >= *time)) {
+            *time = t;
+            *status = EventStatus::found;
+        }
+        unsettled |= s.*status_of == EventStatus::not_converged;
+    }
+    if (*status == EventStatus::found)
+        return;
+    EventStatus first = searches[0].*status_of;
+    if (unsettled)
+        *status = EventStatus::not_converged;
+    else if (first == EventStatus::circumpolar || first == EventStatus::never_rises)
+        *status = first;
+}
+
+RiseSet search_riseset_day(Reduction body, double day, const Threshold &threshold,
+                           double tolerance)
+{
+    double JDsave = JD, TDTsave = TDT, UTsave = UT;
+    RiseSet searches[3];
+    int count = 0;
+    Place start;
+    iter_func(day + 0.5, body, &start);
+    searches[count++] = search_riseset(body, start, threshold, tolerance);
+    // The neighbouring transits: a day after a transit the nearest one is
+    // the next (the Moon's come some 50 minutes later each day).
+    if (searches[0].transit_status == EventStatus::found) {
+        for (double side : {-1.0, 1.0}) {
+            iter_func(searches[0].transit + side, body, &start);
+            searches[count++] = search_riseset(body, start, threshold, tolerance);
+        }
+    }
+
+    RiseSet result;
+    within_day(searches, count, day, &RiseSet::transit, &RiseSet::transit_status,
+               &result.transit, &result.transit_status);
+    within_day(searches, count, day, &RiseSet::rise, &RiseSet::rise_status, &result.rise,
+               &result.rise_status);
+    within_day(searches, count, day, &RiseSet::set, &RiseSet::set_status, &result.set,
+               &result.set_status);
+    result.threshold = searches[0].threshold;
 
     JD = JDsave;
     TDT = TDTsave;
