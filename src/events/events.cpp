@@ -52,12 +52,12 @@ static double day_start(double local)
     return ut;
 }
 
-// Terrestrial Time of the UT Julian date ut, as update derives it.
+// Terrestrial Time of the UT Julian date ut, as update derives it for the
+// trials (dates in UT, or TT = UT), without setting the time.
 static double tt_of(double ut)
 {
-    JD = ut;
-    update();
-    return TDT;
+    TimeScale scale = jdflag == 2 ? TimeScale::ut : TimeScale::tt;
+    return make_instant(ut, scale, deltat_policy()).jd_tt;
 }
 
 // Julian date of 0h UT of the day of the UT Julian date ut.
