@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "constants.h"
+#include "orvik/ephemeris.h"
 
 namespace orvik {
 
@@ -32,30 +33,12 @@ constexpr std::int16_t objs[12][3] = {
     {747, 10, 4},   // 12 nutations (longitude, obliquity)
 };
 
-constexpr int deitems = 15;        // directory entries of a JPL header (13 librations, 14-15 extras)
 constexpr int maxcof = 18;         // coefficients per component the reader can hold
 constexpr int maxwords = 4096;     // doubles per record the reader can hold
 // Bytes of the start of a file that the header check needs: the two header
 // records of the largest record admitted (which also covers DE200's first
 // two data records for a file without a JPL header).
 constexpr std::size_t deheadbytes = 2 * maxwords * 8;
-
-// The layout of an ephemeris file, from its header or, for a file without
-// one, DE200's.
-struct delayout {
-    std::int32_t denum;               // DE number; 0 for a file without a JPL header
-    bool swap;                        // the file's byte order is not the host's
-    double start, end, span;          // first and last instant (JD), days per record
-    std::int32_t nrec;                // data records
-    std::int32_t recwords;            // doubles per record
-    std::int64_t data0;               // byte offset of data record 0
-    std::int32_t item[deitems][3];    // first word, coefficients per component, sub-intervals; nc 0 if absent
-    double au;                        // astronomical unit, km
-    double emrat;                     // Earth/Moon mass ratio
-    double clight;                    // speed of light, km/s
-    bool hasgm;                       // gm holds the file's masses
-    double gm[10];                    // GM of bodies 1-9 (3 the Earth-Moon pair), then the Sun, au^3/day^2
-};
 
 // The file in use: DE200's layout and constants until a file is opened.
 extern delayout deinfo;

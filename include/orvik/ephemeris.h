@@ -15,10 +15,28 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "de200cd.h"
 #include "orvik/errors.h"
 
 namespace orvik {
+
+constexpr int deitems = 15;        // directory entries of a JPL header (13 librations, 14-15 extras)
+
+// The layout of an ephemeris file, from its header or, for a file without
+// one, DE200's.
+struct delayout {
+    std::int32_t denum;               // DE number; 0 for a file without a JPL header
+    bool swap;                        // the file's byte order is not the host's
+    double start, end, span;          // first and last instant (JD), days per record
+    std::int32_t nrec;                // data records
+    std::int32_t recwords;            // doubles per record
+    std::int64_t data0;               // byte offset of data record 0
+    std::int32_t item[deitems][3];    // first word, coefficients per component, sub-intervals; nc 0 if absent
+    double au;                        // astronomical unit, km
+    double emrat;                     // Earth/Moon mass ratio
+    double clight;                    // speed of light, km/s
+    bool hasgm;                       // gm holds the file's masses
+    double gm[10];                    // GM of bodies 1-9 (3 the Earth-Moon pair), then the Sun, au^3/day^2
+};
 
 // The items of the file's coefficient directory that the reader serves,
 // numbered as in the directory.

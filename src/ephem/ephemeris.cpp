@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include "de200cd.h"
 #include "protos.h"
 
 namespace orvik {
