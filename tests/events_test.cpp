@@ -588,6 +588,32 @@ TEST(Events, SearchesThatCannotSettleAreBoundedAndSaySo)
     orvik::prtflg = 0;
 }
 
+// An emit that lists the Moon's events of a day for each event it is handed,
+// as a front end may while it writes a row.
+void collect_with_moon(const orvik::skyevent *e, void *ctx)
+{
+    collect(e, ctx);
+    std::int16_t code = orvik::objnum;
+    std::vector<orvik::skyevent> moon = list_events(3, std::floor(e->ut - 0.5) + 0.5, 1, 31);
+    orvik::objnum = code;
+    EXPECT_FALSE(moon.empty());
+}
+
+TEST(Events, ARunInsideAnotherLeavesItsEventsAsTheyWere)
+{
+    start_site(-71.13, 42.17);
+    const double a = jd0(2024, 3, 18);
+    std::vector<orvik::skyevent> alone = list_events(0, a, 3, 31), nested;
+    orvik::objnum = 0;
+    orvik::elobject = nullptr;
+    orvik::events(orvik::dosun, a, 3, 0.0, nullptr, 31, collect_with_moon, &nested);
+    ASSERT_EQ(nested.size(), alone.size());
+    for (std::size_t i = 0; i < alone.size(); i++) {
+        EXPECT_STREQ(nested[i].name, alone[i].name);
+        EXPECT_EQ(nested[i].ut, alone[i].ut) << alone[i].name;
+    }
+}
+
 TEST(Events, KindsOfEventByName)
 {
     using namespace orvik;

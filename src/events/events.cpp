@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include "de200cd.h"
 #include "protos.h"
 
@@ -30,25 +31,29 @@ static const char *const phase_names[4] = {"new moon", "first quarter", "full mo
 static const char *const season_names[4] = {"March equinox", "June solstice",
                                             "September equinox", "December solstice"};
 
-static Reduction reduction;               // the object's reduction routine
-static double zone_days;                  // the zone's offset from UT, days, without zone_fn
-static double (*zone_fn)(double);         // the zone's offset (days) at a UT instant, or null
-static skyevent window[WINDOW_EVENTS];    // the events of the current window
-static int nwindow;                       // events held in window
-static double daystart[WINDOW_DAYS + 1];  // UT of the start of each day of the window
-static int ndaywin;                       // days in the window
-
+// One run of events: the object, the zone, and the window of days being
+// searched with the events found in it.
+struct EventRun {
+    Reduction reduction;               // the object's reduction routine
+    Threshold own;                     // the object's own threshold
+    double zone_days;                  // the zone's offset from UT, days, without zone_fn
+    double (*zone_fn)(double);         // the zone's offset (days) at a UT instant, or null
+    skyevent window[WINDOW_EVENTS];    // the events of the current window
+    int nwindow;                       // events held in window
+    double daystart[WINDOW_DAYS + 1];  // UT of the start of each day of the window
+    int ndaywin;                       // days in the window
+};
 
 // UT Julian date of 0h of the zone's date whose own Julian date of 0h is
 // local: local less the zone's offset at that instant, found by iteration
 // so that an offset that changes with the date is taken at the right UT.
-static double day_start(double local)
+static double day_start(const EventRun &run, double local)
 {
-    if (zone_fn == nullptr)
-        return local - zone_days;
-    double ut = local - zone_fn(local);
+    if (run.zone_fn == nullptr)
+        return local - run.zone_days;
+    double ut = local - run.zone_fn(local);
     for (int pass = 0; pass < 3; pass++)
-        ut = local - zone_fn(ut);
+        ut = local - run.zone_fn(ut);
     return ut;
 }
 
@@ -67,10 +72,10 @@ static double day_of(double ut)
 }
 
 // Index of the window's day holding the UT instant ut, or -1.
-static int window_day(double ut)
+static int window_day(const EventRun &run, double ut)
 {
-    for (int k = 0; k < ndaywin; k++)
-        if (ut >= daystart[k] && ut < daystart[k + 1])
+    for (int k = 0; k < run.ndaywin; k++)
+        if (ut >= run.daystart[k] && ut < run.daystart[k + 1])
             return k;
     return -1;
 }
@@ -78,13 +83,14 @@ static int window_day(double ut)
 // Adds the event name at the UT instant ut with value and azimuth (NaN:
 // none) to the window, when ut falls in it. An event whose search did not
 // converge is placed at the start of its day, as ut cannot be trusted.
-static void add(double ut, const char *name, double value, double azimuth, int converged)
+static void add(EventRun &run, double ut, const char *name, double value, double azimuth,
+                int converged)
 {
-    int k = window_day(ut);
-    if (k < 0 || nwindow >= WINDOW_EVENTS)
+    int k = window_day(run, ut);
+    if (k < 0 || run.nwindow >= WINDOW_EVENTS)
         return;
-    skyevent *e = &window[nwindow++];
-    e->ut = converged ? ut : daystart[k];
+    skyevent *e = &run.window[run.nwindow++];
+    e->ut = converged ? ut : run.daystart[k];
     e->tt = tt_of(e->ut);
     std::snprintf(e->name, sizeof e->name, "%s", name);
     e->value = converged ? value : NAN;
@@ -93,10 +99,10 @@ static void add(double ut, const char *name, double value, double azimuth, int c
 }
 
 // The object's reduction at the UT instant ut, printing off: its place.
-static Place reduce_at(double ut)
+static Place reduce_at(const EventRun &run, double ut)
 {
     Place place;
-    iter_func(ut, reduction, &place);
+    iter_func(ut, run.reduction, &place);
     return place;
 }
 
@@ -128,9 +134,9 @@ static double moon_radial_speed(double ut, double *dist)
 
 // The object's geocentric airless altitude less the threshold (radians) at
 // the UT instant ut.
-static double above(double ut, const Threshold &threshold)
+static double above(const EventRun &run, double ut, const Threshold &threshold)
 {
-    RiseSetEstimate e = estimate_riseset(reduce_at(ut), threshold);
+    RiseSetEstimate e = estimate_riseset(reduce_at(run, ut), threshold);
     return e.altitude - e.threshold;
 }
 
@@ -171,7 +177,8 @@ static bool refine(Function f, double a, double b, double fa, double fb, double 
     return false;
 }
 
-// The lower transit estimated from the object's place: a UT Julian date.
+// The lower transit estimated from the object's place: a UT Julian date
+// (the threshold, which the estimate needs, does not move it).
 static double lower_estimate(const Place &place)
 {
     RiseSetEstimate e = estimate_riseset(place, own_threshold(true));
@@ -183,18 +190,19 @@ static double lower_estimate(const Place &place)
 // EVENT_TOLERANCE. *when receives it, *alt and *az the refracted
 // topocentric altitude and the azimuth there (degrees). Returns false when
 // the search did not settle.
-static bool lower_transit(double start, double *when, double *alt, double *az)
+static bool lower_transit(const EventRun &run, double start, double *when, double *alt,
+                          double *az)
 {
-    double t1 = lower_estimate(reduce_at(start));
+    double t1 = lower_estimate(reduce_at(run, start));
     double t0 = t1;
     bool ok = false;
     for (int pass = 0; pass < LOWER_PASSES && !ok; pass++) {
         t0 = t1;
-        t1 = lower_estimate(reduce_at(t0));
+        t1 = lower_estimate(reduce_at(run, t0));
         ok = std::fabs(t1 - t0) <= EVENT_TOLERANCE;
     }
     *when = t1;
-    Place place = reduce_at(t1);
+    Place place = reduce_at(run, t1);
     *alt = place.topocentric.altitude;
     *az = place.topocentric.azimuth;
     return ok;
@@ -209,31 +217,31 @@ struct night {
 
 // The lowest point of the night n, found by golden-section search to within
 // EVENT_TOLERANCE (bounded by ROOT_PASSES) the first time it is asked for:
-// the lowest of the object's altitude above its own threshold own. It lies
+// the lowest of the object's altitude above its own threshold. It lies
 // near the lower transit, but away from it when the declination changes
 // fast, and the object's only dip below a threshold of that night, if any,
 // encloses it.
-static double night_low(night *n, const Threshold &own)
+static double night_low(const EventRun &run, night *n)
 {
     constexpr double INVPHI = 0.6180339887498949;   // golden section, (sqrt 5 - 1) / 2
     if (!std::isnan(n->low))
         return n->low;
     double a = n->a, b = n->b;
     double x1 = b - INVPHI * (b - a), x2 = a + INVPHI * (b - a);
-    double f1 = above(x1, own), f2 = above(x2, own);
+    double f1 = above(run, x1, run.own), f2 = above(run, x2, run.own);
     for (int pass = 0; pass < ROOT_PASSES && b - a > EVENT_TOLERANCE; pass++) {
         if (f1 < f2) {
             b = x2;
             x2 = x1;
             f2 = f1;
             x1 = b - INVPHI * (b - a);
-            f1 = above(x1, own);
+            f1 = above(run, x1, run.own);
         } else {
             a = x1;
             x1 = x2;
             f1 = f2;
             x2 = a + INVPHI * (b - a);
-            f2 = above(x2, own);
+            f2 = above(run, x2, run.own);
         }
     }
     n->low = 0.5 * (a + b);
@@ -246,9 +254,10 @@ static double night_low(night *n, const Threshold &own)
 // between them once when there is one, and that crossing is refined.
 // Returns found with the crossing in *t, none when there is none,
 // not_converged when it did not settle.
-static EventStatus bracketed_crossing(double a, double b, const Threshold &threshold, double *t)
+static EventStatus bracketed_crossing(const EventRun &run, double a, double b,
+                                      const Threshold &threshold, double *t)
 {
-    auto f = [&threshold](double ut) { return above(ut, threshold); };
+    auto f = [&run, &threshold](double ut) { return above(run, ut, threshold); };
     double fa = f(a), fb = f(b);
     if ((fa < 0.0) == (fb < 0.0))
         return EventStatus::none;
@@ -261,32 +270,32 @@ static EventStatus bracketed_crossing(double a, double b, const Threshold &thres
 // than found, or a crossing found outside that night (the search, started
 // near 0h, can settle on the next day's crossing), is looked for again
 // between the transit and the night's lowest point (above the object's own
-// threshold own). Its value is the threshold h0 (degrees) for the Sun,
+// threshold). Its value is the threshold h0 (degrees) for the Sun,
 // planets, orbits and stars and for twilight; the Moon's own follows its
 // distance and is taken at the event, as is the topocentric azimuth.
-static void add_crossing(double t, EventStatus status, bool rising, double T, night *n,
-                         const char *name, double h0, const Threshold &threshold,
-                         const Threshold &own)
+static void add_crossing(EventRun &run, double t, EventStatus status, bool rising, double T,
+                         night *n, const char *name, double h0, const Threshold &threshold)
 {
     bool beside_transit = rising ? t >= n->a && t <= T : t >= T && t <= n->b;
     if (status == EventStatus::found && !beside_transit)
         status = EventStatus::not_converged;
-    if (status != EventStatus::found && n->b > daystart[0] && n->a < daystart[ndaywin]) {
-        double low = night_low(n, own);
-        status = rising ? bracketed_crossing(low, T, threshold, &t)
-                        : bracketed_crossing(T, low, threshold, &t);
+    if (status != EventStatus::found && n->b > run.daystart[0] &&
+        n->a < run.daystart[run.ndaywin]) {
+        double low = night_low(run, n);
+        status = rising ? bracketed_crossing(run, low, T, threshold, &t)
+                        : bracketed_crossing(run, T, low, threshold, &t);
     }
     bool found = status == EventStatus::found;
-    if ((!found && status != EventStatus::not_converged) || window_day(t) < 0)
+    if ((!found && status != EventStatus::not_converged) || window_day(run, t) < 0)
         return;
     double azimuth = NAN;
     if (found) {
-        Place place = reduce_at(t);
+        Place place = reduce_at(run, t);
         azimuth = place.topocentric.azimuth;
         if (!threshold.given && objnum == 3)
             h0 = estimate_riseset(place, threshold).threshold * RTD;
     }
-    add(t, name, h0, azimuth, found);
+    add(run, t, name, h0, azimuth, found);
 }
 
 // Transits, lower transits, risings and settings (and for the Sun the
@@ -294,20 +303,20 @@ static void add_crossing(double t, EventStatus status, bool rising, double T, ni
 // started a day after each transit found, from before the window to after
 // it; a rising or setting it does not settle, or finds none of, is looked
 // for between the transit and the lowest point of the night next to it.
-// own is the object's own threshold.
-static void riseset_window(int kinds, const Threshold &own)
+static void riseset_window(EventRun &run, int kinds)
 {
     bool rs = (kinds & EV_RISESET) != 0;
     bool tw = objnum == 0 && (kinds & EV_TWILIGHT) != 0;
-    double ws = daystart[0], we = daystart[ndaywin];
+    double ws = run.daystart[0], we = run.daystart[run.ndaywin];
     double last = ws - 10.0;
     night before = {0.0, 0.0, NAN}, after = {0.0, 0.0, NAN};
     double t = ws - SEARCH_MARGIN;
     for (int guard = 0; t < we + SEARCH_MARGIN && guard < 4 * (WINDOW_DAYS + 4); guard++) {
-        RiseSet found = search_riseset(reduction, reduce_at(t), own, EVENT_TOLERANCE);
+        RiseSet found =
+            search_riseset(run.reduction, reduce_at(run, t), run.own, EVENT_TOLERANCE);
         if (found.transit_status != EventStatus::found) {
             if (rs)
-                add(t, "transit", NAN, NAN, 0);
+                add(run, t, "transit", NAN, NAN, 0);
             t += NEXT_TRANSIT;
             continue;
         }
@@ -322,7 +331,7 @@ static void riseset_window(int kinds, const Threshold &own)
         // after, unless a transit was missed in between; each reaches to
         // twice the lower transit's distance from the transit.
         double lower, alt, az;
-        bool lower_ok = lower_transit(T + 0.5, &lower, &alt, &az);
+        bool lower_ok = lower_transit(run, T + 0.5, &lower, &alt, &az);
         if (T - after.a < 1.5 && after.b > T - 0.25) {
             before = after;
             before.b = T;
@@ -333,21 +342,23 @@ static void riseset_window(int kinds, const Threshold &own)
         last = T;
 
         if (rs) {
-            if (window_day(T) >= 0) {
-                Place place = reduce_at(T);
-                add(T, "transit", place.topocentric.altitude, place.topocentric.azimuth, 1);
+            if (window_day(run, T) >= 0) {
+                Place place = reduce_at(run, T);
+                add(run, T, "transit", place.topocentric.altitude, place.topocentric.azimuth, 1);
             }
-            add_crossing(found.rise, found.rise_status, true, T, &before, "rise", h0, own, own);
-            add_crossing(found.set, found.set_status, false, T, &after, "set", h0, own, own);
-            add(lower, "lower transit", alt, az, lower_ok);
+            add_crossing(run, found.rise, found.rise_status, true, T, &before, "rise", h0,
+                         run.own);
+            add_crossing(run, found.set, found.set_status, false, T, &after, "set", h0, run.own);
+            add(run, lower, "lower transit", alt, az, lower_ok);
         }
         for (int i = 0; tw && i < 3; i++) {
             Threshold depth = given_threshold(twilight_h0[i]);
-            RiseSet twilight = search_riseset(reduction, reduce_at(T), depth, EVENT_TOLERANCE);
-            add_crossing(twilight.rise, twilight.rise_status, true, T, &before, dawn_names[i],
-                         twilight_h0[i], depth, own);
-            add_crossing(twilight.set, twilight.set_status, false, T, &after, dusk_names[i],
-                         twilight_h0[i], depth, own);
+            RiseSet twilight =
+                search_riseset(run.reduction, reduce_at(run, T), depth, EVENT_TOLERANCE);
+            add_crossing(run, twilight.rise, twilight.rise_status, true, T, &before,
+                         dawn_names[i], twilight_h0[i], depth);
+            add_crossing(run, twilight.set, twilight.set_status, false, T, &after,
+                         dusk_names[i], twilight_h0[i], depth);
         }
         t = T + NEXT_TRANSIT;
     }
@@ -355,11 +366,13 @@ static void riseset_window(int kinds, const Threshold &own)
 
 // The days of the window with no rising and no setting: one row at the
 // day's start, "circumpolar" when the object is above its threshold then
-// (and so all day), else "never rises"; own is its own threshold.
-static void day_rows(const Threshold &own)
+// (and so all day), else "never rises".
+static void day_rows(EventRun &run)
 {
-    int count = nwindow;
-    for (int k = 0; k < ndaywin; k++) {
+    const skyevent *window = run.window;
+    const double *daystart = run.daystart;
+    int count = run.nwindow;
+    for (int k = 0; k < run.ndaywin; k++) {
         bool crossing = false;
         for (int i = 0; i < count && !crossing; i++)
             crossing = (std::strcmp(window[i].name, "rise") == 0 ||
@@ -367,8 +380,9 @@ static void day_rows(const Threshold &own)
                        window[i].ut >= daystart[k] && window[i].ut < daystart[k + 1];
         if (crossing)
             continue;
-        RiseSetEstimate e = estimate_riseset(reduce_at(daystart[k]), own);
-        add(daystart[k], e.altitude > e.threshold ? "circumpolar" : "never rises", NAN, NAN, 1);
+        RiseSetEstimate e = estimate_riseset(reduce_at(run, daystart[k]), run.own);
+        add(run, daystart[k], e.altitude > e.threshold ? "circumpolar" : "never rises", NAN,
+            NAN, 1);
     }
 }
 
@@ -393,8 +407,8 @@ static double phase_angle(double ut)
 // 2 pi, always increasing) of angle_at, a function of the UT instant, is
 // x0 and x1, for its passage through a multiple of 90 degrees, and adds it
 // under names[quarter] with the multiple (degrees) as its value.
-static void quarter_crossing(double (*angle_at)(double), double a, double b, double x0,
-                             double x1, const char *const names[4])
+static void quarter_crossing(EventRun &run, double (*angle_at)(double), double a, double b,
+                             double x0, double x1, const char *const names[4])
 {
     if (x1 < x0)
         x1 += TWOPI;
@@ -407,29 +421,29 @@ static void quarter_crossing(double (*angle_at)(double), double a, double b, dou
     double root;
     bool ok = refine(f, a, b, std::remainder(x0 - aim, TWOPI), std::remainder(x1 - aim, TWOPI),
                      &root);
-    add(root, names[q % 4], 90.0 * (q % 4), NAN, ok);
+    add(run, root, names[q % 4], 90.0 * (q % 4), NAN, ok);
 }
 
 // Equinoxes and solstices, the Moon's phases, perigees and apogees in the
 // window: the quantities sampled at the start of each day, each passage
 // found in its day refined.
-static void longperiod_window(int kinds)
+static void longperiod_window(EventRun &run, int kinds)
 {
     bool seasons = (kinds & EV_SEASONS) != 0, phases = (kinds & EV_PHASES) != 0;
     bool apsides = (kinds & EV_APSIDES) != 0;
     double ls0 = 0.0, lm0 = 0.0, v0 = 0.0, dist;
-    for (int k = 0; k <= ndaywin; k++) {
-        double t = daystart[k], ls1 = 0.0, lm1 = 0.0, v1 = 0.0;
+    for (int k = 0; k <= run.ndaywin; k++) {
+        double t = run.daystart[k], ls1 = 0.0, lm1 = 0.0, v1 = 0.0;
         if (seasons || phases)
             longitudes(t, phases, &ls1, &lm1);
         if (apsides)
             v1 = moon_radial_speed(t, &dist);
         if (k > 0) {
-            double a = daystart[k - 1];
+            double a = run.daystart[k - 1];
             if (seasons)
-                quarter_crossing(season_angle, a, t, ls0, ls1, season_names);
+                quarter_crossing(run, season_angle, a, t, ls0, ls1, season_names);
             if (phases)
-                quarter_crossing(phase_angle, a, t, modtp(lm0 - ls0), modtp(lm1 - ls1),
+                quarter_crossing(run, phase_angle, a, t, modtp(lm0 - ls0), modtp(lm1 - ls1),
                                  phase_names);
             if (apsides && (v0 < 0.0) != (v1 < 0.0)) {
                 auto f = [](double ut) {
@@ -439,7 +453,7 @@ static void longperiod_window(int kinds)
                 double root;
                 bool ok = refine(f, a, t, v0, v1, &root);
                 moon_radial_speed(root, &dist);
-                add(root, v0 < 0.0 ? "perigee" : "apogee", dist * au, NAN, ok);
+                add(run, root, v0 < 0.0 ? "perigee" : "apogee", dist * au, NAN, ok);
             }
         }
         ls0 = ls1;
@@ -456,10 +470,11 @@ static bool earlier(const skyevent &x, const skyevent &y)
 
 // Sorts the window's events by time, drops a second find of the same event,
 // and hands each to emit.
-static void emit_window(void (*emit)(const skyevent *, void *), void *ctx)
+static void emit_window(EventRun &run, void (*emit)(const skyevent *, void *), void *ctx)
 {
-    std::stable_sort(window, window + nwindow, earlier);
-    for (int i = 0; i < nwindow; i++) {
+    skyevent *window = run.window;
+    std::stable_sort(window, window + run.nwindow, earlier);
+    for (int i = 0; i < run.nwindow; i++) {
         bool again = false;
         for (int j = i - 1; j >= 0 && window[i].ut - window[j].ut < SAME_EVENT && !again; j--)
             again = std::strcmp(window[i].name, window[j].name) == 0 &&
@@ -532,24 +547,25 @@ int events(Reduction func, double day0, std::int32_t ndays, double zone, double 
     // Trial instants are UT; with dates entered in TDT the same Delta T applies.
     if (jdflag == 1)
         jdflag = 2;
-    const Threshold own = own_threshold(refraction_model != REFRACTION_NONE);
-    reduction = func;
-    zone_days = zone;
-    zone_fn = zonefn;
+    auto run = std::make_unique<EventRun>();
+    run->reduction = func;
+    run->own = own_threshold(refraction_model != REFRACTION_NONE);
+    run->zone_days = zone;
+    run->zone_fn = zonefn;
     kinds &= evdefault(objnum);
 
     for (std::int32_t first = 0; first < ndays; first += WINDOW_DAYS) {
-        ndaywin = static_cast<int>(std::min<std::int32_t>(WINDOW_DAYS, ndays - first));
-        for (int k = 0; k <= ndaywin; k++)
-            daystart[k] = day_start(day0 + first + k);
-        nwindow = 0;
+        run->ndaywin = static_cast<int>(std::min<std::int32_t>(WINDOW_DAYS, ndays - first));
+        for (int k = 0; k <= run->ndaywin; k++)
+            run->daystart[k] = day_start(*run, day0 + first + k);
+        run->nwindow = 0;
         if (kinds & (EV_RISESET | EV_TWILIGHT))
-            riseset_window(kinds, own);
+            riseset_window(*run, kinds);
         if (kinds & EV_RISESET)
-            day_rows(own);
+            day_rows(*run);
         if (kinds & (EV_SEASONS | EV_PHASES | EV_APSIDES))
-            longperiod_window(kinds);
-        emit_window(emit, ctx);
+            longperiod_window(*run, kinds);
+        emit_window(*run, emit, ctx);
     }
 
     jdflag = jdsave;
