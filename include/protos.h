@@ -10,6 +10,7 @@
 #include "kep.h"
 #include "orvik/models.h"
 #include "orvik/place.h"
+#include "orvik/riseset.h"
 #include "orvik/site.h"
 #include "orvik/settings.h"
 #include "orvik/time.h"
@@ -45,6 +46,7 @@ void tabulate(double jd, Reduction reduction);     // one tabulation step at the
 void print_topocentric(const Topocentric &top);    // the dialogue's lines of the topocentric place
 void print_ecliptic(const double ecliptic[3]);     // the ecliptic line that starts a place
 void print_place(const Place &place);              // the dialogue's lines of a place
+void print_riseset(const RiseSet &events);         // the dialogue's transit, rise and set lines
 int moonphase(double x, double dist);              // the Moon's phase line
 int kinit();                                       // start-up and orvik.ini
 std::FILE *open_ini(const char *path);             // open an orvik.ini that is a regular file
@@ -213,7 +215,6 @@ void ecliptic_of(const double pp[3], double J, bool ofdate, const Obliquity &ob,
 Topocentric altaz(const double pol[3], double J);
 Topocentric topocentric_place(const double pol[3], double J, const Site &site, Refraction model,
                               double au_km, const Nutation &nut, const Obliquity &ob);   // pure
-void transit_estimates(const double pol[3], double J, const Topocentric &top);
 int diurab(double last, double *ra, double *dec, double *dra, double *ddec);
 int diurab(double last, double geocentric_latitude, double trho, double *ra, double *dec,
            double *dra, double *ddec);
@@ -226,10 +227,7 @@ double refrac_tapered(double alt);                 // the same, tapered to 0 bel
 double refraction(double alt);                     // the refraction of refraction_model
 double refraction(double alt, Refraction model, double temperature, double pressure);
 Refraction refraction_in_force();                  // the model of refraction_model
-int trnsit(double J, double lha, double dec);
-void iter_func(double t, Reduction func, Place *place);
-int trnsit_search(Reduction func);                 // transit, rise and set, silently
-int iter_trnsit(Reduction func);
+void iter_func(double t, Reduction func, Place *place);   // a trial reduction at a UT
 
 // Sky events.
 constexpr int EV_RISESET = 1;    // rise, transit, lower transit, set; circumpolar, never rises

@@ -537,11 +537,16 @@ TEST(Events, EventsNearMidnightOfTheZoneAreListedOnTheirLocalDayOnce)
 // A reduction whose hour angle jumps about from one instant to the next: no
 // search of it can settle.
 int reductions = 0;
-int restless_reduction(orvik::Place *)
+int restless_reduction(orvik::Place *place)
 {
     reductions++;
-    orvik::dradt = orvik::ddecdt = 0.0;
-    orvik::trnsit(orvik::UT, 3.0 * std::sin(1.0e7 * orvik::UT), 0.3);
+    *place = orvik::Place{};
+    place->kind = orvik::BodyKind::star;
+    orvik::Topocentric &top = place->topocentric;
+    top.ut = orvik::UT;
+    top.hour_angle = 3.0 * std::sin(1.0e7 * orvik::UT);
+    top.declination = 0.3;
+    top.latitude = orvik::glat * ERFA_DD2R;
     return 0;
 }
 
@@ -580,9 +585,33 @@ TEST(Events, SearchesThatCannotSettleAreBoundedAndSaySo)
     EXPECT_EQ(orvik::UT, 2451545.25);
     EXPECT_EQ(orvik::prtflg, 1);
     EXPECT_EQ(orvik::jdflag, 2);
-    EXPECT_EQ(orvik::rstol, 0.0001);
-    EXPECT_EQ(orvik::h0given, 0.0);
     orvik::prtflg = 0;
+}
+
+// An emit that lists the Moon's events of a day for each event it is handed,
+// as a front end may while it writes a row.
+void collect_with_moon(const orvik::skyevent *e, void *ctx)
+{
+    collect(e, ctx);
+    std::int16_t code = orvik::objnum;
+    std::vector<orvik::skyevent> moon = list_events(3, std::floor(e->ut - 0.5) + 0.5, 1, 31);
+    orvik::objnum = code;
+    EXPECT_FALSE(moon.empty());
+}
+
+TEST(Events, ARunInsideAnotherLeavesItsEventsAsTheyWere)
+{
+    start_site(-71.13, 42.17);
+    const double a = jd0(2024, 3, 18);
+    std::vector<orvik::skyevent> alone = list_events(0, a, 3, 31), nested;
+    orvik::objnum = 0;
+    orvik::elobject = nullptr;
+    orvik::events(orvik::dosun, a, 3, 0.0, nullptr, 31, collect_with_moon, &nested);
+    ASSERT_EQ(nested.size(), alone.size());
+    for (std::size_t i = 0; i < alone.size(); i++) {
+        EXPECT_STREQ(nested[i].name, alone[i].name);
+        EXPECT_EQ(nested[i].ut, alone[i].ut) << alone[i].name;
+    }
 }
 
 TEST(Events, KindsOfEventByName)
@@ -624,6 +653,98 @@ TEST(Events, KindsThatDoNotApplyAreLeftOut)
     const std::map<std::string, int> expected = {
         {"rise", 3}, {"transit", 3}, {"lower transit", 3}, {"set", 3}};
     EXPECT_EQ(n, expected);
+}
+
+// The search for one UT day's transit, rising and setting, on the Sun's and
+// the Moon's reductions, day by day, against the independent search: each
+// event found lies within seconds of the reference's of that day; a day
+// without one (none) has none in the reference, nor does a day on which
+// the body stays above (circumpolar) or below (never rises) its threshold,
+// as the reference's altitude at the day's start confirms. Between them
+// the cases give every outcome, the Moon missing a transit and a rising at
+// a mid-latitude site, and searches that do not settle where the body
+// grazes its threshold at a polar site.
+TEST(RiseSetSearch, EachDaysOutcomeAgreesWithAnIndependentSearch)
+{
+    using orvik::EventStatus;
+    struct Case {
+        const char *what;
+        int code;   // 0 the Sun, 3 the Moon
+        double tlong, glat;
+        int y, m, d, ndays;
+        double given;   // threshold, degrees; 0: the body's own
+    };
+    const Case cases[] = {
+        {"Moon, Cambridge MA", 3, -71.13, 42.17, 2024, 1, 1, 31, 0.0},
+        {"Moon, 80 N", 3, 15.6, 80.0, 2000, 1, 1, 31, 0.0},
+        {"Sun, 89 N at the equinox", 0, 0.0, 89.0, 2000, 3, 10, 16, 0.0},
+        {"Sun, Helsinki in June, -12 deg", 0, 24.94, 60.17, 2024, 6, 15, 4, -12.0},
+        {"Sun, Tromso in December, -6 deg", 0, 18.95, 69.65, 2024, 12, 15, 4, -6.0},
+    };
+    std::map<EventStatus, int> seen;
+    for (const Case &c : cases) {
+        start_site(c.tlong, c.glat);
+        orvik::objnum = static_cast<std::int16_t>(c.code);
+        orvik::elobject = nullptr;
+        orvik::Reduction body = c.code == 0 ? orvik::dosun : orvik::domoon;
+        orvik::Threshold threshold = c.given != 0.0 ? orvik::given_threshold(c.given)
+                                                    : orvik::own_threshold(true);
+        std::function<double(const RaDec &)> h0 = moon_h0;
+        if (c.code == 0)
+            h0 = [&c](const RaDec &) {
+                return (c.given != 0.0 ? c.given : -50.0 / 60.0) * ERFA_DD2R;
+            };
+        const int ref_body = c.code == 0 ? 11 : 10;
+        auto place = [ref_body](double tt) { return ref_place(ref_body, tt); };
+        const double a = jd0(c.y, c.m, c.d), dt = DELTA_T * SEC;
+        std::vector<RefEvent> ref = ref_daily_events(place, dt, a - 1.0, a + c.ndays + 1.0, 0.01,
+                                                     c.tlong, c.glat, {{h0, "rise", "set"}});
+        for (int k = 0; k < c.ndays; k++) {
+            const double day = a + k;
+            orvik::RiseSet got = orvik::search_riseset_day(body, day, threshold, SEC);
+            std::string what = std::string(c.what) + ", day " + std::to_string(k);
+            RaDec p = place(day + dt);
+            bool up = altitude_at(p, day, day + dt, c.tlong, c.glat) > h0(p);
+            const struct {
+                const char *name;
+                double t;
+                EventStatus status;
+            } kinds[] = {{"transit", got.transit, got.transit_status},
+                         {"rise", got.rise, got.rise_status},
+                         {"set", got.set, got.set_status}};
+            bool crossing = false;
+            for (const RefEvent &e : ref)
+                crossing |= (e.name == "rise" || e.name == "set") && e.ut >= day &&
+                            e.ut < day + 1.0;
+            for (const auto &kind : kinds) {
+                seen[kind.status]++;
+                std::vector<double> in_day;
+                for (const RefEvent &e : ref)
+                    if (e.name == kind.name && e.ut >= day && e.ut < day + 1.0)
+                        in_day.push_back(e.ut);
+                std::string w = what + " " + kind.name;
+                switch (kind.status) {
+                case EventStatus::found:
+                    ASSERT_EQ(in_day.size(), 1u) << w;
+                    EXPECT_VVD(kind.t, in_day[0], 3.0 * SEC, w);
+                    break;
+                case EventStatus::none:
+                    EXPECT_TRUE(in_day.empty()) << w << " " << in_day[0];
+                    break;
+                case EventStatus::circumpolar:
+                case EventStatus::never_rises:
+                    EXPECT_FALSE(crossing) << w;
+                    EXPECT_EQ(up, kind.status == EventStatus::circumpolar) << w;
+                    break;
+                case EventStatus::not_converged:
+                    break;
+                }
+            }
+        }
+    }
+    for (EventStatus s : {EventStatus::found, EventStatus::none, EventStatus::circumpolar,
+                          EventStatus::never_rises, EventStatus::not_converged})
+        EXPECT_GT(seen[s], 0) << "outcome " << static_cast<int>(s);
 }
 
 }  // namespace

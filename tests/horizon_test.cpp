@@ -547,9 +547,10 @@ TEST(Altaz, AbsurdPlacesStayFiniteAndEnd)
     }
 }
 
-// altaz prints nothing, whatever prtflg holds, and leaves the same transit
-// estimates either way.
-TEST(Altaz, SilentAndEstimatesTheTransit)
+// altaz prints nothing, whatever prtflg holds, and gives the same place
+// either way, with what the transit estimate takes: the hour angle and
+// declination after diurnal aberration, the rates and the site's latitude.
+TEST(Altaz, SilentAndKeepsWhatTheTransitEstimateTakes)
 {
     standard_weather();
     set_site(midlat);
@@ -558,23 +559,23 @@ TEST(Altaz, SilentAndEstimatesTheTransit)
     const double pol[3] = {1.0, 0.3, 1.5};
     dradt = 1e-3;
     ddecdt = 2e-4;
-    objnum = 4;
+    Topocentric top[2];
+    for (int prt = 0; prt < 2; prt++) {
+        prtflg = static_cast<std::int16_t>(prt);
+        EXPECT_EQ(capture_stdout([&] { top[prt] = altaz(pol, J); }), "");
+    }
     prtflg = 1;
-    r_trnsit = r_rise = r_set = 123.0;
-    f_trnsit = 7;
-    EXPECT_EQ(capture_stdout([&] { altaz(pol, J); }), "");
-    const double t1 = r_trnsit, rise1 = r_rise, set1 = r_set;
-    const int f1 = f_trnsit;
-    EXPECT_NE(t1, 123.0);
-    prtflg = 0;
-    r_trnsit = r_rise = r_set = 123.0;
-    f_trnsit = 7;
-    EXPECT_EQ(capture_stdout([&] { altaz(pol, J); }), "");
-    prtflg = 1;
-    EXPECT_EQ(r_trnsit, t1);
-    EXPECT_EQ(r_rise, rise1);
-    EXPECT_EQ(r_set, set1);
-    EXPECT_EQ(f_trnsit, f1);
+    for (const Topocentric &t : top) {
+        EXPECT_EQ(t.ut, J);
+        double ha = t.sidereal_time - (pol[0] + t.diurnal_aberration.dra);
+        EXPECT_VVD(std::remainder(t.hour_angle - ha, 2.0 * PI), 0.0, 1e-15, "hour angle");
+        EXPECT_VVD(t.declination, pol[1] + t.diurnal_aberration.ddec, 1e-15, "declination");
+        EXPECT_EQ(t.ra_rate, 1e-3);
+        EXPECT_EQ(t.dec_rate, 2e-4);
+        EXPECT_VVD(t.latitude, glat * DTR, 1e-15, "latitude");
+    }
+    EXPECT_EQ(top[0].hour_angle, top[1].hour_angle);
+    EXPECT_EQ(top[0].declination, top[1].declination);
 }
 
 }  // namespace

@@ -253,7 +253,6 @@ TEST(StarReduction, ApparentPlaceAgreesWithErfa)
         star st = read_line(c.line);
         const star catalogue = st;
         prepare(c.tdt);
-        dradt = ddecdt = 5.0;
         StarReduction red = reduce_star(&st);
         ASSERT_GE(red.angles.size(), 8u) << red.out;
 
@@ -286,8 +285,8 @@ TEST(StarReduction, ApparentPlaceAgreesWithErfa)
                 at = next;
         }
         EXPECT_EQ(occurrences(red.out, "Converting"), 0u);
-        EXPECT_EQ(dradt, 0.0);
-        EXPECT_EQ(ddecdt, 0.0);
+        EXPECT_EQ(red.place.ra_rate, 0.0);
+        EXPECT_EQ(red.place.dec_rate, 0.0);
         EXPECT_EQ(std::memcmp(&st, &catalogue, sizeof st), 0) << "a J2000 record is not changed";
     }
 }

@@ -200,25 +200,18 @@ TEST_F(SunMoon, RatesAndSilentPass)
             double dra, ddec;
             ref_rates(code ? ref_moon : ref_sun, jd - 0.5 * ref.tau, &dra, &ddec);
             Step loud = run_step(code, jd, 1);
-            double r1 = dradt, d1 = ddecdt;
-            double ob[3] = {obpolar[0], obpolar[1], obpolar[2]};
-            dradt = ddecdt = 0.0;
-            obpolar[0] = obpolar[1] = obpolar[2] = 0.0;
             Step quiet = run_step(code, jd, 0);
             EXPECT_EQ(quiet.out, "") << what;
             EXPECT_EQ(quiet.record, "\n") << what;
-            EXPECT_EQ(dradt, r1) << what;
-            EXPECT_EQ(ddecdt, d1) << what;
+            EXPECT_EQ(quiet.place.ra_rate, loud.place.ra_rate) << what;
+            EXPECT_EQ(quiet.place.dec_rate, loud.place.dec_rate) << what;
             // radians per day; the Moon's rates come from a first-order difference over a
             // chord of 3e-6 radian, good to about 1e-5 of the rate
             double tol = code ? 5.0e-6 : 1.0e-7;
-            EXPECT_VVD(dradt, dra, tol, what + " dradt");
-            EXPECT_VVD(ddecdt, ddec, tol, what + " ddecdt");
-            if (code == 3) {
-                EXPECT_EQ(obpolar[0], ob[0]) << what;
-                EXPECT_EQ(obpolar[1], ob[1]) << what;
-                EXPECT_EQ(obpolar[2], ob[2]) << what;
-            }
+            EXPECT_VVD(quiet.place.ra_rate, dra, tol, what + " rate of R.A.");
+            EXPECT_VVD(quiet.place.dec_rate, ddec, tol, what + " rate of Dec.");
+            for (int i = 0; i < 3; i++)
+                EXPECT_EQ(quiet.place.ecliptic[i], loud.place.ecliptic[i]) << what;
         }
     }
 }
@@ -235,9 +228,9 @@ TEST_F(SunMoon, MoonGeometricEclipticOfDate)
         ecliptic_of_date(g, jd, &lon, &lat);
         Step s = run_step(3, jd, 1);
         std::string what = "JD " + std::to_string(jd);
-        EXPECT_VVD(ra_diff(obpolar[0], lon), 0.0, 1.0e-9, what + " longitude");
-        EXPECT_VVD(obpolar[1], lat, 1.0e-9, what + " latitude");
-        EXPECT_VVD(obpolar[2], norm(g), 1.0e-12, what + " distance");
+        EXPECT_VVD(ra_diff(s.place.ecliptic[0], lon), 0.0, 1.0e-9, what + " longitude");
+        EXPECT_VVD(s.place.ecliptic[1], lat, 1.0e-9, what + " latitude");
+        EXPECT_VVD(s.place.ecliptic[2], norm(g), 1.0e-12, what + " distance");
         std::smatch m;
         ASSERT_TRUE(std::regex_search(s.out, m, line)) << s.out;
         EXPECT_VVD(std::stod(m[1]), lon * RTD, 6.0e-6, what + " printed longitude");

@@ -1,6 +1,7 @@
-// The transit, rise and set estimate (trnsit) against spherical trigonometry
-// done with ERFA and root finding in the test, and the iterated search
-// (iter_trnsit) on synthetic objects whose places are known in closed form.
+// The transit, rise and set estimate (estimate_riseset) against spherical
+// trigonometry done with ERFA and root finding in the test, and the iterated
+// search (search_riseset, with the dialogue's lines of it) on synthetic
+// objects whose places are known in closed form.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -76,16 +77,36 @@ double day_angle(double J, double t)
     return TWOPI * (t - zero_hour(J));
 }
 
-void set_object(std::int16_t objnum, double moon_dist = 0.0)
+using orvik::BodyKind;
+using orvik::EventStatus;
+using orvik::RiseSetEstimate;
+constexpr BodyKind SUN = BodyKind::sun, MOON = BodyKind::moon, PLANET = BodyKind::planet,
+                   STAR = BodyKind::star;
+
+// The body's own threshold with refraction, from its kind and, for the
+// Moon, its distance (au).
+orvik::Threshold OWN = orvik::own_threshold(true);
+double sin_h0(BodyKind kind, double moon_dist = 0.0)
 {
-    orvik::objnum = objnum;
-    orvik::obpolar[2] = moon_dist;
+    orvik::Place body{};
+    body.kind = kind;
+    body.true_distance = moon_dist;
+    return orvik::threshold_sine(OWN, body);
+}
+
+// The estimate at the UT J for hour angle lha and declination dec (radians)
+// at latitude glat (degrees), with rates radot, decdot (radians/day).
+RiseSetEstimate estimate(double J, double lha, double dec, double glat, BodyKind kind,
+                         double moon_dist = 0.0, double radot = 0.0, double decdot = 0.0)
+{
+    return orvik::estimate_riseset(J, lha, dec, radot, decdot, glat * ERFA_DD2R,
+                                   sin_h0(kind, moon_dist));
 }
 
 struct EstimateCase {
     double glat, J, lha, dec;
-    std::int16_t objnum;
-    double moon_dist;   // au, for objnum 3
+    BodyKind kind;
+    double moon_dist;   // au, for the Moon
     double h0;          // threshold altitude, radians
     double tol;         // radians of the day angle
 };
@@ -98,71 +119,65 @@ double moon_h0(double dist_au)
     return 0.7275 * px - 34.0 * ARCMIN;
 }
 
-TEST(Trnsit, FixedObjectMatchesSphericalTrigonometry)
+TEST(TransitEstimate, FixedObjectMatchesSphericalTrigonometry)
 {
     const EstimateCase cases[] = {
-        {42.17, 2451545.3, 1.0, 0.3, 88, 0.0, -34 * ARCMIN, 1e-8},
-        {42.17, 2451545.7, -2.5, -0.2, 88, 0.0, -34 * ARCMIN, 1e-8},
-        {-33.9, 2451000.1, 4.0, 0.5, 5, 0.0, -34 * ARCMIN, 1e-8},
-        {60.0, 2451545.05, 7.5, -0.4, 88, 0.0, -34 * ARCMIN, 1e-8},
-        {0.0, 2448000.9, -0.1, 0.05, 1, 0.0, -34 * ARCMIN, 1e-8},
-        {42.17, 2451545.3, 1.0, 0.3, 0, 0.0, -50 * ARCMIN, 1e-8},
-        {65.0, 2451720.5, -1.9, 0.4, 0, 0.0, -50 * ARCMIN, 1e-8},
-        {42.17, 2451545.3, 1.0, 0.1, 3, 0.00243, moon_h0(0.00243), 2e-5},
-        {42.17, 2451545.3, 1.0, 0.1, 3, 0.00257, moon_h0(0.00257), 2e-5},
-        {-20.0, 2451545.3, -2.0, -0.4, 3, 0.00271, moon_h0(0.00271), 2e-5},
+        {42.17, 2451545.3, 1.0, 0.3, STAR, 0.0, -34 * ARCMIN, 1e-8},
+        {42.17, 2451545.7, -2.5, -0.2, STAR, 0.0, -34 * ARCMIN, 1e-8},
+        {-33.9, 2451000.1, 4.0, 0.5, PLANET, 0.0, -34 * ARCMIN, 1e-8},
+        {60.0, 2451545.05, 7.5, -0.4, STAR, 0.0, -34 * ARCMIN, 1e-8},
+        {0.0, 2448000.9, -0.1, 0.05, PLANET, 0.0, -34 * ARCMIN, 1e-8},
+        {42.17, 2451545.3, 1.0, 0.3, SUN, 0.0, -50 * ARCMIN, 1e-8},
+        {65.0, 2451720.5, -1.9, 0.4, SUN, 0.0, -50 * ARCMIN, 1e-8},
+        {42.17, 2451545.3, 1.0, 0.1, MOON, 0.00243, moon_h0(0.00243), 2e-5},
+        {42.17, 2451545.3, 1.0, 0.1, MOON, 0.00257, moon_h0(0.00257), 2e-5},
+        {-20.0, 2451545.3, -2.0, -0.4, MOON, 0.00271, moon_h0(0.00271), 2e-5},
     };
     for (const EstimateCase &c : cases) {
-        orvik::glat = c.glat;
-        set_object(c.objnum, c.moon_dist);
-        orvik::dradt = 0.0;
-        orvik::ddecdt = 0.0;
-        orvik::trnsit(c.J, c.lha, c.dec);
+        RiseSetEstimate e = estimate(c.J, c.lha, c.dec, c.glat, c.kind, c.moon_dist);
         Track tr{c.J, c.lha, TWOPI * NSTAR, c.dec, 0.0, c.glat * ERFA_DD2R, c.h0};
         double t = tr.transit();
-        std::string what = "glat " + std::to_string(c.glat) + " obj " + std::to_string(c.objnum);
-        EXPECT_EQ(orvik::f_trnsit, 1) << what;
-        EXPECT_VVD(orvik::r_trnsit, day_angle(c.J, t), 1e-8, what + " transit");
-        EXPECT_VVD(orvik::r_rise, day_angle(c.J, tr.rise(t)), c.tol, what + " rise");
-        EXPECT_VVD(orvik::r_set, day_angle(c.J, tr.set(t)), c.tol, what + " set");
+        std::string what = "glat " + std::to_string(c.glat) + " kind " +
+                           std::to_string(static_cast<int>(c.kind));
+        EXPECT_TRUE(e.crosses) << what;
+        EXPECT_VVD(e.threshold, c.h0, c.tol, what + " threshold");
+        EXPECT_VVD(e.altitude, altitude(c.lha, c.dec, c.glat * ERFA_DD2R), 1e-12,
+                   what + " altitude");
+        EXPECT_VVD(e.transit, day_angle(c.J, t), 1e-8, what + " transit");
+        EXPECT_VVD(e.rise, day_angle(c.J, tr.rise(t)), c.tol, what + " rise");
+        EXPECT_VVD(e.set, day_angle(c.J, tr.set(t)), c.tol, what + " set");
     }
 }
 
-TEST(Trnsit, MoonThresholdAtMeanDistance)
+TEST(TransitEstimate, MoonThresholdAtMeanDistance)
 {
     // Mean distance 384400 km: horizontal parallax about 0.95 deg, and the
     // centre rises at about +0.125 deg. At the equator, for an object on the
     // equator, the semi-diurnal arc shrinks from 90 deg by exactly h0.
-    orvik::glat = 0.0;
-    set_object(3, 384400.0 / 149597870.66);
-    orvik::dradt = orvik::ddecdt = 0.0;
     double J = 2451545.25;
-    orvik::trnsit(J, 0.0, 0.0);
-    double H0 = (orvik::r_set - orvik::r_rise) / 2.0 * NSTAR;
+    RiseSetEstimate e = estimate(J, 0.0, 0.0, 0.0, MOON, 384400.0 / 149597870.66);
+    double H0 = (e.set - e.rise) / 2.0 * NSTAR;
     EXPECT_VVD((ERFA_DPI / 2.0 - H0) * ERFA_DR2D, 0.125, 0.001, "Moon h0, degrees");
 }
 
-TEST(Trnsit, CircumpolarAndNeverRising)
+TEST(TransitEstimate, CircumpolarAndNeverRising)
 {
     struct Case {
         double glat, dec;
-        std::int16_t objnum;
+        BodyKind kind;
         bool above;   // stays above the threshold all day
     };
     const Case cases[] = {
-        {60.0, 40.0 * ERFA_DD2R, 88, true},      {60.0, -40.0 * ERFA_DD2R, 88, false},
-        {-70.0, -30.0 * ERFA_DD2R, 5, true},     {89.5, 1.0 * ERFA_DD2R, 0, true},
-        {89.5, -2.0 * ERFA_DD2R, 0, false},      {42.17, ERFA_DPI / 2.0, 88, true},
-        {-89.0, 2.0 * ERFA_DD2R, 0, false},      {90.0, 0.2, 5, true},
+        {60.0, 40.0 * ERFA_DD2R, STAR, true},    {60.0, -40.0 * ERFA_DD2R, STAR, false},
+        {-70.0, -30.0 * ERFA_DD2R, PLANET, true}, {89.5, 1.0 * ERFA_DD2R, SUN, true},
+        {89.5, -2.0 * ERFA_DD2R, SUN, false},    {42.17, ERFA_DPI / 2.0, STAR, true},
+        {-89.0, 2.0 * ERFA_DD2R, SUN, false},    {90.0, 0.2, PLANET, true},
     };
     for (const Case &c : cases) {
-        orvik::glat = c.glat;
-        set_object(c.objnum);
-        orvik::dradt = orvik::ddecdt = 0.0;
         double J = 2451545.2, lha = 0.7;
-        orvik::trnsit(J, lha, c.dec);
+        RiseSetEstimate e = estimate(J, lha, c.dec, c.glat, c.kind);
         double phi = c.glat * ERFA_DD2R;
-        double h0 = (c.objnum == 0 ? -50.0 : -34.0) * ARCMIN;
+        double h0 = (c.kind == SUN ? -50.0 : -34.0) * ARCMIN;
         // Independent check of the case: the extreme altitudes of the day.
         double lowest = altitude(ERFA_DPI, c.dec, phi), highest = altitude(0.0, c.dec, phi);
         std::string what = "glat " + std::to_string(c.glat) + " dec " + std::to_string(c.dec);
@@ -170,64 +185,54 @@ TEST(Trnsit, CircumpolarAndNeverRising)
             ASSERT_GT(lowest, h0) << what;
         else
             ASSERT_LT(highest, h0) << what;
-        EXPECT_EQ(orvik::f_trnsit, 0) << what;
-        EXPECT_EQ(orvik::r_rise, -10.0) << what;
-        EXPECT_EQ(orvik::r_set, -10.0) << what;
+        EXPECT_FALSE(e.crosses) << what;
+        EXPECT_EQ(e.circumpolar, c.above) << what;
+        EXPECT_EQ(e.rise, -10.0) << what;
+        EXPECT_EQ(e.set, -10.0) << what;
         Track tr{J, lha, TWOPI * NSTAR, c.dec, 0.0, phi, h0};
-        EXPECT_VVD(orvik::r_trnsit, day_angle(J, tr.transit()), 1e-8, what);
+        EXPECT_VVD(e.transit, day_angle(J, tr.transit()), 1e-8, what);
     }
 }
 
-TEST(Trnsit, RatesOfMotion)
+TEST(TransitEstimate, RatesOfMotion)
 {
-    orvik::glat = 42.17;
-    set_object(5);
-    const double J = 2451545.4, lha = -1.2, dec = 0.3, phi = 42.17 * ERFA_DD2R;
+    const double glat = 42.17, J = 2451545.4, lha = -1.2, dec = 0.3, phi = glat * ERFA_DD2R;
     const double h0 = -34 * ARCMIN;
 
     // Uniform motion in right ascension alone: the estimate is exact.
-    orvik::dradt = 0.23;
-    orvik::ddecdt = 0.0;
-    orvik::trnsit(J, lha, dec);
+    RiseSetEstimate e = estimate(J, lha, dec, glat, PLANET, 0.0, 0.23, 0.0);
     Track ra_only{J, lha, TWOPI * NSTAR - 0.23, dec, 0.0, phi, h0};
     double t = ra_only.transit();
-    EXPECT_VVD(orvik::r_trnsit, day_angle(J, t), 1e-8, "transit, moving in RA");
-    EXPECT_VVD(orvik::r_rise, day_angle(J, ra_only.rise(t)), 1e-8, "rise, moving in RA");
-    EXPECT_VVD(orvik::r_set, day_angle(J, ra_only.set(t)), 1e-8, "set, moving in RA");
+    EXPECT_VVD(e.transit, day_angle(J, t), 1e-8, "transit, moving in RA");
+    EXPECT_VVD(e.rise, day_angle(J, ra_only.rise(t)), 1e-8, "rise, moving in RA");
+    EXPECT_VVD(e.set, day_angle(J, ra_only.set(t)), 1e-8, "set, moving in RA");
 
     // Motion in declination: the first-order correction removes most of the
     // error of an estimate that ignores it.
     const double ddec = 0.08;
     Track moving{J, lha, TWOPI * NSTAR - 0.23, dec, ddec, phi, h0};
     double true_rise = day_angle(J, moving.rise(t)), true_set = day_angle(J, moving.set(t));
-    orvik::ddecdt = 0.0;
-    orvik::trnsit(J, lha, dec);
-    double rise0 = orvik::r_rise, set0 = orvik::r_set;
-    orvik::ddecdt = ddec;
-    orvik::trnsit(J, lha, dec);
+    double rise0 = e.rise, set0 = e.set;
+    e = estimate(J, lha, dec, glat, PLANET, 0.0, 0.23, ddec);
     ASSERT_GT(std::fabs(rise0 - true_rise), 1e-3);
     ASSERT_GT(std::fabs(set0 - true_set), 1e-3);
-    EXPECT_LT(std::fabs(orvik::r_rise - true_rise), 0.1 * std::fabs(rise0 - true_rise));
-    EXPECT_LT(std::fabs(orvik::r_set - true_set), 0.1 * std::fabs(set0 - true_set));
-    EXPECT_VVD(orvik::r_trnsit, day_angle(J, t), 1e-8, "transit ignores the declination rate");
+    EXPECT_LT(std::fabs(e.rise - true_rise), 0.1 * std::fabs(rise0 - true_rise));
+    EXPECT_LT(std::fabs(e.set - true_set), 0.1 * std::fabs(set0 - true_set));
+    EXPECT_VVD(e.transit, day_angle(J, t), 1e-8, "transit ignores the declination rate");
 }
 
-TEST(Trnsit, HourAngleOfAnyRange)
+TEST(TransitEstimate, HourAngleOfAnyRange)
 {
-    orvik::glat = 42.17;
-    set_object(88);
-    orvik::dradt = orvik::ddecdt = 0.0;
     const double J = 2451545.3, dec = 0.2;
-    orvik::trnsit(J, 0.4, dec);
-    double r_ref = orvik::r_trnsit, rise_ref = orvik::r_rise;
+    RiseSetEstimate ref = estimate(J, 0.4, dec, 42.17, STAR);
     for (double k : {-3.0, -1.0, 1.0, 5.0, 1.0e6}) {
-        orvik::trnsit(J, 0.4 + k * TWOPI, dec);
-        EXPECT_VVD(orvik::r_trnsit, r_ref, 1e-9 * std::fmax(1.0, std::fabs(k)), "turns " +
+        RiseSetEstimate e = estimate(J, 0.4 + k * TWOPI, dec, 42.17, STAR);
+        EXPECT_VVD(e.transit, ref.transit, 1e-9 * std::fmax(1.0, std::fabs(k)), "turns " +
                    std::to_string(k));
-        EXPECT_VVD(orvik::r_rise, rise_ref, 1e-9 * std::fmax(1.0, std::fabs(k)), "rise");
+        EXPECT_VVD(e.rise, ref.rise, 1e-9 * std::fmax(1.0, std::fabs(k)), "rise");
     }
-    orvik::trnsit(J, 1.0e300, dec);   // must return, not spin
-    EXPECT_TRUE(std::fabs(orvik::r_trnsit) < 20.0);
+    // must return, not spin
+    EXPECT_TRUE(std::fabs(estimate(J, 1.0e300, dec, 42.17, STAR).transit) < 20.0);
 }
 
 // ---- The iterated search on synthetic objects ----
@@ -247,16 +252,24 @@ struct Synthetic {
 };
 
 Synthetic sky;
+BodyKind sky_kind = PLANET;
+double sky_glat = 42.17;   // degrees
 int reductions = 0;
 
 // The reduction of the synthetic object at UT: what a pipeline leaves for
-// the estimate (rates and the trnsit call).
-int synthetic_reduction(orvik::Place *)
+// the estimate (its kind, the place at the site and the rates).
+int synthetic_reduction(orvik::Place *place)
 {
     reductions++;
-    orvik::dradt = sky.reported_radot;
-    orvik::ddecdt = sky.decdot;
-    orvik::trnsit(orvik::UT, sky.ha(orvik::UT), sky.dec(orvik::UT));
+    *place = orvik::Place{};
+    place->kind = sky_kind;
+    orvik::Topocentric &top = place->topocentric;
+    top.ut = orvik::UT;
+    top.hour_angle = sky.ha(orvik::UT);
+    top.declination = sky.dec(orvik::UT);
+    top.ra_rate = sky.reported_radot;
+    top.dec_rate = sky.decdot;
+    top.latitude = sky_glat * ERFA_DD2R;
     return 0;
 }
 
@@ -287,11 +300,12 @@ struct SyntheticRef {
 };
 
 struct SearchResult {
-    std::string out;
+    orvik::RiseSet found;
+    std::string out;   // the dialogue's lines of it
     std::vector<EventLine> events;
 };
 
-class IterTrnsit : public ::testing::Test {
+class TransitSearch : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -304,18 +318,22 @@ protected:
         orvik::dtgiven = 0.0;
         orvik::prtflg = 1;
     }
-    // The step at jd: the printed reduction's estimate, then the search.
+    // The step at jd: the reduction there, the search from it and the
+    // dialogue's lines of what it found.
     SearchResult run(double jd, std::int16_t prt = 1)
     {
         orvik::prtflg = 0;
         orvik::JD = jd;
         orvik::update();
-        synthetic_reduction(nullptr);
+        orvik::Place start;
+        synthetic_reduction(&start);
         orvik::prtflg = prt;
         double JD = orvik::JD, TDT = orvik::TDT, UT = orvik::UT;
         reductions = 0;
         SearchResult res;
-        res.out = capture_stdout([] { orvik::iter_trnsit(synthetic_reduction); });
+        res.found = orvik::search_riseset(synthetic_reduction, start, OWN, 0.0001);
+        EXPECT_EQ(orvik::prtflg, prt);
+        res.out = capture_stdout([&res] { orvik::print_riseset(res.found); });
         res.events = event_lines(res.out);
         EXPECT_EQ(orvik::JD, JD);
         EXPECT_EQ(orvik::TDT, TDT);
@@ -335,7 +353,7 @@ void place(double ttr, double dec0, double radot = 0.0, double decdot = 0.0)
 
 constexpr double SEC = 1.0 / 86400.0;   // days per second
 
-TEST_F(IterTrnsit, RiseTransitSetAndDateCorrections)
+TEST_F(TransitSearch, RiseTransitSetAndDateCorrections)
 {
     const double D = 2451545.5;   // 2000 January 2, 0h UT
     struct Case {
@@ -357,8 +375,8 @@ TEST_F(IterTrnsit, RiseTransitSetAndDateCorrections)
         {"moving like the Moon", D + 0.2, D + 0.55, 0.2, 0.2304, 0.08, D + 0.55},
         {"moving south", D + 0.6, D + 0.4, 0.1, 0.0172, -0.007, D + 0.4},
     };
-    orvik::glat = 42.17;
-    set_object(5);
+    sky_glat = 42.17;
+    sky_kind = PLANET;
     SyntheticRef ref{42.17 * ERFA_DD2R, -34 * ARCMIN};
     for (const Case &c : cases) {
         place(c.transit, c.dec0, c.radot, c.decdot);
@@ -375,19 +393,21 @@ TEST_F(IterTrnsit, RiseTransitSetAndDateCorrections)
         double rise = ref.rise_before(near[0]), set = ref.set_after(near[0]);
         EXPECT_VVD(r.events[1].jd, rise, 10 * SEC, std::string(c.what) + " rise");
         EXPECT_VVD(r.events[2].jd, set, 10 * SEC, std::string(c.what) + " set");
-        EXPECT_VVD(orvik::t_trnsit, tr, 1e-3 * SEC, "t_trnsit as printed");
-        EXPECT_VVD(orvik::t_rise, r.events[1].jd, 1e-3 * SEC, "t_rise as printed");
-        EXPECT_VVD(orvik::t_set, r.events[2].jd, 1e-3 * SEC, "t_set as printed");
+        const orvik::RiseSet &f = r.found;
+        EXPECT_TRUE(f.transit_status == EventStatus::found && f.rise_status == EventStatus::found &&
+                    f.set_status == EventStatus::found) << c.what;
+        EXPECT_VVD(f.transit, tr, 1e-3 * SEC, "transit as printed");
+        EXPECT_VVD(f.rise, r.events[1].jd, 1e-3 * SEC, "rise as printed");
+        EXPECT_VVD(f.set, r.events[2].jd, 1e-3 * SEC, "set as printed");
         char hours[64];
-        std::snprintf(hours, sizeof hours, "\nVisible hours %.4f\n",
-                      (orvik::t_set - orvik::t_rise) * 24.0);
+        std::snprintf(hours, sizeof hours, "\nVisible hours %.4f\n", (f.set - f.rise) * 24.0);
         EXPECT_NE(r.out.find(hours), std::string::npos) << r.out;
-        EXPECT_VVD((orvik::t_set - orvik::t_rise) * 24.0, (set - rise) * 24.0, 20.0 / 3600.0,
+        EXPECT_VVD((f.set - f.rise) * 24.0, (set - rise) * 24.0, 20.0 / 3600.0,
                    std::string(c.what) + " visible hours");
     }
 }
 
-TEST_F(IterTrnsit, TrialsOnBothSidesOfMidnight)
+TEST_F(TransitSearch, TrialsOnBothSidesOfMidnight)
 {
     // An object moving like the Moon whose reduction does not report its
     // motion in right ascension, so that the estimates approach each event
@@ -395,8 +415,8 @@ TEST_F(IterTrnsit, TrialsOnBothSidesOfMidnight)
     // from 0h UT, so that successive trials fall on different UT dates; every
     // time must still be the event next to the transit (the rising just
     // before it, the setting just after it).
-    orvik::glat = 42.17;
-    set_object(5);
+    sky_glat = 42.17;
+    sky_kind = PLANET;
     const double D = 2451545.5, dec0 = 0.2, radot = 0.2304;
     SyntheticRef ref{42.17 * ERFA_DD2R, -34 * ARCMIN};
     place(D + 0.5, dec0, radot);
@@ -430,21 +450,21 @@ TEST_F(IterTrnsit, TrialsOnBothSidesOfMidnight)
     }
 }
 
-TEST_F(IterTrnsit, PrintsEvenWhenPrintingIsOff)
+TEST_F(TransitSearch, PrintsEvenWhenPrintingIsOff)
 {
-    orvik::glat = 42.17;
-    set_object(5);
+    sky_glat = 42.17;
+    sky_kind = PLANET;
     place(2451545.5 + 0.5, 0.3);
     SearchResult r = run(2451545.5 + 0.3, 0);
     EXPECT_EQ(r.events.size(), 3u) << r.out;
 }
 
-TEST_F(IterTrnsit, ExactOutputLayout)
+TEST_F(TransitSearch, ExactOutputLayout)
 {
     // A fixed object at a site and time chosen so that every figure is easy
     // to derive: the lines come in this order and with these texts only.
-    orvik::glat = 42.17;
-    set_object(88);
+    sky_glat = 42.17;
+    sky_kind = STAR;
     place(2451545.5 + 0.5, 0.3);
     SearchResult r = run(2451545.5 + 0.3);
     std::size_t a = r.out.find("local meridian transit 2000 January 2 Sunday 12h 00m 00.000s  UT\n");
@@ -456,21 +476,33 @@ TEST_F(IterTrnsit, ExactOutputLayout)
     EXPECT_EQ(r.out.back(), '\n');
 }
 
-TEST_F(IterTrnsit, CircumpolarAndNeverRisingGiveTheTransitOnly)
+TEST_F(TransitSearch, CircumpolarAndNeverRisingGiveTheTransitOnly)
 {
     struct Case {
         double glat, dec;
-        std::int16_t objnum;
+        BodyKind kind;
+        EventStatus status;   // of the rising and the setting
     };
+    const EventStatus ABOVE = EventStatus::circumpolar, BELOW = EventStatus::never_rises;
     const Case cases[] = {
-        {89.5, 10 * ERFA_DD2R, 0}, {89.5, -10 * ERFA_DD2R, 0}, {-89.0, -5 * ERFA_DD2R, 0},
-        {60.0, 45 * ERFA_DD2R, 88}, {60.0, -45 * ERFA_DD2R, 88}, {90.0, 0.1, 5},
+        {89.5, 10 * ERFA_DD2R, SUN, ABOVE},  {89.5, -10 * ERFA_DD2R, SUN, BELOW},
+        {-89.0, -5 * ERFA_DD2R, SUN, ABOVE}, {60.0, 45 * ERFA_DD2R, STAR, ABOVE},
+        {60.0, -45 * ERFA_DD2R, STAR, BELOW}, {90.0, 0.1, PLANET, ABOVE},
     };
     for (const Case &c : cases) {
-        orvik::glat = c.glat;
-        set_object(c.objnum);
+        sky_glat = c.glat;
+        sky_kind = c.kind;
         place(2451545.5 + 0.6, c.dec);
         SearchResult r = run(2451545.5 + 0.2);
+        // Independent check of the case: the extreme altitudes of the day.
+        double phi = c.glat * ERFA_DD2R, h0 = (c.kind == SUN ? -50.0 : -34.0) * ARCMIN;
+        if (c.status == ABOVE)
+            ASSERT_GT(altitude(ERFA_DPI, c.dec, phi), h0);
+        else
+            ASSERT_LT(altitude(0.0, c.dec, phi), h0);
+        EXPECT_EQ(r.found.transit_status, EventStatus::found);
+        EXPECT_EQ(r.found.rise_status, c.status);
+        EXPECT_EQ(r.found.set_status, c.status);
         ASSERT_EQ(r.events.size(), 1u) << r.out;
         EXPECT_EQ(r.events[0].heading, "local meridian transit ");
         EXPECT_VVD(r.events[0].jd, 2451545.5 + 0.6, 1 * SEC, "transit");
@@ -479,14 +511,14 @@ TEST_F(IterTrnsit, CircumpolarAndNeverRisingGiveTheTransitOnly)
     }
 }
 
-TEST_F(IterTrnsit, GrazingObjectTerminatesWithoutAWrongTime)
+TEST_F(TransitSearch, GrazingObjectTerminatesWithoutAWrongTime)
 {
     // At latitude 60 an object moving south at 0.4 deg/day whose centre
     // culminates 0.0001 deg above the threshold: it is above it for well under
     // a minute, and after the transit its declination has already fallen below
     // what rising needs.
-    orvik::glat = 60.0;
-    set_object(5);
+    sky_glat = 60.0;
+    sky_kind = PLANET;
     const double h0 = -34 * ARCMIN, decdot = -0.4 * ERFA_DD2R;
     const double D = 2451545.5;
     double dec_tr = (h0 - 30.0 * ERFA_DD2R) + 1e-4 * ERFA_DD2R;   // 90 - 60 + dec = h0 + eps
@@ -509,13 +541,15 @@ TEST_F(IterTrnsit, GrazingObjectTerminatesWithoutAWrongTime)
     }
     bool rise_failed = r.out.find("rising time did not converge\n") != std::string::npos;
     bool set_failed = r.out.find("setting time did not converge\n") != std::string::npos;
+    EXPECT_EQ(r.found.rise_status == EventStatus::not_converged, rise_failed);
+    EXPECT_EQ(r.found.set_status == EventStatus::not_converged, set_failed);
     EXPECT_TRUE(rise_failed || set_failed) << r.out;
     EXPECT_NE(rise_line, rise_failed) << r.out;
     EXPECT_NE(set_line, set_failed) << r.out;
     EXPECT_EQ(r.out.find("Visible hours"), std::string::npos) << r.out;
 }
 
-TEST_F(IterTrnsit, TransitSearchThatCannotSettleStopsAtItsPassLimit)
+TEST_F(TransitSearch, TransitSearchThatCannotSettleStopsAtItsPassLimit)
 {
     // An object that transits 50 minutes later each day, 43 s after the end
     // of the step's UT date, and whose reduction does not report its motion in
@@ -523,12 +557,13 @@ TEST_F(IterTrnsit, TransitSearchThatCannotSettleStopsAtItsPassLimit)
     // side is read against the date of the other, so that they cycle through
     // the transits on either side of the date. The search must give up rather
     // than print one of them against the wrong date.
-    orvik::glat = 42.17;
-    set_object(5);
+    sky_glat = 42.17;
+    sky_kind = PLANET;
     const double D = 2451545.5;
     place(D + 1.0 + 0.0005, 0.2, 0.2304, 0.0);
     sky.reported_radot = 0.0;
     SearchResult r = run(D + 0.6);
+    EXPECT_EQ(r.found.transit_status, EventStatus::not_converged);
     EXPECT_EQ(r.out, "transit time did not converge\n");
 }
 

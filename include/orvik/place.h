@@ -23,7 +23,15 @@ struct Correction {
 
 // Topocentric: the apparent geocentric place carried to the site, in the
 // order of the steps.
+//   ut                   UT Julian date of the place
 //   sidereal_time        local apparent sidereal time, radians
+//   hour_angle, declination
+//                        local hour angle and declination after diurnal
+//                        aberration, before parallax, radians: what the
+//                        estimate of transit, rising and setting takes
+//   ra_rate, dec_rate    rates of the apparent geocentric right ascension
+//                        and declination, radians per day
+//   latitude             geodetic latitude of the site, radians
 //   diurnal_aberration   diurnal aberration's change of direction
 //   parallax             true when the diurnal parallax was applied
 //                        (distance within 1758.8 au); false for stars
@@ -38,7 +46,11 @@ struct Correction {
 //   ra, dec              topocentric right ascension and declination of the
 //                        refracted direction, radians
 struct Topocentric {
+    double ut;
     double sidereal_time;
+    double hour_angle, declination;
+    double ra_rate, dec_rate;
+    double latitude;
     Correction diurnal_aberration;
     bool parallax;
     Correction parallax_change;

@@ -20,6 +20,7 @@ constexpr int CURVE_POINTS = 1500;     // chart samples of a span of a few days
 // The longest span drawn as a curve, with night and the twilights shaded
 // behind it and, for the Sun, each day's length in the heading, days.
 constexpr double CURVE_DAYS = 10.0;
+constexpr double ROW_TOLERANCE = 0.0001;   // days, a row's transit, rise and set searches
 constexpr int BAND_BINS = 1500;        // chart bins of a longer span at most
 constexpr int BAND_SAMPLES = 24;       // samples per bin of the band
 constexpr double SHORTEST_CHART = 1.0 / 24.0;   // a shorter span is charted over a day, days
@@ -114,9 +115,11 @@ static void event_cell(CliCell *c, bool ok, double ut, const CliRun &run)
 
 // One row of the body b (the object of the reductions, enter_body) at the
 // instant jd of the run's scale: the reduction with printing off, its place
-// read before the rise and set search. Returns false,
-// with no row made, when the body is lower than --above.
-static bool make_row(double jd, const CliRun &run, const CliBody &b, CliCell *cells)
+// read before the rise and set search, whose outcome goes to *events when
+// the run has one. Returns false, with no row made, when the body is lower
+// than --above.
+static bool make_row(double jd, const CliRun &run, const CliBody &b, CliCell *cells,
+                     RiseSet *events)
 {
     JD = jd;
     update();
@@ -160,16 +163,20 @@ static bool make_row(double jd, const CliRun &run, const CliBody &b, CliCell *ce
             cells[k].text[0] = cells[k].brief[0] = '\0';
         return true;
     }
-    trnsit_search(b.reduction);
-    event_cell(&cells[F_TRANSIT], ok_trnsit, t_trnsit, run);
-    event_cell(&cells[F_RISE], f_riseset && ok_rise, t_rise, run);
-    event_cell(&cells[F_SET], f_riseset && ok_set, t_set, run);
-    const char *events = "";
-    if (!ok_trnsit || (f_riseset && (!ok_rise || !ok_set)))
-        events = "did not converge";
-    else if (!f_riseset)
-        events = f_circumpolar ? "circumpolar" : "never rises";
-    cell_text(cells[F_EVENTS].text, events);
+    const RiseSet e = *events =
+        search_riseset(b.reduction, place, own_threshold(run.refraction), ROW_TOLERANCE);
+    event_cell(&cells[F_TRANSIT], e.transit_status == EventStatus::found, e.transit, run);
+    event_cell(&cells[F_RISE], e.rise_status == EventStatus::found, e.rise, run);
+    event_cell(&cells[F_SET], e.set_status == EventStatus::found, e.set, run);
+    const char *text = "";
+    if (e.transit_status == EventStatus::not_converged ||
+        e.rise_status == EventStatus::not_converged || e.set_status == EventStatus::not_converged)
+        text = "did not converge";
+    else if (e.rise_status == EventStatus::circumpolar)
+        text = "circumpolar";
+    else if (e.rise_status == EventStatus::never_rises)
+        text = "never rises";
+    cell_text(cells[F_EVENTS].text, text);
     return true;
 }
 
@@ -196,19 +203,20 @@ static double sun_altitude_at(double jd)
     kepler(TDT, &earth, rearth, eapolar);
     Place place;
     dosun(&place);
-    return r_alt * RTD;
+    return estimate_riseset(place, own_threshold(true)).altitude * RTD;
 }
 
 // The Sun's geocentric altitude (degrees) at its rising and setting, the
-// threshold its searches take (with refraction or airless), from its
-// reduction at jd (the run's scale) with the Sun as the current object.
-static double sun_rising_at(double jd)
+// threshold its searches take (with refraction or airless, as the run
+// has it), from its reduction at jd (the run's scale).
+static double sun_rising_at(double jd, const CliRun &run)
 {
-    std::int16_t code = objnum;
-    objnum = 0;
-    sun_altitude_at(jd);
-    objnum = code;
-    return r_h0 * RTD;
+    JD = jd;
+    update();
+    kepler(TDT, &earth, rearth, eapolar);
+    Place place;
+    dosun(&place);
+    return estimate_riseset(place, own_threshold(run.refraction)).threshold * RTD;
 }
 
 // The chart's time axis for instants first ... last of the run's scale (a
@@ -340,10 +348,10 @@ static void shade_chart(ChartSpan span, const CliRun &run)
         enter_body(*the_sun);   // the day lengths' searches take the Sun's threshold
     if (length > CURVE_DAYS) {
         if (sun)
-            chart_twilight(sun_rising_at(span.a), true);
+            chart_twilight(sun_rising_at(span.a, run), true);
         return;
     }
-    chart_twilight(sun_rising_at(span.a), false);
+    chart_twilight(sun_rising_at(span.a, run), false);
     for (int k = 0; k <= CURVE_POINTS; k++) {
         double t = span.a + length * k / CURVE_POINTS;
         chart_sun(t, sun_altitude_at(t));
@@ -560,7 +568,8 @@ void list_rows(int format, const char *const heading[NHEADING], int timewidth, C
         for (std::size_t k = 0; k < run.bodies.size(); k++) {
             CliBody &b = run.bodies[k];
             enter_body(b);
-            bool made = make_row(jd, run, b, cells);
+            RiseSet events;
+            bool made = make_row(jd, run, b, cells, &events);
             leave_body(&b);
             if (!made)
                 continue;
@@ -579,12 +588,13 @@ void list_rows(int format, const char *const heading[NHEADING], int timewidth, C
             if (!chart || !run.riseset)
                 continue;
             // Neighbouring rows find the same events; the chart marks each once.
-            if (ok_trnsit)
-                chart_mark(curves[k], run.tt ? tt_of_ut(t_trnsit) : t_trnsit, "transit");
-            if (f_riseset && ok_rise)
-                chart_mark(curves[k], run.tt ? tt_of_ut(t_rise) : t_rise, "rise");
-            if (f_riseset && ok_set)
-                chart_mark(curves[k], run.tt ? tt_of_ut(t_set) : t_set, "set");
+            if (events.transit_status == EventStatus::found)
+                chart_mark(curves[k], run.tt ? tt_of_ut(events.transit) : events.transit,
+                           "transit");
+            if (events.rise_status == EventStatus::found)
+                chart_mark(curves[k], run.tt ? tt_of_ut(events.rise) : events.rise, "rise");
+            if (events.set_status == EventStatus::found)
+                chart_mark(curves[k], run.tt ? tt_of_ut(events.set) : events.set, "set");
         }
     }
     writer_end();

@@ -12,6 +12,8 @@ std::int16_t prtflg = 1;
 double JD = 0.0;
 void *elobject = nullptr;
 
+constexpr double DIALOGUE_TOLERANCE = 0.0001;   // days, the transit, rise and set searches'
+
 static double djd = 1.0;         // interval between steps, days
 static std::int16_t ntab = 1;    // number of steps
 static double jdstart = 0.0;     // JD of the first step
@@ -35,7 +37,8 @@ void tabulate(double jd, Reduction reduction)
         print_ecliptic(place.ecliptic);
     reduction(&place);
     print_place(place);
-    iter_trnsit(reduction);
+    Threshold own = own_threshold(refraction_model != REFRACTION_NONE);
+    print_riseset(search_riseset(reduction, place, own, DIALOGUE_TOLERANCE));
     std::printf("\n");
     ephend();
     console_check();

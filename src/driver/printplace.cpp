@@ -193,4 +193,50 @@ void print_topocentric(const Topocentric &top)
     std::printf("\n");
 }
 
+// Prints the heading text and the date line of the UT Julian date t.
+static void print_time(const char *heading, double t)
+{
+    std::printf("%s", heading);
+    UT = t;
+    jtocal(t);
+}
+
+// print_riseset: the transit, rising and setting times of events with their
+// date lines, and the visible hours; a search that did not converge gets a
+// line saying so instead of a time. The rising and setting lines follow
+// only a transit found with the object crossing its threshold. Prints
+// whatever prtflg holds; the time (update) and prtflg are left as they were
+// found.
+void print_riseset(const RiseSet &events)
+{
+    prtguard loud(1);
+    double UTsave = UT;
+    bool transit = events.transit_status == EventStatus::found;
+    if (transit)
+        print_time("local meridian transit ", events.transit);
+    else
+        std::printf("transit time did not converge\n");
+    bool crossing = events.rise_status != EventStatus::circumpolar &&
+                    events.rise_status != EventStatus::never_rises;
+    if (transit && crossing) {
+        bool rise = events.rise_status == EventStatus::found;
+        bool set = events.set_status == EventStatus::found;
+        if (rise)
+            print_time("rises ", events.rise);
+        else
+            std::printf("rising time did not converge\n");
+        if (set)
+            print_time("sets ", events.set);
+        else
+            std::printf("setting time did not converge\n");
+        if (rise && set)
+            std::printf("Visible hours %.4f\n", (events.set - events.rise) * 24.0);
+    }
+    // The date lines' calendar date is the dialogue's next default: update
+    // gives back the step's own.
+    UT = UTsave;
+    prtguard quiet(0);
+    update();
+}
+
 }  // namespace orvik

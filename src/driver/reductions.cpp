@@ -1,7 +1,6 @@
 // The reductions the dialogue's menu selects and the searches run: the
 // place of the current object (objnum, elobject) computed from the front
-// ends' ephemeris file, instant and site, with what the transit, rising and
-// setting searches still read from the shared state.
+// ends' ephemeris file, instant and site.
 #include <cstdio>
 #include "orvik/ephemeris.h"
 #include "orvik/models.h"
@@ -9,9 +8,6 @@
 #include "protos.h"
 
 namespace orvik {
-
-double dradt = 0.0;    // rate of geocentric right ascension, radians/day
-double ddecdt = 0.0;   // rate of geocentric declination, radians/day
 
 // The planet or orbit of the current selection (elobject): an orbit of
 // elements for the test orbit (menu code 10) and the catalogue's (99),
@@ -26,10 +22,9 @@ static Body current_planet()
     return b;
 }
 
-// The place of body at TDT and UT for the site of the settings, with the refraction the front end chose, into *place; an
-// evaluation the ephemeris file cannot give ends the run with its report.
-// Leaves for the searches the rates of the apparent place (dradt, ddecdt),
-// the Moon's geometric place (obpolar) and the trnsit estimates.
+// The place of body at TDT and UT for the site of the settings, with the
+// refraction the front end chose, into *place; an evaluation the ephemeris
+// file cannot give ends the run with its report. Returns 0.
 static int reduce_current(const Body &body, Place *place)
 {
     EphemerisCache *cache = nullptr;
@@ -43,14 +38,6 @@ static int reduce_current(const Body &body, Place *place)
     if (!found.has_value())
         defailed(found.error(), failure);
     *place = found.value();
-    dradt = place->ra_rate;
-    ddecdt = place->dec_rate;
-    if (body.kind == BodyKind::moon) {
-        for (int i = 0; i < 3; i++)
-            obpolar[i] = place->ecliptic[i];
-    }
-    const double apparent[3] = {place->ra, place->dec, place->distance};
-    transit_estimates(apparent, UT, place->topocentric);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include "de200cd.h"
 #include "protos.h"
 
@@ -30,38 +31,38 @@ static const char *const phase_names[4] = {"new moon", "first quarter", "full mo
 static const char *const season_names[4] = {"March equinox", "June solstice",
                                             "September equinox", "December solstice"};
 
-static Reduction reduction;               // the object's reduction routine
-static double zone_days;                  // the zone's offset from UT, days, without zone_fn
-static double (*zone_fn)(double);         // the zone's offset (days) at a UT instant, or null
-static skyevent window[WINDOW_EVENTS];    // the events of the current window
-static int nwindow;                       // events held in window
-static double daystart[WINDOW_DAYS + 1];  // UT of the start of each day of the window
-static int ndaywin;                       // days in the window
-
-// The quantity whose zero a bracketed refinement seeks.
-enum rootkind { ROOT_SEASON, ROOT_PHASE, ROOT_APSIS, ROOT_ALTITUDE };
-static rootkind root_kind;
-static double root_target;                // radians, for seasons and phases
+// One run of events: the object, the zone, and the window of days being
+// searched with the events found in it.
+struct EventRun {
+    Reduction reduction;               // the object's reduction routine
+    Threshold own;                     // the object's own threshold
+    double zone_days;                  // the zone's offset from UT, days, without zone_fn
+    double (*zone_fn)(double);         // the zone's offset (days) at a UT instant, or null
+    skyevent window[WINDOW_EVENTS];    // the events of the current window
+    int nwindow;                       // events held in window
+    double daystart[WINDOW_DAYS + 1];  // UT of the start of each day of the window
+    int ndaywin;                       // days in the window
+};
 
 // UT Julian date of 0h of the zone's date whose own Julian date of 0h is
 // local: local less the zone's offset at that instant, found by iteration
 // so that an offset that changes with the date is taken at the right UT.
-static double day_start(double local)
+static double day_start(const EventRun &run, double local)
 {
-    if (zone_fn == nullptr)
-        return local - zone_days;
-    double ut = local - zone_fn(local);
+    if (run.zone_fn == nullptr)
+        return local - run.zone_days;
+    double ut = local - run.zone_fn(local);
     for (int pass = 0; pass < 3; pass++)
-        ut = local - zone_fn(ut);
+        ut = local - run.zone_fn(ut);
     return ut;
 }
 
-// Terrestrial Time of the UT Julian date ut, as update derives it.
+// Terrestrial Time of the UT Julian date ut, as update derives it for the
+// trials (dates in UT, or TT = UT), without setting the time.
 static double tt_of(double ut)
 {
-    JD = ut;
-    update();
-    return TDT;
+    TimeScale scale = jdflag == 2 ? TimeScale::ut : TimeScale::tt;
+    return make_instant(ut, scale, deltat_policy()).jd_tt;
 }
 
 // Julian date of 0h UT of the day of the UT Julian date ut.
@@ -71,10 +72,10 @@ static double day_of(double ut)
 }
 
 // Index of the window's day holding the UT instant ut, or -1.
-static int window_day(double ut)
+static int window_day(const EventRun &run, double ut)
 {
-    for (int k = 0; k < ndaywin; k++)
-        if (ut >= daystart[k] && ut < daystart[k + 1])
+    for (int k = 0; k < run.ndaywin; k++)
+        if (ut >= run.daystart[k] && ut < run.daystart[k + 1])
             return k;
     return -1;
 }
@@ -82,13 +83,14 @@ static int window_day(double ut)
 // Adds the event name at the UT instant ut with value and azimuth (NaN:
 // none) to the window, when ut falls in it. An event whose search did not
 // converge is placed at the start of its day, as ut cannot be trusted.
-static void add(double ut, const char *name, double value, double azimuth, int converged)
+static void add(EventRun &run, double ut, const char *name, double value, double azimuth,
+                int converged)
 {
-    int k = window_day(ut);
-    if (k < 0 || nwindow >= WINDOW_EVENTS)
+    int k = window_day(run, ut);
+    if (k < 0 || run.nwindow >= WINDOW_EVENTS)
         return;
-    skyevent *e = &window[nwindow++];
-    e->ut = converged ? ut : daystart[k];
+    skyevent *e = &run.window[run.nwindow++];
+    e->ut = converged ? ut : run.daystart[k];
     e->tt = tt_of(e->ut);
     std::snprintf(e->name, sizeof e->name, "%s", name);
     e->value = converged ? value : NAN;
@@ -96,12 +98,11 @@ static void add(double ut, const char *name, double value, double azimuth, int c
     e->converged = static_cast<std::int16_t>(converged ? 1 : 0);
 }
 
-// The object's reduction at the UT instant ut, printing off: its place,
-// and the trnsit estimates for ut.
-static Place reduce_at(double ut)
+// The object's reduction at the UT instant ut, printing off: its place.
+static Place reduce_at(const EventRun &run, double ut)
 {
     Place place;
-    iter_func(ut, reduction, &place);
+    iter_func(ut, run.reduction, &place);
     return place;
 }
 
@@ -131,42 +132,30 @@ static double moon_radial_speed(double ut, double *dist)
     return (pobjh[0] * vobjh[0] + pobjh[1] * vobjh[1] + pobjh[2] * vobjh[2]) / pol[2];
 }
 
-// The quantity of the current refinement at the UT instant ut: the Sun's
-// longitude, or the Moon's less the Sun's, less the target (radians, -pi to
-// pi), the Moon's radial speed, or the object's geocentric altitude less its
-// threshold (radians).
-static double root_function(double ut)
+// The object's geocentric airless altitude less the threshold (radians) at
+// the UT instant ut.
+static double above(const EventRun &run, double ut, const Threshold &threshold)
 {
-    double ls, lm, dist;
-    switch (root_kind) {
-    case ROOT_SEASON:
-        longitudes(ut, false, &ls, &lm);
-        return std::remainder(ls - root_target, TWOPI);
-    case ROOT_PHASE:
-        longitudes(ut, true, &ls, &lm);
-        return std::remainder(modtp(lm - ls) - root_target, TWOPI);
-    case ROOT_APSIS:
-        return moon_radial_speed(ut, &dist);
-    case ROOT_ALTITUDE:
-        reduce_at(ut);
-        return r_alt - r_h0;
-    }
-    return 0.0;
+    RiseSetEstimate e = estimate_riseset(reduce_at(run, ut), threshold);
+    return e.altitude - e.threshold;
 }
 
-// Zero of root_function between the UT instants a and b, where it has the
-// values fa and fb of opposite signs: regula falsi with the Illinois
-// halving, until two successive estimates differ by at most rstol. Returns
-// false when that has not happened within ROOT_PASSES passes.
-static bool refine(double a, double b, double fa, double fb, double *root)
+// Zero of the function f of a UT instant between the instants a and b,
+// where it has the values fa and fb of opposite signs: regula falsi with
+// the Illinois halving, until two successive estimates differ by at most
+// EVENT_TOLERANCE. Returns false when that has not happened within
+// ROOT_PASSES passes.
+template <class Function>
+static bool refine(Function f, double a, double b, double fa, double fb, double *root)
 {
     int side = 0;
     double c = a;
     for (int pass = 0; pass < ROOT_PASSES; pass++) {
         double prev = c;
         c = b - fb * (b - a) / (fb - fa);
-        double fc = root_function(c);
-        if (fc == 0.0 || (pass > 0 && std::fabs(c - prev) <= rstol) || b - a <= rstol) {
+        double fc = f(c);
+        if (fc == 0.0 || (pass > 0 && std::fabs(c - prev) <= EVENT_TOLERANCE) ||
+            b - a <= EVENT_TOLERANCE) {
             *root = c;
             return true;
         }
@@ -188,35 +177,35 @@ static bool refine(double a, double b, double fa, double fb, double *root)
     return false;
 }
 
-// The lower transit nearest to the UT instant start: repeated reductions at
-// the lower transit estimated by each, until two agree within rstol. *when
-// receives it, *alt and *az the refracted topocentric altitude and the
-// azimuth there (degrees). Returns false when the search did not settle.
-static bool lower_transit(double start, double *when, double *alt, double *az)
+// The lower transit estimated from the object's place: a UT Julian date
+// (the threshold, which the estimate needs, does not move it).
+static double lower_estimate(const Place &place)
 {
-    reduce_at(start);
-    double t1 = day_of(UT) + r_lower / TWOPI;
+    RiseSetEstimate e = estimate_riseset(place, own_threshold(true));
+    return day_of(place.topocentric.ut) + e.lower / TWOPI;
+}
+
+// The lower transit nearest to the UT instant start: repeated reductions at
+// the lower transit estimated by each, until two agree within
+// EVENT_TOLERANCE. *when receives it, *alt and *az the refracted
+// topocentric altitude and the azimuth there (degrees). Returns false when
+// the search did not settle.
+static bool lower_transit(const EventRun &run, double start, double *when, double *alt,
+                          double *az)
+{
+    double t1 = lower_estimate(reduce_at(run, start));
     double t0 = t1;
     bool ok = false;
     for (int pass = 0; pass < LOWER_PASSES && !ok; pass++) {
         t0 = t1;
-        reduce_at(t0);
-        t1 = day_of(UT) + r_lower / TWOPI;
-        ok = std::fabs(t1 - t0) <= rstol;
+        t1 = lower_estimate(reduce_at(run, t0));
+        ok = std::fabs(t1 - t0) <= EVENT_TOLERANCE;
     }
     *when = t1;
-    Place place = reduce_at(t1);
+    Place place = reduce_at(run, t1);
     *alt = place.topocentric.altitude;
     *az = place.topocentric.azimuth;
     return ok;
-}
-
-// The quantity whose lowest point between two transits is sought: the
-// object's geocentric altitude less its threshold, radians.
-static double above_threshold(double ut)
-{
-    reduce_at(ut);
-    return r_alt - r_h0;
 }
 
 // The time between two upper transits: from the transit a to about the next
@@ -227,91 +216,86 @@ struct night {
 };
 
 // The lowest point of the night n, found by golden-section search to within
-// rstol (bounded by ROOT_PASSES) the first time it is asked for. It lies
+// EVENT_TOLERANCE (bounded by ROOT_PASSES) the first time it is asked for:
+// the lowest of the object's altitude above its own threshold. It lies
 // near the lower transit, but away from it when the declination changes
 // fast, and the object's only dip below a threshold of that night, if any,
 // encloses it.
-static double night_low(night *n)
+static double night_low(const EventRun &run, night *n)
 {
     constexpr double INVPHI = 0.6180339887498949;   // golden section, (sqrt 5 - 1) / 2
     if (!std::isnan(n->low))
         return n->low;
-    double saved = h0given;
-    h0given = 0.0;
     double a = n->a, b = n->b;
     double x1 = b - INVPHI * (b - a), x2 = a + INVPHI * (b - a);
-    double f1 = above_threshold(x1), f2 = above_threshold(x2);
-    for (int pass = 0; pass < ROOT_PASSES && b - a > rstol; pass++) {
+    double f1 = above(run, x1, run.own), f2 = above(run, x2, run.own);
+    for (int pass = 0; pass < ROOT_PASSES && b - a > EVENT_TOLERANCE; pass++) {
         if (f1 < f2) {
             b = x2;
             x2 = x1;
             f2 = f1;
             x1 = b - INVPHI * (b - a);
-            f1 = above_threshold(x1);
+            f1 = above(run, x1, run.own);
         } else {
             a = x1;
             x1 = x2;
             f1 = f2;
             x2 = a + INVPHI * (b - a);
-            f2 = above_threshold(x2);
+            f2 = above(run, x2, run.own);
         }
     }
-    h0given = saved;
     n->low = 0.5 * (a + b);
     return n->low;
 }
 
-// The state of a rising or setting search of trnsit_search, whose success
-// is ok: 1 settled, 0 not, -1 none searched for (the object stayed above or
-// below its threshold at the transit).
-static int search_state(int ok)
-{
-    return f_riseset ? (ok ? 1 : 0) : -1;
-}
-
 // A rising or setting between the UT instants a and b (a transit and the
 // lowest point of a night next to it) where the search found none or did not
-// settle: the object's geocentric altitude less its threshold (r_alt -
-// r_h0, for the current h0given) changes sign between them once when there
-// is one, and that crossing is refined. Returns 1 with the crossing in *t,
-// -1 when there is none, 0 when it did not settle.
-static int bracketed_crossing(double a, double b, double *t)
+// settle: the object's geocentric altitude less the threshold changes sign
+// between them once when there is one, and that crossing is refined.
+// Returns found with the crossing in *t, none when there is none,
+// not_converged when it did not settle.
+static EventStatus bracketed_crossing(const EventRun &run, double a, double b,
+                                      const Threshold &threshold, double *t)
 {
-    root_kind = ROOT_ALTITUDE;
-    double fa = root_function(a), fb = root_function(b);
+    auto f = [&run, &threshold](double ut) { return above(run, ut, threshold); };
+    double fa = f(a), fb = f(b);
     if ((fa < 0.0) == (fb < 0.0))
-        return -1;
-    return refine(a, b, fa, fb, t) ? 1 : 0;
+        return EventStatus::none;
+    return refine(f, a, b, fa, fb, t) ? EventStatus::found : EventStatus::not_converged;
 }
 
 // Adds a rising (before the transit T, in the night before, n) or a setting
-// (after it, in the night n after) that trnsit_search found at t with state (1
-// settled, 0 not, -1 none), when it falls in the window. A state other than
-// 1, or a settled crossing outside that night (the search, started near 0h,
-// can settle on the next day's crossing), is looked for again between the
-// transit and the night's lowest point. Its value is the threshold h0
-// (degrees) for the Sun, planets, orbits and stars and for twilight; the
-// Moon's follows its distance and is taken at the event, as is the
-// topocentric azimuth.
-static void add_crossing(double t, int state, bool rising, double T, night *n, const char *name,
-                         double h0)
+// (after it, in the night n after) that the search for the threshold found
+// at t with outcome status, when it falls in the window. An outcome other
+// than found, or a crossing found outside that night (the search, started
+// near 0h, can settle on the next day's crossing), is looked for again
+// between the transit and the night's lowest point (above the object's own
+// threshold). Its value is the threshold h0 (degrees) for the Sun,
+// planets, orbits and stars and for twilight; the Moon's own follows its
+// distance and is taken at the event, as is the topocentric azimuth.
+static void add_crossing(EventRun &run, double t, EventStatus status, bool rising, double T,
+                         night *n, const char *name, double h0, const Threshold &threshold)
 {
     bool beside_transit = rising ? t >= n->a && t <= T : t >= T && t <= n->b;
-    if (state == 1 && !beside_transit)
-        state = 0;
-    if (state != 1 && n->b > daystart[0] && n->a < daystart[ndaywin]) {
-        double low = night_low(n);
-        state = rising ? bracketed_crossing(low, T, &t) : bracketed_crossing(T, low, &t);
+    if (status == EventStatus::found && !beside_transit)
+        status = EventStatus::not_converged;
+    if (status != EventStatus::found && n->b > run.daystart[0] &&
+        n->a < run.daystart[run.ndaywin]) {
+        double low = night_low(run, n);
+        status = rising ? bracketed_crossing(run, low, T, threshold, &t)
+                        : bracketed_crossing(run, T, low, threshold, &t);
     }
-    if (state < 0 || window_day(t) < 0)
+    bool found = status == EventStatus::found;
+    if ((!found && status != EventStatus::not_converged) || window_day(run, t) < 0)
         return;
     double azimuth = NAN;
-    if (state == 1) {
-        azimuth = reduce_at(t).topocentric.azimuth;
-        if (h0given == 0.0 && objnum == 3)
-            h0 = r_h0 * RTD;
+    if (found) {
+        Place place = reduce_at(run, t);
+        azimuth = place.topocentric.azimuth;
+        if (!threshold.given && objnum == 3)
+            h0 = estimate_riseset(place, threshold).threshold * RTD;
     }
-    add(t, name, h0, azimuth, state);
+    add(run, t, name, h0, azimuth, found);
 }
 
 // Transits, lower transits, risings and settings (and for the Sun the
@@ -319,36 +303,35 @@ static void add_crossing(double t, int state, bool rising, double T, night *n, c
 // started a day after each transit found, from before the window to after
 // it; a rising or setting it does not settle, or finds none of, is looked
 // for between the transit and the lowest point of the night next to it.
-static void riseset_window(int kinds)
+static void riseset_window(EventRun &run, int kinds)
 {
     bool rs = (kinds & EV_RISESET) != 0;
     bool tw = objnum == 0 && (kinds & EV_TWILIGHT) != 0;
-    double ws = daystart[0], we = daystart[ndaywin];
+    double ws = run.daystart[0], we = run.daystart[run.ndaywin];
     double last = ws - 10.0;
     night before = {0.0, 0.0, NAN}, after = {0.0, 0.0, NAN};
     double t = ws - SEARCH_MARGIN;
     for (int guard = 0; t < we + SEARCH_MARGIN && guard < 4 * (WINDOW_DAYS + 4); guard++) {
-        reduce_at(t);
-        trnsit_search(reduction);
-        if (!ok_trnsit) {
+        RiseSet found =
+            search_riseset(run.reduction, reduce_at(run, t), run.own, EVENT_TOLERANCE);
+        if (found.transit_status != EventStatus::found) {
             if (rs)
-                add(t, "transit", NAN, NAN, 0);
+                add(run, t, "transit", NAN, NAN, 0);
             t += NEXT_TRANSIT;
             continue;
         }
-        double T = t_trnsit;
+        double T = found.transit;
         if (T < last + 0.5) {   // the search came back to a transit already found
             t += 0.5 * NEXT_TRANSIT;
             continue;
         }
-        double rise = t_rise, set = t_set, h0 = r_h0 * RTD;
-        int rise_state = search_state(ok_rise), set_state = search_state(ok_set);
+        double h0 = found.threshold * RTD;
 
         // The nights on either side: the one before is the last one's
         // after, unless a transit was missed in between; each reaches to
         // twice the lower transit's distance from the transit.
         double lower, alt, az;
-        bool lower_ok = lower_transit(T + 0.5, &lower, &alt, &az);
+        bool lower_ok = lower_transit(run, T + 0.5, &lower, &alt, &az);
         if (T - after.a < 1.5 && after.b > T - 0.25) {
             before = after;
             before.b = T;
@@ -359,23 +342,23 @@ static void riseset_window(int kinds)
         last = T;
 
         if (rs) {
-            if (window_day(T) >= 0) {
-                Place place = reduce_at(T);
-                add(T, "transit", place.topocentric.altitude, place.topocentric.azimuth, 1);
+            if (window_day(run, T) >= 0) {
+                Place place = reduce_at(run, T);
+                add(run, T, "transit", place.topocentric.altitude, place.topocentric.azimuth, 1);
             }
-            add_crossing(rise, rise_state, true, T, &before, "rise", h0);
-            add_crossing(set, set_state, false, T, &after, "set", h0);
-            add(lower, "lower transit", alt, az, lower_ok);
+            add_crossing(run, found.rise, found.rise_status, true, T, &before, "rise", h0,
+                         run.own);
+            add_crossing(run, found.set, found.set_status, false, T, &after, "set", h0, run.own);
+            add(run, lower, "lower transit", alt, az, lower_ok);
         }
         for (int i = 0; tw && i < 3; i++) {
-            h0given = twilight_h0[i];
-            reduce_at(T);
-            trnsit_search(reduction);
-            double dawn = t_rise, dusk = t_set;
-            int dawn_state = search_state(ok_rise), dusk_state = search_state(ok_set);
-            add_crossing(dawn, dawn_state, true, T, &before, dawn_names[i], twilight_h0[i]);
-            add_crossing(dusk, dusk_state, false, T, &after, dusk_names[i], twilight_h0[i]);
-            h0given = 0.0;
+            Threshold depth = given_threshold(twilight_h0[i]);
+            RiseSet twilight =
+                search_riseset(run.reduction, reduce_at(run, T), depth, EVENT_TOLERANCE);
+            add_crossing(run, twilight.rise, twilight.rise_status, true, T, &before,
+                         dawn_names[i], twilight_h0[i], depth);
+            add_crossing(run, twilight.set, twilight.set_status, false, T, &after,
+                         dusk_names[i], twilight_h0[i], depth);
         }
         t = T + NEXT_TRANSIT;
     }
@@ -384,10 +367,12 @@ static void riseset_window(int kinds)
 // The days of the window with no rising and no setting: one row at the
 // day's start, "circumpolar" when the object is above its threshold then
 // (and so all day), else "never rises".
-static void day_rows()
+static void day_rows(EventRun &run)
 {
-    int count = nwindow;
-    for (int k = 0; k < ndaywin; k++) {
+    const skyevent *window = run.window;
+    const double *daystart = run.daystart;
+    int count = run.nwindow;
+    for (int k = 0; k < run.ndaywin; k++) {
         bool crossing = false;
         for (int i = 0; i < count && !crossing; i++)
             crossing = (std::strcmp(window[i].name, "rise") == 0 ||
@@ -395,17 +380,35 @@ static void day_rows()
                        window[i].ut >= daystart[k] && window[i].ut < daystart[k + 1];
         if (crossing)
             continue;
-        reduce_at(daystart[k]);
-        add(daystart[k], r_alt > r_h0 ? "circumpolar" : "never rises", NAN, NAN, 1);
+        RiseSetEstimate e = estimate_riseset(reduce_at(run, daystart[k]), run.own);
+        add(run, daystart[k], e.altitude > e.threshold ? "circumpolar" : "never rises", NAN,
+            NAN, 1);
     }
 }
 
+// The angle of the seasons, the Sun's apparent longitude, or of the
+// phases, the Moon's less the Sun's (0 to 2 pi), at the UT instant ut,
+// radians.
+static double season_angle(double ut)
+{
+    double ls, lm;
+    longitudes(ut, false, &ls, &lm);
+    return ls;
+}
+
+static double phase_angle(double ut)
+{
+    double ls, lm;
+    longitudes(ut, true, &ls, &lm);
+    return modtp(lm - ls);
+}
+
 // Looks between the UT instants a and b, where the angle (radians, 0 to
-// 2 pi, always increasing) is x0 and x1, for its passage through a multiple
-// of 90 degrees, and adds it under names[quarter] with the multiple
-// (degrees) as its value.
-static void quarter_crossing(rootkind kind, double a, double b, double x0, double x1,
-                             const char *const names[4])
+// 2 pi, always increasing) of angle_at, a function of the UT instant, is
+// x0 and x1, for its passage through a multiple of 90 degrees, and adds it
+// under names[quarter] with the multiple (degrees) as its value.
+static void quarter_crossing(EventRun &run, double (*angle_at)(double), double a, double b,
+                             double x0, double x1, const char *const names[4])
 {
     if (x1 < x0)
         x1 += TWOPI;
@@ -413,41 +416,44 @@ static void quarter_crossing(rootkind kind, double a, double b, double x0, doubl
     double target = q * QUARTER;
     if (target > x1)
         return;
-    root_kind = kind;
-    root_target = modtp(target);
+    double aim = modtp(target);
+    auto f = [angle_at, aim](double ut) { return std::remainder(angle_at(ut) - aim, TWOPI); };
     double root;
-    bool ok = refine(a, b, std::remainder(x0 - root_target, TWOPI),
-                     std::remainder(x1 - root_target, TWOPI), &root);
-    add(root, names[q % 4], 90.0 * (q % 4), NAN, ok);
+    bool ok = refine(f, a, b, std::remainder(x0 - aim, TWOPI), std::remainder(x1 - aim, TWOPI),
+                     &root);
+    add(run, root, names[q % 4], 90.0 * (q % 4), NAN, ok);
 }
 
 // Equinoxes and solstices, the Moon's phases, perigees and apogees in the
 // window: the quantities sampled at the start of each day, each passage
 // found in its day refined.
-static void longperiod_window(int kinds)
+static void longperiod_window(EventRun &run, int kinds)
 {
     bool seasons = (kinds & EV_SEASONS) != 0, phases = (kinds & EV_PHASES) != 0;
     bool apsides = (kinds & EV_APSIDES) != 0;
     double ls0 = 0.0, lm0 = 0.0, v0 = 0.0, dist;
-    for (int k = 0; k <= ndaywin; k++) {
-        double t = daystart[k], ls1 = 0.0, lm1 = 0.0, v1 = 0.0;
+    for (int k = 0; k <= run.ndaywin; k++) {
+        double t = run.daystart[k], ls1 = 0.0, lm1 = 0.0, v1 = 0.0;
         if (seasons || phases)
             longitudes(t, phases, &ls1, &lm1);
         if (apsides)
             v1 = moon_radial_speed(t, &dist);
         if (k > 0) {
-            double a = daystart[k - 1];
+            double a = run.daystart[k - 1];
             if (seasons)
-                quarter_crossing(ROOT_SEASON, a, t, ls0, ls1, season_names);
+                quarter_crossing(run, season_angle, a, t, ls0, ls1, season_names);
             if (phases)
-                quarter_crossing(ROOT_PHASE, a, t, modtp(lm0 - ls0), modtp(lm1 - ls1),
+                quarter_crossing(run, phase_angle, a, t, modtp(lm0 - ls0), modtp(lm1 - ls1),
                                  phase_names);
             if (apsides && (v0 < 0.0) != (v1 < 0.0)) {
-                root_kind = ROOT_APSIS;
+                auto f = [](double ut) {
+                    double d;
+                    return moon_radial_speed(ut, &d);
+                };
                 double root;
-                bool ok = refine(a, t, v0, v1, &root);
+                bool ok = refine(f, a, t, v0, v1, &root);
                 moon_radial_speed(root, &dist);
-                add(root, v0 < 0.0 ? "perigee" : "apogee", dist * au, NAN, ok);
+                add(run, root, v0 < 0.0 ? "perigee" : "apogee", dist * au, NAN, ok);
             }
         }
         ls0 = ls1;
@@ -464,10 +470,11 @@ static bool earlier(const skyevent &x, const skyevent &y)
 
 // Sorts the window's events by time, drops a second find of the same event,
 // and hands each to emit.
-static void emit_window(void (*emit)(const skyevent *, void *), void *ctx)
+static void emit_window(EventRun &run, void (*emit)(const skyevent *, void *), void *ctx)
 {
-    std::stable_sort(window, window + nwindow, earlier);
-    for (int i = 0; i < nwindow; i++) {
+    skyevent *window = run.window;
+    std::stable_sort(window, window + run.nwindow, earlier);
+    for (int i = 0; i < run.nwindow; i++) {
         bool again = false;
         for (int j = i - 1; j >= 0 && window[i].ut - window[j].ut < SAME_EVENT && !again; j--)
             again = std::strcmp(window[i].name, window[j].name) == 0 &&
@@ -528,42 +535,40 @@ int evkinds(const char *list)
 // thresholds follow refraction_model. The days are searched in windows of
 // EVWINDOW days from day0, each on its own, so that the same days asked for
 // in pieces of whole windows give the same events. The ephemeris must cover
-// the span with two days to spare on each side. JD, TDT, UT, prtflg, jdflag,
-// rstol and h0given are left as they were found; the body vectors hold
+// the span with two days to spare on each side. JD, TDT, UT, prtflg and
+// jdflag are left as they were found; the body vectors hold
 // those of the last trial. Returns 0.
 int events(Reduction func, double day0, std::int32_t ndays, double zone, double (*zonefn)(double),
            int kinds, void (*emit)(const skyevent *ev, void *ctx), void *ctx)
 {
     prtguard quiet(0);
     std::int16_t jdsave = jdflag;
-    double JDsave = JD, TDTsave = TDT, UTsave = UT, tolsave = rstol, h0save = h0given;
+    double JDsave = JD, TDTsave = TDT, UTsave = UT;
     // Trial instants are UT; with dates entered in TDT the same Delta T applies.
     if (jdflag == 1)
         jdflag = 2;
-    rstol = EVENT_TOLERANCE;
-    h0given = 0.0;
-    reduction = func;
-    zone_days = zone;
-    zone_fn = zonefn;
+    auto run = std::make_unique<EventRun>();
+    run->reduction = func;
+    run->own = own_threshold(refraction_model != REFRACTION_NONE);
+    run->zone_days = zone;
+    run->zone_fn = zonefn;
     kinds &= evdefault(objnum);
 
     for (std::int32_t first = 0; first < ndays; first += WINDOW_DAYS) {
-        ndaywin = static_cast<int>(std::min<std::int32_t>(WINDOW_DAYS, ndays - first));
-        for (int k = 0; k <= ndaywin; k++)
-            daystart[k] = day_start(day0 + first + k);
-        nwindow = 0;
+        run->ndaywin = static_cast<int>(std::min<std::int32_t>(WINDOW_DAYS, ndays - first));
+        for (int k = 0; k <= run->ndaywin; k++)
+            run->daystart[k] = day_start(*run, day0 + first + k);
+        run->nwindow = 0;
         if (kinds & (EV_RISESET | EV_TWILIGHT))
-            riseset_window(kinds);
+            riseset_window(*run, kinds);
         if (kinds & EV_RISESET)
-            day_rows();
+            day_rows(*run);
         if (kinds & (EV_SEASONS | EV_PHASES | EV_APSIDES))
-            longperiod_window(kinds);
-        emit_window(emit, ctx);
+            longperiod_window(*run, kinds);
+        emit_window(*run, emit, ctx);
     }
 
     jdflag = jdsave;
-    rstol = tolsave;
-    h0given = h0save;
     JD = JDsave;
     TDT = TDTsave;
     UT = UTsave;

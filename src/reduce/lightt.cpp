@@ -6,6 +6,8 @@
 namespace orvik {
 
 double lighttime = 0.0;           // light time of the last planet or orbit reduction, days
+double dradt = 0.0;               // rate of geocentric right ascension, radians/day
+double ddecdt = 0.0;              // rate of geocentric declination, radians/day
 double dp[3] = {0.0, 0.0, 0.0};   // correction vector of the last correction step
 
 // lightt: corrects the object of record elemnt for light time. q is the

@@ -511,7 +511,8 @@ void Computation::fixed_star(Place *place)
 Topocentric no_topocentric()
 {
     const Correction none{NAN, NAN};
-    return Topocentric{NAN, none, false, none, NAN, none, NAN, NAN, NAN, NAN};
+    return Topocentric{NAN, NAN, NAN, NAN, NAN, NAN, NAN, none, false,
+                       none, NAN, none, NAN, NAN, NAN, NAN};
 }
 
 }  // namespace
@@ -550,6 +551,8 @@ Result<Place> compute_place(const Ephemeris &eph, EphemerisCache &cache, const B
         const double apparent[3] = {place.ra, place.dec, place.distance};
         place.topocentric = topocentric_place(apparent, instant.jd_ut, *site, models.refraction,
                                               eph.au_km(), r.nutation_tt, r.obliquity_tt);
+        place.topocentric.ra_rate = place.ra_rate;
+        place.topocentric.dec_rate = place.dec_rate;
     }
     return place;
 }

@@ -21,41 +21,32 @@ static double asin_clamped(double s)
 // right ascension, declination (radians) and distance (au) are pol[0..2],
 // at the Universal Time Julian date J, for the site of the initialisation
 // file (topocentric_place, with the refraction of refraction_model and the
-// nutation and obliquity of TDT), handing the hour angle and declination
-// after the diurnal aberration to trnsit. Reads tlong, glat, tlat, trho,
-// attemp, atpress, refraction_model, TDT, dradt and ddecdt; writes the
-// trnsit estimates. Returns the topocentric place.
+// nutation and obliquity of TDT), with the rates dradt, ddecdt for the rise
+// and set estimate. Reads tlong, glat, tlat, trho, attemp, atpress,
+// refraction_model, TDT, dradt and ddecdt. Returns the topocentric place.
 Topocentric altaz(const double pol[3], double J)
 {
     nutlo(TDT);
     epsiln(TDT);
-    const Topocentric top = topocentric_place(pol, J, current_site(), refraction_in_force(),
-                                              deinfo.au, Nutation{nutl, nuto},
-                                              Obliquity{eps, coseps, sineps});
-    transit_estimates(pol, J, top);
+    Topocentric top = topocentric_place(pol, J, current_site(), refraction_in_force(), deinfo.au,
+                                        Nutation{nutl, nuto}, Obliquity{eps, coseps, sineps});
+    top.ra_rate = dradt;
+    top.dec_rate = ddecdt;
     return top;
-}
-
-// transit_estimates: trnsit's estimates for the place pol (right ascension,
-// declination, radians) whose topocentric place at the UT Julian date J is
-// top: the hour angle and declination after the diurnal aberration.
-void transit_estimates(const double pol[3], double J, const Topocentric &top)
-{
-    const double ra = pol[0] + top.diurnal_aberration.dra;
-    const double dec = pol[1] + top.diurnal_aberration.ddec;
-    trnsit(J, top.sidereal_time - ra, dec);
 }
 
 // topocentric_place: the topocentric place of the object whose apparent
 // geocentric right ascension, declination (radians) and distance (au) are
 // pol[0..2], at the Universal Time Julian date J, for site. Applies diurnal
-// aberration, diurnal parallax (au_km the ephemeris's astronomical unit),
+// aberration, keeping the hour angle and declination there for the rise and
+// set estimate, diurnal parallax (au_km the ephemeris's astronomical unit),
 // forms altitude and azimuth (degrees, azimuth from north through east),
 // adds the refraction of model for the site's air, and converts the
 // refracted direction back to right ascension and declination. nut and ob
 // are the nutation and mean obliquity of the instant (its sidereal time's
 // equation of the equinoxes). Returns the topocentric place with each
-// step's change (orvik/place.h). Pure.
+// step's change (orvik/place.h); its rates ra_rate, dec_rate are the
+// caller's to fill (NaN here). Pure.
 Topocentric topocentric_place(const double pol[3], double J, const Site &site, Refraction model,
                               double au_km, const Nutation &nut, const Obliquity &ob)
 {
@@ -65,9 +56,13 @@ Topocentric topocentric_place(const double pol[3], double J, const Site &site, R
     double dist = pol[2];
 
     double last = sidereal_time(J, site.longitude, nut, ob) * DTR / SECDEG;
+    top.ut = J;
     top.sidereal_time = last;
     diurab(last, site.geocentric_latitude, site.distance, &ra, &dec,
            &top.diurnal_aberration.dra, &top.diurnal_aberration.ddec);
+    top.hour_angle = last - ra;
+    top.declination = dec;
+    top.ra_rate = top.dec_rate = NAN;
     double geocentric[3], at_site[3];
     top.parallax = diurpx(last, site.geocentric_latitude, site.distance, au_km, &ra, &dec, dist,
                           geocentric, at_site) == 0;
@@ -75,6 +70,7 @@ Topocentric topocentric_place(const double pol[3], double J, const Site &site, R
         top.parallax ? correction(geocentric, at_site) : Correction{NAN, NAN};
 
     double phi = site.latitude * DTR;
+    top.latitude = phi;
     double sinphi = std::sin(phi), cosphi = std::cos(phi);
     double lha = last - ra;
     double sind = std::sin(dec), cosd = std::cos(dec);
