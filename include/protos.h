@@ -83,8 +83,6 @@ double zgetdate();
 double gethms();
 
 // Calendar and time scales.
-bool julian_calendar_date(std::int32_t year, int month, double day);
-double caltoj(std::int32_t year, int month, double day);
 int jtodate(double J, std::int64_t *year, int *month, double *day, int *weekday);
 int jtocal(double J);
 double mod360(double x);
@@ -228,6 +226,13 @@ double refraction(double alt);                     // the refraction of refracti
 double refraction(double alt, Refraction model, double temperature, double pressure);
 Refraction refraction_in_force();                  // the model of refraction_model
 void iter_func(double t, Reduction func, Place *place);   // a trial reduction at a UT
+// The searches of orvik/riseset.h over a menu reduction at the program's
+// current time, whose JD, TDT and UT are given back as they were found; a
+// failed reduction has ended the run.
+RiseSet search_riseset(Reduction body, const Place &start, const Threshold &threshold,
+                       double tolerance);
+RiseSet search_riseset_day(Reduction body, double day, const Threshold &threshold,
+                           double tolerance);
 
 // Sky events.
 constexpr int EV_RISESET = 1;    // rise, transit, lower transit, set; circumpolar, never rises

@@ -3,12 +3,16 @@
 #ifndef ORVIK_RISESET_H
 #define ORVIK_RISESET_H
 
+#include <functional>
+#include "orvik/errors.h"
 #include "orvik/place.h"
 
 namespace orvik {
 
-// The routine that reduces a body at the current instant into a Place.
-using Reduction = int (*)(Place *place);
+// PlaceAt: the place of the body searched for at a UT Julian date, or the
+// Error that stopped its reduction (for example compute_place at the
+// instant of that UT).
+using PlaceAt = std::function<Result<Place>(double ut)>;
 
 // Threshold: the geocentric airless altitude of the body's centre at which
 // it rises and sets.
@@ -122,15 +126,14 @@ struct RiseSet {
 // unconverged when the body ceases to cross the threshold during it.
 //
 // Given:
-//   body       the body's reduction routine, run at each trial instant
+//   place_at   the body's place at each trial instant
 //   start      its place at the instant the search starts from
 //   threshold  the altitude of rising and setting
 //   tolerance  days
-// Returned: the times and their outcomes. The trials run the reduction
-// on the program's current time, whose JD, TDT and UT are given back as
-// they were found.
-RiseSet search_riseset(Reduction body, const Place &start, const Threshold &threshold,
-                       double tolerance);
+// Returned: the times and their outcomes, or the Error of a trial
+// reduction that failed.
+Result<RiseSet> search_riseset(const PlaceAt &place_at, const Place &start,
+                               const Threshold &threshold, double tolerance);
 
 // search_riseset_day: the transit, rising and setting that fall within
 // one UT day: the searches of search_riseset from the day's noon and from
@@ -138,18 +141,18 @@ RiseSet search_riseset(Reduction body, const Place &start, const Threshold &thre
 // whichever of them found it within the day (the first, when two do).
 //
 // Given:
-//   body       the body's reduction routine, run at each trial instant
+//   place_at   the body's place at each trial instant
 //   day        UT Julian date of the day's 0h
 //   threshold  the altitude of rising and setting
 //   tolerance  days
-// Returned: the events of the day. An event none of the searches found in
-// the day is none (the Moon misses a transit or a rising on some days);
-// not_converged when one of those searches of it did not settle; and for
-// a rising or setting circumpolar or never_rises when the search from noon
-// found the body above or below its threshold all day. JD, TDT and UT are
-// given back as they were found.
-RiseSet search_riseset_day(Reduction body, double day, const Threshold &threshold,
-                           double tolerance);
+// Returned: the events of the day, or the Error of a reduction that
+// failed. An event none of the searches found in the day is none (the
+// Moon misses a transit or a rising on some days); not_converged when one
+// of those searches of it did not settle; and for a rising or setting
+// circumpolar or never_rises when the search from noon found the body
+// above or below its threshold all day.
+Result<RiseSet> search_riseset_day(const PlaceAt &place_at, double day,
+                                   const Threshold &threshold, double tolerance);
 
 }  // namespace orvik
 

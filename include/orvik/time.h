@@ -1,9 +1,26 @@
-// Time scales: Delta T and the instant of a computation in Terrestrial Time
-// and Universal Time.
+// Time: calendar dates as Julian days, Delta T and the instant of a
+// computation in Terrestrial Time and Universal Time.
 #ifndef ORVIK_TIME_H
 #define ORVIK_TIME_H
 
+#include <cstdint>
+
 namespace orvik {
+
+// caltoj: the Julian day of a calendar date, the Gregorian calendar from
+// 1582 October 15 and the Julian calendar before.
+//
+// Given:
+//   year    in the historical convention: negative for B.C., no year 0
+//   month   1 ... 12 (13 and 14 are January and February of the next year)
+//   day     day of the month with its fraction (0.5 is noon of the 0th)
+// Returned: the Julian day (0h of the date is its .5). Pure.
+double caltoj(std::int32_t year, int month, double day);
+
+// julian_calendar_date: true when the calendar date falls before 1582
+// October 15, the first day of the Gregorian calendar, so that caltoj
+// reads it as a date of the Julian calendar.
+bool julian_calendar_date(std::int32_t year, int month, double day);
 
 // The time scale of a Julian day given to make_instant.
 enum class TimeScale {

@@ -118,18 +118,25 @@ void iter_func(double t, Reduction func, Place *place)
     func(place);
 }
 
-// The estimate from a trial reduction of body at the UT t, with the UT the
-// trial was reduced at.
+// The estimate from a trial reduction of the body at the UT t, with the UT
+// the trial was reduced at.
 struct Trial {
     RiseSetEstimate estimate;
     double ut;
 };
 
-static Trial trial(Reduction body, double t, const Threshold &threshold)
+// The trial at t into *out; false, with the reduction's error in *error,
+// when it failed.
+static bool trial(const PlaceAt &place_at, double t, const Threshold &threshold, Trial *out,
+                  Error *error)
 {
-    Place place;
-    iter_func(t, body, &place);
-    return {estimate_riseset(place, threshold), place.topocentric.ut};
+    Result<Place> place = place_at(t);
+    if (!place.has_value()) {
+        *error = place.error();
+        return false;
+    }
+    *out = {estimate_riseset(place.value(), threshold), place.value().topocentric.ut};
+    return true;
 }
 
 // Brings the day angle v (radians) into 0 ... 2 pi with its base date d
@@ -168,10 +175,11 @@ static bool settled(double t0, double t1, double ut, double gap, double toleranc
 // MAX_PASSES passes. An estimate on the wrong side of the transit is moved
 // by a day. *e is left as the last trial's; the time found, a UT Julian
 // date, goes into *t. Returns found, or not_converged when the search did
-// not settle or the object ceased to cross the threshold during it.
-static EventStatus refine_crossing(Reduction body, const Threshold &threshold, double tolerance,
-                                   int side, RiseSetEstimate *e, double date, double transit,
-                                   double *t)
+// not settle or the object ceased to cross the threshold during it, or the
+// error of a trial that failed.
+static Result<EventStatus> refine_crossing(const PlaceAt &place_at, const Threshold &threshold,
+                                           double tolerance, int side, RiseSetEstimate *e,
+                                           double date, double transit, double *t)
 {
     double event = side < 0 ? e->rise : e->set;
     into_range(&event, &date);
@@ -179,7 +187,10 @@ static EventStatus refine_crossing(Reduction body, const Threshold &threshold, d
     bool ok = false;
     for (int pass = 0; pass < MAX_PASSES && !ok; pass++) {
         double t0 = t1;
-        Trial trial_at = trial(body, t0, threshold);
+        Trial trial_at;
+        Error error;
+        if (!trial(place_at, t0, threshold, &trial_at, &error))
+            return error;
         *e = trial_at.estimate;
         if (!e->crosses)
             break;
@@ -194,12 +205,12 @@ static EventStatus refine_crossing(Reduction body, const Threshold &threshold, d
     return ok ? EventStatus::found : EventStatus::not_converged;
 }
 
-RiseSet search_riseset(Reduction body, const Place &start, const Threshold &threshold,
-                       double tolerance)
+Result<RiseSet> search_riseset(const PlaceAt &place_at, const Place &start,
+                               const Threshold &threshold, double tolerance)
 {
-    prtguard quiet(0);
-    double JDsave = JD, TDTsave = TDT, UTsave = UT;
     RiseSet result;
+    Trial trial_at;
+    Error error;
 
     // Transit.
     RiseSetEstimate e = estimate_riseset(start, threshold);
@@ -213,7 +224,9 @@ RiseSet search_riseset(Reduction body, const Place &start, const Threshold &thre
     for (int pass = 0; pass < MAX_PASSES && !transit_ok; pass++) {
         date = date_save;
         t0 = t1;
-        e = trial(body, t0, threshold).estimate;
+        if (!trial(place_at, t0, threshold, &trial_at, &error))
+            return error;
+        e = trial_at.estimate;
         angle = e.transit;
         into_range(&angle, &date);
         t1 = date + angle / TWOPI;
@@ -234,18 +247,19 @@ RiseSet search_riseset(Reduction body, const Place &start, const Threshold &thre
         // when the last two trials lie on either side of 0h UT.
         double date_transit = std::floor(t0 - 0.5) + 0.5;
         RiseSetEstimate at_transit = e;
-        result.rise_status = refine_crossing(body, threshold, tolerance, -1, &e, date_transit,
-                                             result.transit, &result.rise);
+        Result<EventStatus> rise = refine_crossing(place_at, threshold, tolerance, -1, &e,
+                                                   date_transit, result.transit, &result.rise);
+        if (!rise.has_value())
+            return rise.error();
+        result.rise_status = rise.value();
         e = at_transit;
-        result.set_status = refine_crossing(body, threshold, tolerance, 1, &e, date_transit,
-                                            result.transit, &result.set);
+        Result<EventStatus> set = refine_crossing(place_at, threshold, tolerance, 1, &e,
+                                                  date_transit, result.transit, &result.set);
+        if (!set.has_value())
+            return set.error();
+        result.set_status = set.value();
     }
     result.threshold = e.threshold;
-
-    JD = JDsave;
-    TDT = TDTsave;
-    UT = UTsave;
-    update();
     return result;
 }
 
@@ -279,22 +293,25 @@ static void within_day(const RiseSet *searches, int count, double day,
         *status = first;
 }
 
-RiseSet search_riseset_day(Reduction body, double day, const Threshold &threshold,
-                           double tolerance)
+Result<RiseSet> search_riseset_day(const PlaceAt &place_at, double day,
+                                   const Threshold &threshold, double tolerance)
 {
-    double JDsave = JD, TDTsave = TDT, UTsave = UT;
     RiseSet searches[3];
     int count = 0;
-    Place start;
-    iter_func(day + 0.5, body, &start);
-    searches[count++] = search_riseset(body, start, threshold, tolerance);
-    // The neighbouring transits: a day after a transit the nearest one is
-    // the next (the Moon's come some 50 minutes later each day).
-    if (searches[0].transit_status == EventStatus::found) {
-        for (double side : {-1.0, 1.0}) {
-            iter_func(searches[0].transit + side, body, &start);
-            searches[count++] = search_riseset(body, start, threshold, tolerance);
-        }
+    // From the day's noon, then from a day either side of the transit found
+    // there: a day after a transit the nearest one is the next (the Moon's
+    // come some 50 minutes later each day).
+    const double offset[3] = {0.0, -1.0, 1.0};
+    for (int k = 0; k < 3; k++) {
+        if (k > 0 && searches[0].transit_status != EventStatus::found)
+            break;
+        Result<Place> start = place_at(k == 0 ? day + 0.5 : searches[0].transit + offset[k]);
+        if (!start.has_value())
+            return start.error();
+        Result<RiseSet> found = search_riseset(place_at, start.value(), threshold, tolerance);
+        if (!found.has_value())
+            return found.error();
+        searches[count++] = found.value();
     }
 
     RiseSet result;
@@ -305,7 +322,39 @@ RiseSet search_riseset_day(Reduction body, double day, const Threshold &threshol
     within_day(searches, count, day, &RiseSet::set, &RiseSet::set_status, &result.set,
                &result.set_status);
     result.threshold = searches[0].threshold;
+    return result;
+}
 
+// The trials of a menu reduction: body silently at the instant of each UT
+// (iter_func). The reduction ends the run when the file fails it.
+static PlaceAt menu_trials(Reduction body)
+{
+    return [body](double ut) -> Result<Place> {
+        Place place;
+        iter_func(ut, body, &place);
+        return place;
+    };
+}
+
+RiseSet search_riseset(Reduction body, const Place &start, const Threshold &threshold,
+                       double tolerance)
+{
+    prtguard quiet(0);
+    double JDsave = JD, TDTsave = TDT, UTsave = UT;
+    RiseSet result = search_riseset(menu_trials(body), start, threshold, tolerance).value();
+    JD = JDsave;
+    TDT = TDTsave;
+    UT = UTsave;
+    update();
+    return result;
+}
+
+RiseSet search_riseset_day(Reduction body, double day, const Threshold &threshold,
+                           double tolerance)
+{
+    prtguard quiet(0);
+    double JDsave = JD, TDTsave = TDT, UTsave = UT;
+    RiseSet result = search_riseset_day(menu_trials(body), day, threshold, tolerance).value();
     JD = JDsave;
     TDT = TDTsave;
     UT = UTsave;
