@@ -197,7 +197,8 @@ void BM_jpl_reads(benchmark::State &state)
 BENCHMARK(BM_jpl_reads)->Arg(3)->Arg(10)->Arg(11);
 
 // One silent reduction as the rise and set search runs it, at a new instant
-// each time (so no cache carries over): update, the Earth, the reduction.
+// each time (so no cache carries over): update and the reduction, which
+// evaluates the Earth itself.
 void BM_reduction(benchmark::State &state)
 {
     setup();
@@ -208,7 +209,6 @@ void BM_reduction(benchmark::State &state)
     for (auto _ : state) {
         JD = jd;
         update();
-        kepler(TDT, &earth, rearth, eapolar);
         reduction(&place);
         jd = next(jd, 0.0137);
     }

@@ -123,7 +123,6 @@ static bool make_row(double jd, const CliRun &run, const CliBody &b, CliCell *ce
 {
     JD = jd;
     update();
-    kepler(TDT, &earth, rearth, eapolar);
     Place place;
     b.reduction(&place);
     const Topocentric &top = place.topocentric;
@@ -186,7 +185,6 @@ static double altitude_at(double jd, const CliBody &b)
 {
     JD = jd;
     update();
-    kepler(TDT, &earth, rearth, eapolar);
     Place place;
     b.reduction(&place);
     return place.topocentric.altitude;
@@ -200,7 +198,6 @@ static double sun_altitude_at(double jd)
 {
     JD = jd;
     update();
-    kepler(TDT, &earth, rearth, eapolar);
     Place place;
     dosun(&place);
     return estimate_riseset(place, own_threshold(true)).altitude * RTD;
@@ -213,7 +210,6 @@ static double sun_rising_at(double jd, const CliRun &run)
 {
     JD = jd;
     update();
-    kepler(TDT, &earth, rearth, eapolar);
     Place place;
     dosun(&place);
     return estimate_riseset(place, own_threshold(run.refraction)).threshold * RTD;

@@ -104,9 +104,9 @@ RiseSetEstimate estimate_riseset(const Place &place, const Threshold &threshold)
 // iter_func: one silent reduction of the object at the trial date t, a UT
 // Julian date (the searches estimate their events in UT): JD is set to the
 // instant of UT t in the scale of the entered dates (with dates entered in
-// TDT, t plus Delta T), update derives TDT and UT, the Earth is evaluated,
-// and func (the object's reduction routine) runs with printing off into
-// *place. prtflg is restored.
+// TDT, t plus Delta T), update derives TDT and UT, and func (the object's
+// reduction routine, which evaluates the Earth itself) runs with printing
+// off into *place. prtflg is restored.
 void iter_func(double t, Reduction func, Place *place)
 {
     prtguard quiet(0);
@@ -114,7 +114,6 @@ void iter_func(double t, Reduction func, Place *place)
     if (jdflag == 1)   // t is a UT; the trial is the TDT of that instant
         JD = t + deltat(2000.0 + (t - J2000) / JYEAR) / SECDAY;
     update();
-    kepler(TDT, &earth, rearth, eapolar);
     func(place);
 }
 
