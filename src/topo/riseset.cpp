@@ -1,7 +1,8 @@
 // Meridian transit, rising and setting: the one-shot estimate from an hour
-// angle and declination (estimate_riseset), its refinement by silent
-// reductions at trial times (iter_func, search_riseset), and the events of
-// one UT day (search_riseset_day).
+// angle and declination (estimate_riseset), its refinement by reductions at
+// trial times (search_riseset, over any routine that gives the body's place
+// at a UT), the events of one UT day (search_riseset_day), and both over
+// the menu's reductions at the program's current time (iter_func).
 #include <cmath>
 #include "orvik/riseset.h"
 #include "protos.h"
