@@ -33,6 +33,10 @@ constexpr Threshold own_threshold(bool refracted)
     return {false, 0.0, refracted};
 }
 
+// The ends of civil, nautical and astronomical twilight: the altitude of
+// the Sun's centre (geocentric, airless), degrees.
+constexpr double TWILIGHT_DEPTH[3] = {-6.0, -12.0, -18.0};
+
 // A threshold of the given altitude (degrees), the twilights' for the Sun.
 constexpr Threshold given_threshold(double degrees)
 {

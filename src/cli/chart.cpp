@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "orvik/riseset.h"
 #include "protos.h"
 
 namespace orvik {
@@ -37,10 +38,8 @@ constexpr double CALENDAR_DAYS = 1.0e10;
 // The shades of the sky behind the curves: civil twilight from the Sun's
 // rising and setting (the altitude the searches take, given with the
 // shading), then nautical, astronomical twilight and night below the
-// depths of the twilights' ends (the Sun's centre, geocentric, degrees, as
-// the events find them).
+// depths of the twilights' ends (TWILIGHT_DEPTH, as the events find them).
 constexpr int SHADES = 4;
-constexpr double TWILIGHT_END[SHADES - 1] = {-6.0, -12.0, -18.0};
 static const char *const SHADE_NAME[SHADES] = {"civil", "nautical", "astronomical", "night"};
 static const char *const SHADE_FILL[SHADES] = {"#edf1f8", "#dce4f1", "#cbd7eb", "#b9c9e4"};
 
@@ -232,7 +231,7 @@ void chart_twilight(double rising, bool zones)
     shade_zones = zones;
     shade_edge[0] = rising;
     for (int s = 1; s < SHADES; s++)
-        shade_edge[s] = TWILIGHT_END[s - 1];
+        shade_edge[s] = TWILIGHT_DEPTH[s - 1];
 }
 
 // chart_day_length: the Sun's time above its rising altitude, length

@@ -23,7 +23,6 @@ constexpr double SEARCH_MARGIN = 0.75;              // days: transits searched b
 constexpr double SAME_EVENT = 60.0 / SECDAY;        // days: two finds of one event this close are one
 constexpr double NEXT_TRANSIT = 1.0;                // days from a transit to the next one's search
 
-static const double twilight_h0[3] = {-6.0, -12.0, -18.0};   // the Sun's centre, degrees
 static const char *const dawn_names[3] = {"civil dawn", "nautical dawn", "astronomical dawn"};
 static const char *const dusk_names[3] = {"civil dusk", "nautical dusk", "astronomical dusk"};
 static const char *const phase_names[4] = {"new moon", "first quarter", "full moon",
@@ -352,13 +351,13 @@ static void riseset_window(EventRun &run, int kinds)
             add(run, lower, "lower transit", alt, az, lower_ok);
         }
         for (int i = 0; tw && i < 3; i++) {
-            Threshold depth = given_threshold(twilight_h0[i]);
+            Threshold depth = given_threshold(TWILIGHT_DEPTH[i]);
             RiseSet twilight =
                 search_riseset(run.reduction, reduce_at(run, T), depth, EVENT_TOLERANCE);
             add_crossing(run, twilight.rise, twilight.rise_status, true, T, &before,
-                         dawn_names[i], twilight_h0[i], depth);
+                         dawn_names[i], TWILIGHT_DEPTH[i], depth);
             add_crossing(run, twilight.set, twilight.set_status, false, T, &after,
-                         dusk_names[i], twilight_h0[i], depth);
+                         dusk_names[i], TWILIGHT_DEPTH[i], depth);
         }
         t = T + NEXT_TRANSIT;
     }
