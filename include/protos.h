@@ -119,6 +119,11 @@ const Ephemeris &front_ephemeris(EphemerisCache **cache);   // the front ends' f
 [[noreturn]] void defailed(const Error &error, const EphemerisFailure &where);
 void swapend(double *x);
 int kepjpl(double J, const orbit *e, double rect[3], double polar[3]);
+void earth_of_barycentre(const double pemb[3], const double vemb[3], const double pm[3],
+                         const double vm[3], const double psun[3], const double vsun[3],
+                         double mass_ratio, double ph[3], double vh[3], double pb[3],
+                         double vb[3]);
+double light_path(double E, const double pb[3], const double eb[3], const double q[3]);
 int librations();
 void libprint(double J);                           // the libration printout of robject, dp at J
 double libpsi(double psi);                         // angle reduced to one turn around zero

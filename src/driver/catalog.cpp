@@ -524,36 +524,37 @@ static bool substring(const char *name, const char *key)
 // maxmatches), or -1 when the file holds a line that is not text.
 int catsearch(std::FILE *f, int n, const char *key, CatMatch *matches, int maxmatches)
 {
-    const int namefield = n == 1 ? STARFIELDS - 1 : ORBITFIELDS - 1;
-    int whole = 0, partial = 0;
-    char lines[2][CATBUF];
-    for (long entry = 1;; entry++) {
-        bool bad = false;
-        for (int k = 0; k < n; k++) {
-            LineKind kind = catline(f, lines[k]);
-            if (kind == LINE_END)
-                return whole > 0 ? whole : partial;
-            if (kind == LINE_HUGE)
-                return -1;
-            bad = bad || kind == LINE_BAD;
-        }
+    struct Search {
+        int namefield;
+        const char *key;
+        CatMatch *matches;
+        int maxmatches;
+        int whole, partial;
+    } search = {n == 1 ? STARFIELDS - 1 : ORBITFIELDS - 1, key, matches, maxmatches, 0, 0};
+    // Each entry's name field against the key; the entry's last line holds it.
+    CatVisit visit = [](long entry, const char *s1, const char *s2, void *ctx) {
+        Search &m = *static_cast<Search *>(ctx);
         Fields fl;
-        split(lines[n - 1], &fl);
-        if (bad || fl.count <= namefield)
-            continue;
-        const char *name = fl.field[namefield];
-        bool is_whole = whole_part(name, key);
-        if (!is_whole && (whole > 0 || !substring(name, key)))
-            continue;
-        if (is_whole && whole == 0)
-            partial = 0;   // whole-part matches replace the substring ones
-        int &count = is_whole ? whole : partial;
-        if (count < maxmatches) {
-            matches[count].entry = entry;
-            setname(matches[count].name, name, CATNAME - 1);
+        split(s2 != nullptr ? s2 : s1, &fl);
+        if (fl.count <= m.namefield)
+            return true;
+        const char *name = fl.field[m.namefield];
+        bool is_whole = whole_part(name, m.key);
+        if (!is_whole && (m.whole > 0 || !substring(name, m.key)))
+            return true;
+        if (is_whole && m.whole == 0)
+            m.partial = 0;   // whole-part matches replace the substring ones
+        int &count = is_whole ? m.whole : m.partial;
+        if (count < m.maxmatches) {
+            m.matches[count].entry = entry;
+            setname(m.matches[count].name, name, CATNAME - 1);
         }
         count++;
-    }
+        return true;
+    };
+    if (catscan(f, n, visit, &search) != 0)
+        return -1;
+    return search.whole > 0 ? search.whole : search.partial;
 }
 
 }  // namespace orvik

@@ -10,6 +10,26 @@ bool stdout_rows = false;
 double pobjb[3], vobjb[3], pobjh[3], vobjh[3], psunb[3], vsunb[3], pearthb[3], vearth[3];
 double jvearth = -1.0;
 
+// earth_of_barycentre: the Earth from the Earth-Moon barycentre (pemb,
+// vemb, barycentric), the geocentric Moon (pm, vm) and the Sun (psun, vsun,
+// barycentric) and the Earth/Moon mass ratio: heliocentric into ph, vh and
+// barycentric into pb, vb (au, au/day, J2000 equator).
+void earth_of_barycentre(const double pemb[3], const double vemb[3], const double pm[3],
+                         const double vm[3], const double psun[3], const double vsun[3],
+                         double mass_ratio, double ph[3], double vh[3], double pb[3],
+                         double vb[3])
+{
+    double ratio = 1.0 / (mass_ratio + 1.0);
+    for (int k = 0; k < 3; k++) {
+        ph[k] = pemb[k] - psun[k];
+        vh[k] = vemb[k] - vsun[k];
+        ph[k] -= pm[k] * ratio;
+        vh[k] -= vm[k] * ratio;
+        pb[k] = ph[k] + psun[k];
+        vb[k] = vh[k] + vsun[k];
+    }
+}
+
 // Evaluates body iobj at J into p and v; a failure ends the program: a
 // date outside the ephemeris file with its report (deoutside), a damaged
 // record with its report (dedamaged).
@@ -39,15 +59,8 @@ int kepjpl(double J, const orbit *e, double rect[3], double polar[3])
         double pm[3], vm[3];
         jplorend(J, 10, pm, vm);
         jplorend(J, 3, pobjb, vobjb);
-        double ratio = 1.0 / (deinfo.emrat + 1.0);
-        for (int k = 0; k < 3; k++) {
-            pobjh[k] = pobjb[k] - psunb[k];
-            vobjh[k] = vobjb[k] - vsunb[k];
-            pobjh[k] -= pm[k] * ratio;
-            vobjh[k] -= vm[k] * ratio;
-            pearthb[k] = pobjh[k] + psunb[k];
-            vearth[k] = vobjh[k] + vsunb[k];
-        }
+        earth_of_barycentre(pobjb, vobjb, pm, vm, psunb, vsunb, deinfo.emrat, pobjh, vobjh,
+                            pearthb, vearth);
         jvearth = J;
     } else if (objnum == 3) {
         double pm[3], vm[3];

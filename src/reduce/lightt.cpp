@@ -10,6 +10,28 @@ double dradt = 0.0;               // rate of geocentric right ascension, radians
 double ddecdt = 0.0;              // rate of geocentric declination, radians/day
 double dp[3] = {0.0, 0.0, 0.0};   // correction vector of the last correction step
 
+// light_path: the path of the light (au) from a body to the Earth: P, the
+// barycentric distance between the body at pb and the Earth at eb, with
+// the Sun's relativistic delay 2GM/c^2 ln((E + P + Q) / (E - P + Q)), E
+// the Earth's heliocentric distance and Q = |q| the body's; the delay is
+// left out when E - P + Q is not positive (the body behind the Sun).
+double light_path(double E, const double pb[3], const double eb[3], const double q[3])
+{
+    double P = 0.0, Q = 0.0;
+    for (int i = 0; i < 3; i++) {
+        double d = pb[i] - eb[i];
+        P += d * d;
+        Q += q[i] * q[i];
+    }
+    P = std::sqrt(P);
+    Q = std::sqrt(Q);
+    double den = E - P + Q;
+    double path = P;
+    if (den > 0.0)
+        path += SUN_DELAY * std::log((E + P + Q) / den);
+    return path;
+}
+
 // lightt: corrects the object of record elemnt for light time. q is the
 // object's heliocentric position at TDT (J2000 equator, au), replaced by its
 // position at TDT - tau; e is the Earth's heliocentric position at TDT,
@@ -35,19 +57,7 @@ int lightt(orbit *elemnt, double q[3], const double e[3], Correction *change)
     double E = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
     double tau = 0.0;
     for (int pass = 0; pass < 2; pass++) {
-        double P = 0.0, Q = 0.0;
-        for (int i = 0; i < 3; i++) {
-            double d = pobjb[i] - pearthb[i];
-            P += d * d;
-            Q += q[i] * q[i];
-        }
-        P = std::sqrt(P);
-        Q = std::sqrt(Q);
-        double den = E - P + Q;
-        double path = P;
-        if (den > 0.0)
-            path += SUN_DELAY * std::log((E + P + Q) / den);
-        tau = path / Clightaud;
+        tau = light_path(E, pobjb, pearthb, q) / Clightaud;
         kepler(TDT - tau, elemnt, q, scratch);
     }
     lighttime = tau;

@@ -104,15 +104,8 @@ bool Computation::ephemeris_position(double J, Source source, double rect[3], do
         if (!item(J, EphemerisItem::moon, pm, vm) ||
             !item(J, EphemerisItem::earth_moon_barycentre, pobjb, vobjb))
             return false;
-        double ratio = 1.0 / (eph.emrat() + 1.0);
-        for (int k = 0; k < 3; k++) {
-            pobjh[k] = pobjb[k] - psunb[k];
-            vobjh[k] = vobjb[k] - vsunb[k];
-            pobjh[k] -= pm[k] * ratio;
-            vobjh[k] -= vm[k] * ratio;
-            pearthb[k] = pobjh[k] + psunb[k];
-            vearth[k] = vobjh[k] + vsunb[k];
-        }
+        earth_of_barycentre(pobjb, vobjb, pm, vm, psunb, vsunb, eph.emrat(), pobjh, vobjh,
+                            pearthb, vearth);
     } else if (source == Source::moon) {
         double pm[3], vm[3];
         if (!item(J, EphemerisItem::moon, pm, vm))
@@ -242,19 +235,7 @@ bool Computation::planet(Place *place)
     double E = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
     double tau = 0.0;
     for (int pass = 0; pass < PLANET_LIGHT_PASSES; pass++) {
-        double P = 0.0, Q = 0.0;
-        for (int i = 0; i < 3; i++) {
-            double d = pobjb[i] - pearthb[i];
-            P += d * d;
-            Q += q[i] * q[i];
-        }
-        P = std::sqrt(P);
-        Q = std::sqrt(Q);
-        double den = E - P + Q;
-        double path = P;
-        if (den > 0.0)
-            path += SUN_DELAY * std::log((E + P + Q) / den);
-        tau = path / clight_aud;
+        tau = light_path(E, pobjb, pearthb, q) / clight_aud;
         if (!position(tt - tau, q))
             return false;
     }

@@ -4,6 +4,7 @@
 // at a UT), the events of one UT day (search_riseset_day), and both over
 // the menu's reductions at the program's current time (iter_func).
 #include <cmath>
+#include <functional>
 #include "orvik/riseset.h"
 #include "protos.h"
 
@@ -336,12 +337,13 @@ static PlaceAt menu_trials(Reduction body)
     };
 }
 
-RiseSet search_riseset(Reduction body, const Place &start, const Threshold &threshold,
-                       double tolerance)
+// The value of search (a search over trials), silently, with the program's
+// JD, TDT and UT given back as they were found.
+static RiseSet keeping_current_time(const std::function<Result<RiseSet>()> &search)
 {
     prtguard quiet(0);
     double JDsave = JD, TDTsave = TDT, UTsave = UT;
-    RiseSet result = search_riseset(menu_trials(body), start, threshold, tolerance).value();
+    RiseSet result = search().value();
     JD = JDsave;
     TDT = TDTsave;
     UT = UTsave;
@@ -349,17 +351,18 @@ RiseSet search_riseset(Reduction body, const Place &start, const Threshold &thre
     return result;
 }
 
+RiseSet search_riseset(Reduction body, const Place &start, const Threshold &threshold,
+                       double tolerance)
+{
+    return keeping_current_time(
+        [&] { return search_riseset(menu_trials(body), start, threshold, tolerance); });
+}
+
 RiseSet search_riseset_day(Reduction body, double day, const Threshold &threshold,
                            double tolerance)
 {
-    prtguard quiet(0);
-    double JDsave = JD, TDTsave = TDT, UTsave = UT;
-    RiseSet result = search_riseset_day(menu_trials(body), day, threshold, tolerance).value();
-    JD = JDsave;
-    TDT = TDTsave;
-    UT = UTsave;
-    update();
-    return result;
+    return keeping_current_time(
+        [&] { return search_riseset_day(menu_trials(body), day, threshold, tolerance); });
 }
 
 }  // namespace orvik
