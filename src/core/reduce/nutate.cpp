@@ -1,7 +1,8 @@
 // Nutation in longitude and obliquity (IAU 1980 theory) and its application
 // to an equatorial vector, cached on the exact date.
+#include <array>
 #include <cmath>
-#include <cstdlib>
+#include <cstdint>
 #include "protos.h"
 
 namespace orvik {
@@ -16,7 +17,7 @@ double cc[5][8];       // cc[k][m-1] = cos(m a_k)
 // Each row: multiples of l, l', F, D, Omega; the sine amplitude in longitude
 // (0.0001") and its rate (0.0001" per 10 Julian centuries); the cosine
 // amplitude in obliquity (0.0001") and its rate (0.0001" per 10 Julian centuries).
-const std::int16_t nt[945] = {
+constexpr std::int16_t nt[945] = {
      0,  0,  0,  0,  2,   2062,   2,  -895,   5,
     -2,  0,  2,  0,  1,     46,   0,   -24,   0,
      2,  0, -2,  0,  0,     11,   0,     0,   0,
@@ -126,6 +127,60 @@ const std::int16_t nt[945] = {
 
 constexpr int nt_rows = 105;
 constexpr double nt_unit = 0.0001;             // arc seconds per unit of the table
+constexpr int nt_arguments = 5;                // l, l', F, D, Omega
+constexpr int nt_largest_multiple = 4;         // of any argument in the table
+// The multiples 1 ... n of each argument whose sines and cosines are formed.
+constexpr int nt_multiples[nt_arguments] = {3, 2, 4, 4, 2};
+constexpr int nt_width = 2 * nt_largest_multiple + 1;   // multiples -4 ... 4 of an argument
+
+// A row of the series as the summation takes it: the fundamental arguments
+// it holds a multiple of, in the order of the table, each as its place
+// (argument * nt_width + multiple + 4) in the tables of sines and cosines of the
+// multiples -4 ... 4; its amplitudes and their rates as doubles.
+struct NutationTerm {
+    int count;                   // nonzero multiples, 1 ... 5
+    std::uint8_t multiple[nt_arguments];
+    double longitude, longitude_rate, obliquity, obliquity_rate;
+};
+
+// True when every row holds a multiple of an argument and no multiple
+// beyond those formed.
+constexpr bool nutation_terms_sound()
+{
+    for (int row = 0; row < nt_rows; row++) {
+        int count = 0;
+        for (int k = 0; k < nt_arguments; k++) {
+            const int m = nt[9 * row + k];
+            if (m < -nt_multiples[k] || m > nt_multiples[k])
+                return false;
+            count += m != 0;
+        }
+        if (count == 0)
+            return false;
+    }
+    return true;
+}
+static_assert(nutation_terms_sound(), "the series' multiples are those formed");
+
+// The rows of nt, decoded once when the program is built.
+constexpr std::array<NutationTerm, nt_rows> nutation_terms()
+{
+    std::array<NutationTerm, nt_rows> terms{};
+    for (int row = 0; row < nt_rows; row++) {
+        const std::int16_t *p = &nt[9 * row];
+        NutationTerm &t = terms[row];
+        for (int k = 0; k < nt_arguments; k++)
+            if (p[k] != 0)
+                t.multiple[t.count++] =
+                    static_cast<std::uint8_t>(k * nt_width + p[k] + nt_largest_multiple);
+        t.longitude = p[5];
+        t.longitude_rate = p[6];
+        t.obliquity = p[7];
+        t.obliquity_rate = p[8];
+    }
+    return terms;
+}
+constexpr std::array<NutationTerm, nt_rows> nt_terms = nutation_terms();
 
 // sscc: fills sn[k] and cs[k] with the sines and cosines of the multiples
 // 1 ... n of the angle arg (radians); the first two multiples are always
@@ -170,42 +225,42 @@ static Nutation series(double J, double sn[5][8], double cs[5][8])
     double FF = argument(335778.877, 1739527263.137, T, (0.011 * T - 13.257) * T2);
     double DD = argument(1072261.307, 1602961601.328, T, (0.019 * T - 6.891) * T2);
 
-    sscc(sn, cs, 0, MM, 3);
-    sscc(sn, cs, 1, MS, 2);
-    sscc(sn, cs, 2, FF, 4);
-    sscc(sn, cs, 3, DD, 4);
-    sscc(sn, cs, 4, OM, 2);
+    sscc(sn, cs, 0, MM, nt_multiples[0]);
+    sscc(sn, cs, 1, MS, nt_multiples[1]);
+    sscc(sn, cs, 2, FF, nt_multiples[2]);
+    sscc(sn, cs, 3, DD, nt_multiples[3]);
+    sscc(sn, cs, 4, OM, nt_multiples[4]);
 
-    double spsi = 0.0, seps = 0.0;   // units of 0.0001"
-    for (int row = 0; row < nt_rows; row++) {
-        const std::int16_t *p = &nt[9 * row];
-        double sv = 0.0, cv = 1.0;
-        bool first = true;
-        for (int k = 0; k < 5; k++) {
-            int m = p[k];
-            if (m == 0)
-                continue;
-            int j = std::abs(m) - 1;
-            double su = m < 0 ? -sn[k][j] : sn[k][j];
-            double cu = cs[k][j];
-            if (first) {
-                sv = su;
-                cv = cu;
-                first = false;
-            } else {
-                double sw = su * cv + cu * sv;
-                cv = cu * cv - su * sv;
-                sv = sw;
-            }
+    // The sines and cosines of the multiples -4 ... 4 of each argument (the
+    // negative multiples' sines negated, which is exact), in the order of
+    // NutationTerm::multiple; multiples the table does not hold stay zero.
+    double sines[nt_arguments * nt_width] = {}, cosines[nt_arguments * nt_width] = {};
+    for (int k = 0; k < nt_arguments; k++) {
+        for (int m = 1; m <= nt_multiples[k]; m++) {
+            const int up = k * nt_width + nt_largest_multiple + m;
+            const int down = k * nt_width + nt_largest_multiple - m;
+            sines[up] = sn[k][m - 1];
+            cosines[up] = cs[k][m - 1];
+            sines[down] = -sn[k][m - 1];
+            cosines[down] = cs[k][m - 1];
         }
-        double f = p[5];
-        if (p[6] != 0)
-            f += p[6] * T10;
-        double g = p[7];
-        if (p[8] != 0)
-            g += p[8] * T10;
-        spsi += f * sv;
-        seps += g * cv;
+    }
+
+    // Each row's argument by the addition formulas, multiple after multiple
+    // in the order of the table; its amplitudes with their rates.
+    double spsi = 0.0, seps = 0.0;   // units of 0.0001"
+    for (const NutationTerm &t : nt_terms) {
+        double sv = sines[t.multiple[0]];
+        double cv = cosines[t.multiple[0]];
+        for (int j = 1; j < t.count; j++) {
+            const double su = sines[t.multiple[j]];
+            const double cu = cosines[t.multiple[j]];
+            const double sw = su * cv + cu * sv;
+            cv = cu * cv - su * sv;
+            sv = sw;
+        }
+        spsi += (t.longitude + t.longitude_rate * T10) * sv;
+        seps += (t.obliquity + t.obliquity_rate * T10) * cv;
     }
     // The term in Omega alone.
     spsi += (-1742.0 * T10 - 171996.0) * sn[4][0];
