@@ -63,7 +63,8 @@ constexpr int served_items = 13;   // the items above: directory entries 1-13
 // Moon: to the Earth's centre). Nutations: position[0], position[1] the
 // nutation in longitude and in obliquity (radians), velocity[0],
 // velocity[1] their rates (radians/day), [2] zero. Librations: the angles
-// phi, theta, psi (radians) and their rates (radians/day).
+// phi, theta, psi (radians) and their rates (radians/day). The velocity
+// is NaN when it was not asked for.
 struct ItemState {
     double position[3];
     double velocity[3];
@@ -102,6 +103,7 @@ private:
     };
     struct Evaluation {
         double jd = NAN;              // the instant evaluated; NaN none
+        bool rates = false;           // state holds the velocity too
         ItemState state;
     };
     EphemerisFileId file;
@@ -150,6 +152,8 @@ public:
     //   cache   the caller's record cache: read on a hit, filled on a miss
     //   jd      Julian date, within first_jd() ... last_jd()
     //   item    the directory item
+    //   rates   false: the position alone (the velocity NaN), which spares
+    //           the sums of the rates; the position is the same either way
     // Returned:
     //   the item's state (see ItemState), or an Error:
     //     a date outside the file's span,
@@ -158,7 +162,8 @@ public:
     //     that reads short, whose date words are not the dates of its place,
     //     or that holds a coefficient not finite or beyond its item's reach.
     // Const and thread-safe: threads share the handle, each with its cache.
-    Result<ItemState> evaluate(EphemerisCache &cache, double jd, EphemerisItem item) const;
+    Result<ItemState> evaluate(EphemerisCache &cache, double jd, EphemerisItem item,
+                               bool rates = true) const;
 
 private:
     Ephemeris() = default;

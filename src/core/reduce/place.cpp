@@ -59,8 +59,9 @@ struct Computation {
     {
     }
 
-    bool item(double jd, EphemerisItem which, double p[3], double v[3]);
-    bool ephemeris_position(double J, Source source, double rect[3], double *radius);
+    bool item(double jd, EphemerisItem which, bool rates, double p[3], double v[3]);
+    bool ephemeris_position(double J, Source source, bool rates, double rect[3],
+                            double *radius);
     bool position(double J, double rect[3]);
     void apparent_place(double p[3], const double q[3], const double e[3],
                         const Triangle *triangle, bool aberration, Place *place,
@@ -72,11 +73,11 @@ struct Computation {
     void fixed_star(Place *place);
 };
 
-// The item at jd into p and v (3 components each); false, with the
-// failure kept, when the file cannot give it.
-bool Computation::item(double jd, EphemerisItem which, double p[3], double v[3])
+// The item at jd into p and v (3 components each; v NaN unless rates is
+// true); false, with the failure kept, when the file cannot give it.
+bool Computation::item(double jd, EphemerisItem which, bool rates, double p[3], double v[3])
 {
-    Result<ItemState> s = eph.evaluate(cache, jd, which);
+    Result<ItemState> s = eph.evaluate(cache, jd, which, rates);
     if (!s.has_value()) {
         failed = true;
         error = s.error();
@@ -93,29 +94,35 @@ bool Computation::item(double jd, EphemerisItem which, double p[3], double v[3])
 // The position of the Earth, the Moon or the body's planet from the file
 // at the Julian date J (TT): rect relative to the Sun (the Moon: to the
 // Earth's centre), J2000 equator, au, with its length *radius. Sets the
-// vectors of the evaluation (psunb ... vobjh; for the Earth pearthb and
-// vearth). False when the file cannot give it.
-bool Computation::ephemeris_position(double J, Source source, double rect[3], double *radius)
+// vectors of the evaluation: for the Earth and a planet the Sun's, and
+// pobjb ... vobjh (for the Earth also pearthb and vearth); for the Moon
+// pobjb and pobjh. The velocities are NaN unless rates is true. False
+// when the file cannot give it.
+bool Computation::ephemeris_position(double J, Source source, bool rates, double rect[3],
+                                     double *radius)
 {
-    if (!item(J, EphemerisItem::sun, psunb, vsunb))
+    if (source == Source::moon) {
+        double vm[3];
+        if (!item(J, EphemerisItem::moon, rates, pobjh, vm))
+            return false;
+        for (int k = 0; k < 3; k++) {
+            pobjb[k] = rect[k] = pobjh[k];
+            vobjb[k] = vobjh[k] = vm[k];
+        }
+        *radius = std::sqrt(pobjh[0] * pobjh[0] + pobjh[1] * pobjh[1] + pobjh[2] * pobjh[2]);
+        return true;
+    }
+    if (!item(J, EphemerisItem::sun, rates, psunb, vsunb))
         return false;
     if (source == Source::earth) {
         double pm[3], vm[3];
-        if (!item(J, EphemerisItem::moon, pm, vm) ||
-            !item(J, EphemerisItem::earth_moon_barycentre, pobjb, vobjb))
+        if (!item(J, EphemerisItem::moon, rates, pm, vm) ||
+            !item(J, EphemerisItem::earth_moon_barycentre, rates, pobjb, vobjb))
             return false;
         earth_of_barycentre(pobjb, vobjb, pm, vm, psunb, vsunb, eph.emrat(), pobjh, vobjh,
                             pearthb, vearth);
-    } else if (source == Source::moon) {
-        double pm[3], vm[3];
-        if (!item(J, EphemerisItem::moon, pm, vm))
-            return false;
-        for (int k = 0; k < 3; k++) {
-            pobjb[k] = pobjh[k] = pm[k];
-            vobjb[k] = vobjh[k] = vm[k];
-        }
     } else {
-        if (!item(J, static_cast<EphemerisItem>(body.planet), pobjb, vobjb))
+        if (!item(J, static_cast<EphemerisItem>(body.planet), rates, pobjb, vobjb))
             return false;
         for (int k = 0; k < 3; k++) {
             pobjh[k] = pobjb[k] - psunb[k];
@@ -141,7 +148,7 @@ bool Computation::position(double J, double rect[3])
         return true;
     }
     double radius;
-    return ephemeris_position(J, Source::planet, rect, &radius);
+    return ephemeris_position(J, Source::planet, false, rect, &radius);
 }
 
 // The astrometric right ascension and declination of p, a direction from
@@ -320,7 +327,7 @@ bool Computation::sun(Place *place)
     double t = 0.0;
     for (int pass = 0; pass < SUN_LIGHT_PASSES; pass++) {
         t = r / clight_aud;
-        if (!ephemeris_position(tt - t, Source::earth, rsunL, &r))
+        if (!ephemeris_position(tt - t, Source::earth, false, rsunL, &r))
             return false;
     }
     place->light_time = t;
@@ -374,7 +381,7 @@ bool Computation::moon(Place *place)
     ecliptic_of(re, tt, false, mean_obliquity(J2000), pe);
 
     double Rem;
-    if (!ephemeris_position(tt, Source::moon, pp, &Rem))
+    if (!ephemeris_position(tt, Source::moon, false, pp, &Rem))
         return false;
     for (int i = 0; i < 3; i++)
         pp0[i] = pp[i];
@@ -383,7 +390,7 @@ bool Computation::moon(Place *place)
     double s = 0.0;
     for (int pass = 0; pass < MOON_LIGHT_PASSES; pass++) {
         s = std::sqrt(pp[0] * pp[0] + pp[1] * pp[1] + pp[2] * pp[2]) / clight_aud;
-        if (!ephemeris_position(tt - s, Source::moon, pp, &Rem))
+        if (!ephemeris_position(tt - s, Source::moon, false, pp, &Rem))
             return false;
     }
     place->light_time = s;
@@ -504,7 +511,8 @@ Result<Place> compute_place(const Ephemeris &eph, EphemerisCache &cache, const B
 {
     Computation r(eph, cache, body, instant.jd_tt);
     Place place{};
-    bool done = r.ephemeris_position(instant.jd_tt, Source::earth, r.rearth, &r.earth_sun);
+    bool done =
+        r.ephemeris_position(instant.jd_tt, Source::earth, true, r.rearth, &r.earth_sun);
     if (done) {
         switch (body.kind) {
         case BodyKind::sun:
