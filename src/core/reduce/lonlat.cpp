@@ -18,15 +18,11 @@ int lonlat(const double pp[3], double J, double polar[3], int ofdate)
     return 0;
 }
 
-// ecliptic_of: lonlat's coordinates of pp, with ob the mean obliquity of J
-// (of date) or of J2000 (ofdate false). Pure.
-void ecliptic_of(const double pp[3], double J, bool ofdate, const Obliquity &ob,
-                 double polar[3])
+// The ecliptic longitude, latitude and radius r of the equatorial vector s
+// of length r (the latitude zero for r zero), into polar, with ob the
+// obliquity of the ecliptic s is referred to.
+static void ecliptic_polar(const double s[3], double r, const Obliquity &ob, double polar[3])
 {
-    double s[3] = {pp[0], pp[1], pp[2]};
-    double r = std::sqrt(pp[0] * pp[0] + pp[1] * pp[1] + pp[2] * pp[2]);
-    if (ofdate)
-        precess_vector(s, J, -1);
     double x = s[0];
     double y = ob.cos * s[1] + ob.sin * s[2];
     double z = -ob.sin * s[1] + ob.cos * s[2];
@@ -44,6 +40,29 @@ void ecliptic_of(const double pp[3], double J, bool ofdate, const Obliquity &ob,
     polar[0] = lon;
     polar[1] = lat;
     polar[2] = r;
+}
+
+// ecliptic_of: lonlat's coordinates of pp, with ob the mean obliquity of J
+// (of date) or of J2000 (ofdate false). Pure.
+void ecliptic_of(const double pp[3], double J, bool ofdate, const Obliquity &ob,
+                 double polar[3])
+{
+    double s[3] = {pp[0], pp[1], pp[2]};
+    double r = std::sqrt(pp[0] * pp[0] + pp[1] * pp[1] + pp[2] * pp[2]);
+    if (ofdate)
+        precess_vector(s, J, -1);
+    ecliptic_polar(s, r, ob, polar);
+}
+
+// ecliptic_of_date: ecliptic_of of date for the date of pr (precession_of),
+// with ob its mean obliquity. Pure.
+void ecliptic_of_date(const double pp[3], const Precession &pr, const Obliquity &ob,
+                      double polar[3])
+{
+    double s[3] = {pp[0], pp[1], pp[2]};
+    double r = std::sqrt(pp[0] * pp[0] + pp[1] * pp[1] + pp[2] * pp[2]);
+    precess_with(pr, s, -1);
+    ecliptic_polar(s, r, ob, polar);
 }
 
 }  // namespace orvik

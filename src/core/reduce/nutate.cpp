@@ -291,11 +291,12 @@ int nutlo(double J)
     return 0;
 }
 
-// nutate_vector: carries the rectangular equatorial vector p from the mean
-// equator and equinox of a date to its true equator and equinox, in place,
-// given the date's mean obliquity ob and nutation nut; change, when given,
-// receives the change of direction.
-void nutate_vector(const Obliquity &ob, const Nutation &nut, double p[3], Correction *change)
+// nutation_matrix: the rotation from the mean equator and equinox of a
+// date to its true equator and equinox, given the date's mean obliquity ob
+// and nutation nut, with the cosine and sine of the true obliquity. Each
+// element is the product the rotation of a vector has always formed, so
+// that nutate_with gives the same figures. Pure.
+NutationMatrix nutation_matrix(const Obliquity &ob, const Nutation &nut)
 {
     const double ce0 = ob.cos, se0 = ob.sin;   // mean obliquity
     const double dpsi = nut.longitude, deps = nut.obliquity;
@@ -305,12 +306,30 @@ void nutate_vector(const Obliquity &ob, const Nutation &nut, double p[3], Correc
     double cl = std::cos(dpsi);
     double sl = std::sin(dpsi);
 
+    NutationMatrix m;
+    m.N[0][0] = cl;
+    m.N[0][1] = -(sl * ce0);
+    m.N[0][2] = -(sl * se0);
+    m.N[1][0] = sl * ce;
+    m.N[1][1] = cl * ce0 * ce + se0 * se;
+    m.N[1][2] = -(sino + (1.0 - cl) * se0 * ce);
+    m.N[2][0] = sl * se;
+    m.N[2][1] = sino + (cl - 1.0) * se * ce0;
+    m.N[2][2] = cl * se0 * se + ce0 * ce;
+    m.true_cos = ce;
+    m.true_sin = se;
+    return m;
+}
+
+// nutate_with: carries the rectangular equatorial vector p from the mean
+// equator and equinox of a date to its true equator and equinox by the
+// date's nutation_matrix m, in place; change, when given, receives the
+// change of direction. Pure.
+void nutate_with(const NutationMatrix &m, double p[3], Correction *change)
+{
     double q[3];
-    q[0] = cl * p[0] - sl * ce0 * p[1] - sl * se0 * p[2];
-    q[1] = sl * ce * p[0] + (cl * ce0 * ce + se0 * se) * p[1]
-           - (sino + (1.0 - cl) * se0 * ce) * p[2];
-    q[2] = sl * se * p[0] + (sino + (cl - 1.0) * se * ce0) * p[1]
-           + (cl * se0 * se + ce0 * ce) * p[2];
+    for (int i = 0; i < 3; i++)
+        q[i] = m.N[i][0] * p[0] + m.N[i][1] * p[1] + m.N[i][2] * p[2];
 
     double d[3];
     for (int i = 0; i < 3; i++)
@@ -319,6 +338,15 @@ void nutate_vector(const Obliquity &ob, const Nutation &nut, double p[3], Correc
         *change = correction(p, d);
     for (int i = 0; i < 3; i++)
         p[i] = q[i];
+}
+
+// nutate_vector: carries the rectangular equatorial vector p from the mean
+// equator and equinox of a date to its true equator and equinox, in place,
+// given the date's mean obliquity ob and nutation nut (nutation_matrix and
+// nutate_with); change, when given, receives the change of direction.
+void nutate_vector(const Obliquity &ob, const Nutation &nut, double p[3], Correction *change)
+{
+    nutate_with(nutation_matrix(ob, nut), p, change);
 }
 
 // nutate: carries the rectangular equatorial vector p from the mean equator

@@ -32,8 +32,9 @@ enum class Source { earth, moon, planet };
 
 // Computation: one computation of a place. The vectors of the last
 // evaluation relative to the barycentre (b) and to the Sun (h), J2000
-// equator, au and au/day; the Earth at TT; the obliquity and nutation of
-// TT; and the failure that stopped the computation, if any.
+// equator, au and au/day; the Earth at TT; the obliquity, nutation and
+// precession of TT and the rotation of its nutation, each formed once; and
+// the failure that stopped the computation, if any.
 struct Computation {
     const Ephemeris &eph;
     EphemerisCache &cache;
@@ -48,6 +49,8 @@ struct Computation {
     double earth_sun;            // |rearth|, au
     Obliquity obliquity_tt;
     Nutation nutation_tt;
+    Precession precession_tt;
+    NutationMatrix nutation_rotation_tt;
     bool failed = false;
     Error error;
     EphemerisFailure failure{NAN, false};
@@ -55,7 +58,9 @@ struct Computation {
     Computation(const Ephemeris &e, EphemerisCache &c, const Body &b, double jd_tt)
         : eph(e), cache(c), body(b), tt(jd_tt),
           clight_aud(e.clight_km_s() * SECDAY / e.au_km()),
-          obliquity_tt(mean_obliquity(jd_tt)), nutation_tt(nutation_iau1980(jd_tt))
+          obliquity_tt(mean_obliquity(jd_tt)), nutation_tt(nutation_iau1980(jd_tt)),
+          precession_tt(precession_of(jd_tt)),
+          nutation_rotation_tt(nutation_matrix(obliquity_tt, nutation_tt))
     {
     }
 
@@ -170,7 +175,7 @@ void Computation::astrometric_places(const double p[3], bool of_date, Place *pla
     if (of_date) {
         for (int i = 0; i < 3; i++)
             temp[i] = p[i];
-        precess_vector(temp, tt, -1);
+        precess_with(precession_tt, temp, -1);
         radec(temp, pol);
         place->astrometric_of_date[0] = pol[0];
         place->astrometric_of_date[1] = pol[1];
@@ -198,12 +203,12 @@ void Computation::apparent_place(double p[3], const double q[3], const double e[
     }
     if (aberration)
         aberrate(p, vearth, clight_aud, &place->annual_aberration);
-    precess_vector(p, tt, -1);
+    precess_with(precession_tt, p, -1);
     if (mean_of_date != nullptr) {
         for (int i = 0; i < 3; i++)
             mean_of_date[i] = p[i];
     }
-    nutate_vector(obliquity_tt, nutation_tt, p, &place->nutation);
+    nutate_with(nutation_rotation_tt, p, &place->nutation);
     double pol[3];
     radec(p, pol);
     place->ra = pol[0];
@@ -228,7 +233,7 @@ bool Computation::planet(Place *place)
         e[i] = rearth[i];
     }
     place->kind = body.kind;
-    ecliptic_of(q, tt, true, obliquity_tt, place->ecliptic);
+    ecliptic_of_date(q, precession_tt, obliquity_tt, place->ecliptic);
     if (body.kind == BodyKind::orbit) {
         for (int i = 0; i < 3; i++)
             pearthb[i] = e[i];
@@ -316,7 +321,7 @@ bool Computation::sun(Place *place)
             place->astrometric_of_date[i] = NAN;
     place->constellation = nullptr;
     place->horizontal_parallax = place->semidiameter = place->past_full = NAN;
-    ecliptic_of(rsunT, tt, true, obliquity_tt, place->ecliptic);
+    ecliptic_of_date(rsunT, precession_tt, obliquity_tt, place->ecliptic);
 
     for (int i = 0; i < 3; i++) {
         pearthbT[i] = pearthb[i];
@@ -374,8 +379,8 @@ bool Computation::moon(Place *place)
     for (int i = 0; i < 3; i++)
         re[i] = rearth[i] / r;
     aberrate(re, vearth, clight_aud, nullptr);
-    precess_vector(re, tt, -1);
-    nutate_vector(obliquity_tt, nutation_tt, re);
+    precess_with(precession_tt, re, -1);
+    nutate_with(nutation_rotation_tt, re);
     for (int i = 0; i < 3; i++)
         re[i] *= r;
     ecliptic_of(re, tt, false, mean_obliquity(J2000), pe);
@@ -385,7 +390,7 @@ bool Computation::moon(Place *place)
         return false;
     for (int i = 0; i < 3; i++)
         pp0[i] = pp[i];
-    ecliptic_of(pp, tt, true, obliquity_tt, pol);
+    ecliptic_of_date(pp, precession_tt, obliquity_tt, pol);
 
     double s = 0.0;
     for (int pass = 0; pass < MOON_LIGHT_PASSES; pass++) {
@@ -409,8 +414,8 @@ bool Computation::moon(Place *place)
     for (int i = 0; i < 3; i++)
         pp[i] *= EO;
 
-    double c = std::cos(obliquity_tt.angle + nutation_tt.obliquity);
-    double sn = std::sin(obliquity_tt.angle + nutation_tt.obliquity);
+    // The true obliquity of TT.
+    const double c = nutation_rotation_tt.true_cos, sn = nutation_rotation_tt.true_sin;
     double y = c * pp[1] + sn * pp[2];
     double z = -sn * pp[1] + c * pp[2];
     double l = zatan2(pp[0], y);
