@@ -306,12 +306,23 @@ static void locate(const delayout &lay, double jd, int first, int nc, int subis,
 static void chebyshev(const double *cofs, int nc, int ndim, double t, double length,
                       double scale, double *p, double *v)
 {
-    long double pcofs[maxcof];
+    // The polynomials at t and, with the rates, their derivatives, by their
+    // recurrences (side by side, so that the two chains overlap in time).
+    long double pcofs[maxcof], vcofs[maxcof];
     const long double u = 2.0L * t;
     pcofs[0] = 1.0L;
     pcofs[1] = t;
-    for (int i = 2; i < nc; i++)
-        pcofs[i] = u * pcofs[i - 1] - pcofs[i - 2];
+    if (v != nullptr) {
+        vcofs[0] = 0.0L;
+        vcofs[1] = 1.0L;
+        for (int i = 2; i < nc; i++) {
+            pcofs[i] = u * pcofs[i - 1] - pcofs[i - 2];
+            vcofs[i] = 2.0L * pcofs[i - 1] + u * vcofs[i - 1] - vcofs[i - 2];
+        }
+    } else {
+        for (int i = 2; i < nc; i++)
+            pcofs[i] = u * pcofs[i - 1] - pcofs[i - 2];
+    }
 
     if (ndim == 3) {
         // The components' sums are independent of one another: made side
@@ -338,13 +349,20 @@ static void chebyshev(const double *cofs, int nc, int ndim, double t, double len
     if (v == nullptr)
         return;
 
-    // The rates: the derivatives of the polynomials, by their recurrence.
-    long double vcofs[maxcof];
-    vcofs[0] = 0.0L;
-    vcofs[1] = 1.0L;
-    for (int i = 2; i < nc; i++)
-        vcofs[i] = 2.0L * pcofs[i - 1] + u * vcofs[i - 1] - vcofs[i - 2];
     const long double h = 0.5L * length;   // days per unit of normalised time
+    if (ndim == 3) {
+        const double *c0 = cofs, *c1 = cofs + nc, *c2 = cofs + 2 * nc;
+        long double vs0 = 0.0L, vs1 = 0.0L, vs2 = 0.0L;
+        for (int i = nc - 1; i >= 0; i--) {
+            vs0 += vcofs[i] * c0[i];
+            vs1 += vcofs[i] * c1[i];
+            vs2 += vcofs[i] * c2[i];
+        }
+        v[0] = static_cast<double>(vs0 / (h * scale));
+        v[1] = static_cast<double>(vs1 / (h * scale));
+        v[2] = static_cast<double>(vs2 / (h * scale));
+        return;
+    }
     for (int k = 0; k < ndim; k++) {
         const double *c = cofs + k * nc;
         long double vs = 0.0L;

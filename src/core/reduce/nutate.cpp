@@ -252,12 +252,24 @@ static Nutation series(double J, double sn[5][8], double cs[5][8])
     for (const NutationTerm &t : nt_terms) {
         double sv = sines[t.multiple[0]];
         double cv = cosines[t.multiple[0]];
-        for (int j = 1; j < t.count; j++) {
+        // The angle sum with the j-th multiple (a row holds at most five).
+        auto add = [&](int j) {
             const double su = sines[t.multiple[j]];
             const double cu = cosines[t.multiple[j]];
             const double sw = su * cv + cu * sv;
             cv = cu * cv - su * sv;
             sv = sw;
+        };
+        if (t.count > 1) {
+            add(1);
+            if (t.count > 2) {
+                add(2);
+                if (t.count > 3) {
+                    add(3);
+                    if (t.count > 4)
+                        add(4);
+                }
+            }
         }
         spsi += (t.longitude + t.longitude_rate * T10) * sv;
         seps += (t.obliquity + t.obliquity_rate * T10) * cv;
