@@ -6,7 +6,6 @@
 
 namespace orvik {
 
-bool stdout_rows = false;
 double pobjb[3], vobjb[3], pobjh[3], vobjh[3], psunb[3], vsunb[3], pearthb[3], vearth[3];
 double jvearth = -1.0;
 
