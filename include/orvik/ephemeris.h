@@ -143,7 +143,11 @@ public:
     // True when jd lies within the file's span (its last instant included).
     bool covers(double jd) const { return jd >= layout_.start && jd <= layout_.end; }
     // True when the file carries the item.
-    bool carries(EphemerisItem item) const;
+    bool carries(EphemerisItem item) const
+    {
+        const int i = static_cast<int>(item);
+        return i >= 1 && i <= served_items && layout_.item[i - 1][1] != 0;
+    }
 
     // evaluate: the item at the Julian date jd (the file's dynamical time),
     // from the item's Chebyshev series (sums in extended precision).

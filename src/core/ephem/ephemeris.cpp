@@ -159,12 +159,6 @@ Result<Ephemeris> open_ephemeris(const std::string &path, EphemerisRefusal *refu
     return Result<Ephemeris>(std::move(eph));
 }
 
-bool Ephemeris::carries(EphemerisItem item) const
-{
-    const int i = static_cast<int>(item);
-    return i >= 1 && i <= served_items && layout_.item[i - 1][1] != 0;
-}
-
 // Reads data record recno whole into rec (recwords doubles), in one
 // positioned read, in the host's byte order. Returns false when the read
 // falls short or the record's date words are not the dates of its place.

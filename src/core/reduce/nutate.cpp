@@ -233,8 +233,9 @@ static Nutation series(double J, double sn[5][8], double cs[5][8])
 
     // The sines and cosines of the multiples -4 ... 4 of each argument (the
     // negative multiples' sines negated, which is exact), in the order of
-    // NutationTerm::multiple; multiples the table does not hold stay zero.
-    double sines[nt_arguments * nt_width] = {}, cosines[nt_arguments * nt_width] = {};
+    // NutationTerm::multiple. Only the multiples formed are filled, the only
+    // ones the rows hold (nutation_terms_sound).
+    double sines[nt_arguments * nt_width], cosines[nt_arguments * nt_width];
     for (int k = 0; k < nt_arguments; k++) {
         for (int m = 1; m <= nt_multiples[k]; m++) {
             const int up = k * nt_width + nt_largest_multiple + m;

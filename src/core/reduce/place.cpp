@@ -540,13 +540,14 @@ Result<Place> compute_place(const Ephemeris &eph, EphemerisCache &cache, const B
             *failure = r.failure;
         return r.error;
     }
-    place.topocentric = no_topocentric();
     if (site != nullptr) {
         const double apparent[3] = {place.ra, place.dec, place.distance};
         place.topocentric = topocentric_place(apparent, instant.jd_ut, *site, models.refraction,
                                               eph.au_km(), r.nutation_tt, r.obliquity_tt);
         place.topocentric.ra_rate = place.ra_rate;
         place.topocentric.dec_rate = place.dec_rate;
+    } else {
+        place.topocentric = no_topocentric();
     }
     return place;
 }
