@@ -382,9 +382,10 @@ TEST(LightTime, TwoPassesAgreeWithTheJplReader)
             p[i] = g1[i] + tau2 * eb[3 + i];
         double dra, ddec;
         radec_change(p, g0, &dra, &ddec);
-        EXPECT_VVD(place.ra_rate, dra / tau2, 1e-3 * std::fabs(dra / tau2) + 1e-12, "dradt");
+        EXPECT_VVD(place.ra_rate, dra / tau2, 1e-3 * std::fabs(dra / tau2) + 1e-12,
+                   "rate of right ascension");
         EXPECT_VVD(place.dec_rate, ddec / tau2, 1e-3 * std::fabs(ddec / tau2) + 1e-12,
-                   "ddecdt");
+                   "rate of declination");
     }
 }
 
