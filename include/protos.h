@@ -131,7 +131,7 @@ void EtoM(const double e[3], double M[9]);
 void MtoE(const double M[9], double e[3]);
 void midentity(double M[9]);
 void mmpy3(const double A[9], const double B[9], double C[9]);
-void mrotate(int from, int to, double M[9], double theta);
+int mrotate(int from, int to, double M[9], double theta);   // -1: equal axes
 void mrotx(double M[9], double theta);
 void mroty(double M[9], double theta);
 void mrotz(double M[9], double theta);
@@ -170,8 +170,10 @@ bool usable_orbit(const orbit *el);
 int getstar(star *el);
 int getorbit(orbit *el);
 void catalogue_defaults(const char *star_file, const char *orbit_file);   // the prompts' first names
+constexpr int OPARAMS_NO_MASS = -1;               // oparams: a body number outside 1 to 10
+constexpr int OPARAMS_NOT_ELLIPTICAL = -2;        // oparams: the motion is not an ellipse
 int oparams(const double re[3], const double rdote[3], double J, double JDE, int body,
-            orbit *orb);
+            const delayout *file, orbit *orb);
 
 // Apparent place reduction.
 int doplanet(Place *place);
@@ -239,6 +241,8 @@ int events(Reduction func, double day0, std::int32_t ndays, double zone, double 
            int kinds, void (*emit)(const skyevent *ev, void *ctx), void *ctx);
 
 // Display.
+void split_hms(double x, std::int16_t *h, std::int16_t *m, std::int32_t *ms);   // as hms shows
+void split_dms(double x, bool *negative, std::int16_t *d, std::int16_t *m, double *s);   // as dms shows
 int hms(double x);
 int dms(double x);
 void hmstext(double x, char *buf, int size);         // hms's figures without padding
@@ -250,7 +254,9 @@ void print_correction(const char *strng, const Correction &c);
 int deltap(const double p0[3], const double p1[3], double *dr, double *dd);
 double zatan2(double x, double y);
 const char *whatconstel(const double pp[3], double epoch);
-int showcname(const char *in);
+constexpr int STARHEADING = 80;                   // a star's heading, terminator included
+void star_heading(const char *in, char *buf, std::size_t size);   // alpOri: " alpha Orionis "
+int showcname(const char *in);                    // prints star_heading's line
 
 // Command-line mode.
 int cli(int argc, char **argv);                    // the whole run; returns the exit status

@@ -154,7 +154,7 @@ TEST(DeFile, ConstantsAreTheFilesOwn)
     const double a = 5.2;
     const double r[3] = {a, 0.0, 0.0}, rd[3] = {0.0, std::sqrt((gms + gm5) / a), 0.0};
     orbit el{};
-    ASSERT_EQ(oparams(r, rd, J2000, J2000, 5, &el), 0);
+    ASSERT_EQ(oparams(r, rd, J2000, J2000, 5, &deinfo, &el), 0);
     EXPECT_VVD(el.a, a, 1e-11, "semi-major axis under the file's masses");
     EXPECT_VVD(el.ecc, 0.0, 1e-11, "eccentricity under the file's masses");
 

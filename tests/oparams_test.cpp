@@ -149,7 +149,7 @@ TEST(Oparams, DE200StatesAgreeWithTheEccentricityVector)
             ASSERT_TRUE(de_state(JD, body, r, v));
             double mu = mu_of(body);
             orbit o;
-            ASSERT_EQ(oparams(r, v, JD, J2000, body, &o), 0);
+            ASSERT_EQ(oparams(r, v, JD, J2000, body, nullptr, &o), 0);
 
             double m[3][3], re[3], ve[3];
             eraIr(m);
@@ -177,7 +177,7 @@ TEST(Oparams, ElementsBackThroughKeplersEquationGiveTheDE200Position)
             ASSERT_TRUE(de_state(JD, body, r, v));
             orbit o;
             std::memset(&o, 0, sizeof o);
-            ASSERT_EQ(oparams(r, v, JD, J2000, body, &o), 0);
+            ASSERT_EQ(oparams(r, v, JD, J2000, body, nullptr, &o), 0);
             double rect[3] = {0.0, 0.0, 0.0}, polar[3];
             orbit_position(JD, o, rect, polar);
             const std::string what = "body " + std::to_string(body) + " JD " + std::to_string(JD);
@@ -207,7 +207,7 @@ TEST(Oparams, RecoversTheElementsOfATwoBodyState)
         to_equator(re, eps, r);
         to_equator(ve, eps, v);
         orbit o;
-        ASSERT_EQ(oparams(r, v, 2451000.5, c.JDE, c.body, &o), 0);
+        ASSERT_EQ(oparams(r, v, 2451000.5, c.JDE, c.body, nullptr, &o), 0);
         const std::string what = "body " + std::to_string(c.body) + " i " + std::to_string(c.el.i);
         expect_elements(o, c.el, what);
         EXPECT_VVD(o.dm, std::sqrt(mu / (c.el.a * c.el.a * c.el.a)) * ERFA_DR2D, 1e-12 * o.dm,
@@ -231,7 +231,7 @@ TEST(Oparams, CircularOrbitInTheEcliptic)
         to_equator(re, eps, r);
         to_equator(ve, eps, v);
         orbit o;
-        ASSERT_EQ(oparams(r, v, J2000, J2000, 4, &o), 0);
+        ASSERT_EQ(oparams(r, v, J2000, J2000, 4, nullptr, &o), 0);
         const std::string what = "L " + std::to_string(L);
         EXPECT_LT(o.ecc, 1e-14) << what;
         EXPECT_VVD(o.a, a, 1e-13, what);
@@ -251,13 +251,13 @@ TEST(Oparams, MoonUsesTheEarthMoonMassAlone)
     const double r[3] = {a, 0.0, 0.0};
     const double v[3] = {0.0, s, 0.0};
     orbit o;
-    ASSERT_EQ(oparams(r, v, J2000, J2000, 10, &o), 0);
+    ASSERT_EQ(oparams(r, v, J2000, J2000, 10, nullptr, &o), 0);
     EXPECT_VVD(o.a, a, 1e-15, "a");
     EXPECT_LT(o.ecc, 1e-12);
     EXPECT_VVD(o.dm, std::sqrt(gm_earthmoon / (a * a * a)) * ERFA_DR2D, 1e-12, "dm");
     EXPECT_VVD(o.dm, 13.2, 0.1, "about 13 degrees a day");
     // Under the Sun's GM the same state is a nearly radial fall.
-    EXPECT_EQ(capture_stdout([&] { EXPECT_EQ(oparams(r, v, J2000, J2000, 3, &o), 0); }), "");
+    EXPECT_EQ(capture_stdout([&] { EXPECT_EQ(oparams(r, v, J2000, J2000, 3, nullptr, &o), 0); }), "");
     EXPECT_GT(o.ecc, 0.99);
 }
 
@@ -285,9 +285,9 @@ TEST(Oparams, NonEllipticalStatesAreRefused)
     for (const Case &c : cases) {
         orbit o = sentinel(), before = o;
         int status = 0;
-        std::string out = capture_stdout([&] { status = oparams(r, c.v, J2000, J2000, 1, &o); });
-        EXPECT_EQ(status, -1) << c.what;
-        EXPECT_EQ(out, "Motion not elliptical\n") << c.what;
+        std::string out = capture_stdout([&] { status = oparams(r, c.v, J2000, J2000, 1, nullptr, &o); });
+        EXPECT_EQ(status, OPARAMS_NOT_ELLIPTICAL) << c.what;
+        EXPECT_EQ(out, "") << c.what;
         EXPECT_EQ(std::memcmp(&o, &before, sizeof o), 0) << c.what;
     }
 
@@ -306,9 +306,9 @@ TEST(Oparams, NonEllipticalStatesAreRefused)
                 orbit o = sentinel(), before = o;
                 int status = 0;
                 std::string out =
-                    capture_stdout([&] { status = oparams(r, v, J2000, J2000, body, &o); });
-                EXPECT_EQ(status, -1) << "parabola, body " << body;
-                EXPECT_EQ(out, "Motion not elliptical\n");
+                    capture_stdout([&] { status = oparams(r, v, J2000, J2000, body, nullptr, &o); });
+                EXPECT_EQ(status, OPARAMS_NOT_ELLIPTICAL) << "parabola, body " << body;
+                EXPECT_EQ(out, "");
                 EXPECT_EQ(std::memcmp(&o, &before, sizeof o), 0);
             }
             up = std::nextafter(up, 1.0);
@@ -325,9 +325,9 @@ TEST(Oparams, BodyNumbersWithoutAMassAreRefused)
     for (int body : {0, -1, 11, 13, 32767}) {
         orbit o = sentinel(), before = o;
         int status = 0;
-        std::string out = capture_stdout([&] { status = oparams(r, v, J2000, J2000, body, &o); });
-        EXPECT_EQ(status, -1) << body;
-        EXPECT_EQ(out, "oparams: body number " + std::to_string(body) + " is not 1 to 10\n");
+        std::string out = capture_stdout([&] { status = oparams(r, v, J2000, J2000, body, nullptr, &o); });
+        EXPECT_EQ(status, OPARAMS_NO_MASS) << body;
+        EXPECT_EQ(out, "") << body;
         EXPECT_EQ(std::memcmp(&o, &before, sizeof o), 0) << body;
     }
 }
@@ -339,7 +339,7 @@ TEST(Oparams, NameMagnitudeAndSemidiameterKeptReservedFieldsCleared)
     o.sdiam = 4.68;
     double r[3], v[3];
     ASSERT_TRUE(de_state(J2000, 4, r, v));
-    ASSERT_EQ(oparams(r, v, J2000, J2000, 4, &o), 0);
+    ASSERT_EQ(oparams(r, v, J2000, J2000, 4, nullptr, &o), 0);
     EXPECT_STREQ(o.obname, "Sentinel");
     EXPECT_EQ(o.mag, -1.52);
     EXPECT_EQ(o.sdiam, 4.68);

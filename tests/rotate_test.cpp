@@ -126,13 +126,13 @@ TEST(Mtransp, SeparateAndInPlace)
     expect_matrix(A, R, 0.0, "A = A'");
 }
 
-TEST(Mrotate, EqualAxesPrintOnceAndLeaveTheMatrix)
+TEST(Mrotate, EqualAxesAreRefusedAndLeaveTheMatrix)
 {
     for (int axis = 0; axis < 3; axis++) {
         double M[9];
         std::memcpy(M, A0, sizeof M);
-        std::string out = capture_stdout([&] { mrotate(axis, axis, M, 0.7); });
-        EXPECT_EQ(out, "mrotate: from and to must be different\n") << axis;
+        std::string out = capture_stdout([&] { EXPECT_EQ(mrotate(axis, axis, M, 0.7), -1); });
+        EXPECT_EQ(out, "") << axis;
         EXPECT_EQ(std::memcmp(M, A0, sizeof M), 0) << axis;
     }
 }

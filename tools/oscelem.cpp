@@ -24,6 +24,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include "de200cd.h"
 #include "protos.h"
 
 namespace {
@@ -126,7 +127,7 @@ bool ephemeris_name()
 }
 
 // Sends standard output to standard error until restore_stdout: the
-// ephemeris reader prints its opening lines, and oparams its refusal, on
+// ephemeris reader prints its opening lines on
 // standard output, which is kept for the catalogue entry. Returns the saved
 // descriptor, -1 when it cannot divert (output then stays where it was).
 int divert_stdout()
@@ -241,11 +242,15 @@ int main(int argc, char **argv)
 
     orbit el;
     std::memcpy(&el, record_of(static_cast<int>(body)), sizeof el);
-    int saved = divert_stdout();
-    int status = orvik::oparams(r, v, J, orvik::J2000, static_cast<int>(body), &el);
-    restore_stdout(saved);
-    if (status != 0)
+    int status = orvik::oparams(r, v, J, orvik::J2000, static_cast<int>(body), &orvik::deinfo, &el);
+    if (status == orvik::OPARAMS_NOT_ELLIPTICAL) {
+        std::fprintf(stderr, "Motion not elliptical\n");
         return 1;
+    }
+    if (status != 0) {
+        std::fprintf(stderr, "oparams: body number %d is not 1 to 10\n", static_cast<int>(body));
+        return 1;
+    }
 
     // The name is the record's up to its first blank.
     char name[sizeof el.obname];

@@ -14,6 +14,38 @@
 
 namespace orvik {
 
+// scan_integer: the leading decimal integer of text (blanks skipped) into
+// *value, one beyond the range of long as LONG_MIN or LONG_MAX, which lie
+// outside the range of every setting; *end, when given, is set past the
+// number. Returns false when text does not start with a number.
+bool scan_integer(const char *text, long *value, const char **end)
+{
+    char *stop;
+    long v = std::strtol(text, &stop, 10);
+    if (stop == text)
+        return false;
+    *value = v;
+    if (end != nullptr)
+        *end = stop;
+    return true;
+}
+
+// scan_double: the leading number of text (blanks skipped) into *value, one
+// too large for a double as an infinity of its sign; *end, when given, is
+// set past the number. Returns false when text does not start with a
+// number, or the number is NaN, which is no quantity at all.
+bool scan_double(const char *text, double *value, const char **end)
+{
+    char *stop;
+    double v = std::strtod(text, &stop);
+    if (stop == text || std::isnan(v))
+        return false;
+    *value = v;
+    if (end != nullptr)
+        *end = stop;
+    return true;
+}
+
 // Values a site can have. A height of -12 km lies below the deepest ocean
 // floor, 1e8 m is a quarter of the way to the Moon; the refraction
 // formulas divide by 273 + T and turn absurd long before absolute zero.

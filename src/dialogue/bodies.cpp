@@ -24,7 +24,6 @@ orbit earth = {"Earth          ", 2446800.5, 0.0,     0.0,     102.884, 0.999999
 orbit test = {"Test orbit     ", 2446800.5, 1.8498,  49.457,  286.343, 1.52371,  0.524023,
               0.093472, 53.1893,  2446800.5, -1.52, 4.68, nullptr, nullptr, 0.0, 0.0, 0.0};
 
-bool stdout_rows = false;
 double eapolar[3], rearth[3];
 double pobjh[3], vobjh[3];
 int refraction_model = REFRACTION_CUT;

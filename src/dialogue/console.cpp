@@ -138,38 +138,6 @@ int getline_console(char *buf, int size)
     return any ? 0 : -1;
 }
 
-// scan_integer: the leading decimal integer of text (blanks skipped) into
-// *value, one beyond the range of long as LONG_MIN or LONG_MAX, which lie
-// outside the range of every setting; *end, when given, is set past the
-// number. Returns false when text does not start with a number.
-bool scan_integer(const char *text, long *value, const char **end)
-{
-    char *stop;
-    long v = std::strtol(text, &stop, 10);
-    if (stop == text)
-        return false;
-    *value = v;
-    if (end != nullptr)
-        *end = stop;
-    return true;
-}
-
-// scan_double: the leading number of text (blanks skipped) into *value, one
-// too large for a double as an infinity of its sign; *end, when given, is
-// set past the number. Returns false when text does not start with a
-// number, or the number is NaN, which is no quantity at all.
-bool scan_double(const char *text, double *value, const char **end)
-{
-    char *stop;
-    double v = std::strtod(text, &stop);
-    if (stop == text || std::isnan(v))
-        return false;
-    *value = v;
-    if (end != nullptr)
-        *end = stop;
-    return true;
-}
-
 // Copies text (at most n bytes of it) into out (size bytes) with control
 // characters written as \xNN, so that a reply quoted on the terminal cannot
 // act on it.

@@ -13,6 +13,7 @@
 
 namespace orvik {
 
+bool stdout_rows = false;
 std::int16_t defd = 0;
 char defile[DEFILE_SIZE] = "";
 double JDb = 2305424.5;

@@ -2,7 +2,7 @@
 // the expanded heading of a catalogue star's name.
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
+#include <cstring>
 #include "protos.h"
 
 namespace orvik {
@@ -578,12 +578,12 @@ static const char *constel_entry(const char *s)
     return nullptr;
 }
 
-// showcname: prints the catalogue star name in (NUL-terminated, such as
-// alpOri_Betelgeuse, alp1Cen or 58_Tau) as a heading line: a leading
-// catalogue number, the Greek letter written out, any superscript digits,
-// the constellation's genitive, then the rest, with blanks between and
-// underscores shown as spaces. Returns 0.
-int showcname(const char *in)
+// star_heading: the heading of the catalogue star name in (NUL-terminated,
+// such as alpOri_Betelgeuse, alp1Cen or 58_Tau): a leading catalogue number,
+// the Greek letter written out, any superscript digits, the constellation's
+// genitive, then the rest, with blanks between and underscores shown as
+// spaces; at most 79 characters, into buf of size bytes (cut to fit).
+void star_heading(const char *in, char *buf, std::size_t size)
 {
     heading h;
     h.text[0] = '\0';
@@ -620,8 +620,11 @@ int showcname(const char *in)
         if (h.text[i] == '_')
             h.text[i] = ' ';
     }
-    std::printf("\n              %s\n", h.text);
-    return 0;
+    if (size > 0) {
+        std::size_t n = h.len < size - 1 ? h.len : size - 1;
+        std::memcpy(buf, h.text, n);
+        buf[n] = '\0';
+    }
 }
 
 }  // namespace orvik

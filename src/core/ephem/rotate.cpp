@@ -3,7 +3,6 @@
 // (passive) rotations; Euler angles are (phi, theta, psi) in radians, a
 // z-x-z sequence.
 #include <cmath>
-#include <cstdio>
 #include "protos.h"
 
 namespace orvik {
@@ -93,13 +92,12 @@ void mmpy3(const double A[9], const double B[9], double C[9])
 
 // mrotate: M = R . M, R the coordinate rotation through theta (radians) in
 // the plane of the axes from and to (0 x, 1 y, 2 z), positive from the axis
-// from towards the axis to. Equal axes: a message, and M is left unchanged.
-void mrotate(int from, int to, double M[9], double theta)
+// from towards the axis to. Returns 0, or -1 with M unchanged when the axes
+// are equal (no such plane).
+int mrotate(int from, int to, double M[9], double theta)
 {
-    if (from == to) {
-        std::printf("mrotate: from and to must be different\n");
-        return;
-    }
+    if (from == to)
+        return -1;
     double R[9];
     midentity(R);
     double c = std::cos(theta), s = std::sin(theta);
@@ -108,6 +106,7 @@ void mrotate(int from, int to, double M[9], double theta)
     R[3 * from + to] = s;
     R[3 * to + from] = -s;
     mmpy3(R, M, M);
+    return 0;
 }
 
 // mrotx: M = Rx(theta) . M, coordinate rotation about the x axis, radians.
@@ -185,25 +184,6 @@ double l1diff(const double A[9], const double B[9])
             m = d;
     }
     return m;
-}
-
-// prtmat: prints M, one row per line, then an empty line.
-void prtmat(const double M[9])
-{
-    for (int r = 0; r < 3; r++) {
-        for (int c = 0; c < 3; c++)
-            std::printf("%18.9f ", M[3 * r + c]);
-        std::printf("\n");
-    }
-    std::printf("\n");
-}
-
-// prtvec: prints the vector v on one line, then an empty line.
-void prtvec(const double v[3])
-{
-    for (int i = 0; i < 3; i++)
-        std::printf("%18.9f ", v[i]);
-    std::printf("\n\n");
 }
 
 // horner: the polynomial of the n coefficients c (highest power first) at t.

@@ -1,5 +1,6 @@
-// The star and orbit catalogues: their entries read, converted into star or
-// orbit records, scanned and searched by name.
+// The star and orbit catalogues: opening one, reading an entry (catentry),
+// scanning and searching them (catscan, catsearch), and parsing an entry's
+// lines into a star or orbit record (parse_star, parse_orbit).
 #include <cctype>
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,5 @@
 // Osculating Keplerian elements from a position and velocity.
 #include <cmath>
-#include <cstdio>
 #include "de200cd.h"
 #include "protos.h"
 
@@ -67,18 +66,19 @@ static void orientation(const double r[3], const double rd[3], double h2, double
 // to the mean ecliptic and equinox of JDE, go into orb with epoch J and
 // equinox JDE, angles in degrees and the daily motion in degrees per day;
 // its name, magnitude and semidiameter are not touched. The masses are
-// those of the ephemeris file in use (deinfo) when it gives them. Returns 0; -1 with
-// a message, orb unchanged, for a body number outside 1 to 10 or a motion
-// that is not elliptical.
+// those of the ephemeris file whose layout is file when it gives them,
+// otherwise the built-in ones (file may be null). Returns 0;
+// OPARAMS_NO_MASS for a body number outside 1 to 10 and
+// OPARAMS_NOT_ELLIPTICAL for a motion that is not elliptical, orb then
+// unchanged.
 int oparams(const double re[3], const double rdote[3], double J, double JDE, int body,
-            orbit *orb)
+            const delayout *file, orbit *orb)
 {
-    if (body < 1 || body > 10) {
-        std::printf("oparams: body number %d is not 1 to 10\n", body);
-        return -1;
-    }
-    const double *gm = deinfo.hasgm ? deinfo.gm : masses;
-    double gmsun = deinfo.hasgm ? deinfo.gm[9] : GM_SUN;
+    if (body < 1 || body > 10)
+        return OPARAMS_NO_MASS;
+    bool filegm = file != nullptr && file->hasgm;
+    const double *gm = filegm ? file->gm : masses;
+    double gmsun = filegm ? file->gm[9] : GM_SUN;
     // The Moon about the Earth: the GM of the Earth-Moon pair (body 3's).
     double GM = body == 10 ? gm[2] : gm[body - 1] + gmsun;
 
@@ -93,10 +93,8 @@ int oparams(const double re[3], const double rdote[3], double J, double JDE, int
     // Vis-viva: 1/a. Written so that a state with NaN components is refused.
     double p = s2 / GM;
     double q = 2.0 / rho - p;
-    if (!(q > 0.0)) {
-        std::printf("Motion not elliptical\n");
-        return -1;
-    }
+    if (!(q > 0.0))
+        return OPARAMS_NOT_ELLIPTICAL;
     double a = 1.0 / q;
     double n = std::sqrt(GM / (a * a * a));   // mean motion, radians per day
 
@@ -104,10 +102,8 @@ int oparams(const double re[3], const double rdote[3], double J, double JDE, int
     double esinE = sigma / std::sqrt(GM * a);
     double E = zatan2(ecosE, esinE);
     double e = std::sqrt(ecosE * ecosE + esinE * esinE);
-    if (!(e < 1.0)) {
-        std::printf("Motion not elliptical\n");
-        return -1;
-    }
+    if (!(e < 1.0))
+        return OPARAMS_NOT_ELLIPTICAL;
     double sinE = std::sin(E), cosE = std::cos(E);
     double M = E - e * sinE;
 

@@ -1,11 +1,8 @@
-// Calendar date to Julian day and back, the date line, angle reductions.
+// Calendar date to Julian day and back, angle reductions.
 #include <cmath>
-#include <cstdio>
 #include "protos.h"
 
 namespace orvik {
-
-std::int32_t cyear = 1986;
 
 const char *const months[12] = {"January", "February", "March",     "April",
                                 "May",     "June",     "July",      "August",
@@ -87,41 +84,6 @@ int jtodate(double J, std::int64_t *year_out, int *month_out, double *day_out, i
     *month_out = static_cast<int>(month);
     *day_out = day + Jc - jd + 0.5;
     *weekday = static_cast<int>((jdc + 1) % 7);
-    return 0;
-}
-
-// jtocal: converts the Julian day J to a calendar date (jtodate), sets cyear
-// to its year (negative for B.C.) and, with prtflg set, prints the date line:
-// year, month, day, weekday, time of day and the time-scale suffix (TDT or UT
-// when J is exactly that instant). Returns 0.
-int jtocal(double J)
-{
-    std::int64_t year;
-    int month, w;
-    double dd;
-    jtodate(J, &year, &month, &dd, &w);
-
-    if (year < 0) {
-        std::int64_t n = -year;
-        cyear = static_cast<std::int32_t>(-n);
-        if (prtflg)
-            std::printf("%ld B.C. ", static_cast<long>(n));
-    } else {
-        cyear = static_cast<std::int32_t>(year);
-        if (prtflg)
-            std::printf("%ld ", static_cast<long>(year));
-    }
-    if (prtflg) {
-        std::int32_t wholeday = static_cast<std::int32_t>(dd);
-        std::printf("%s %d %s", months[month - 1], static_cast<int>(wholeday), days[w]);
-        hms(TWOPI * (dd - wholeday));
-        if (J == TDT)
-            std::printf("TDT\n");
-        else if (J == UT)
-            std::printf("UT\n");
-        else
-            std::printf("\n");
-    }
     return 0;
 }
 

@@ -1,15 +1,9 @@
-// Time scales: Delta T = TT - UT, the instant in both scales, and the
-// dialogue's current instant (Terrestrial Dynamical Time and Universal Time).
+// Time scales: Delta T = TT - UT and the instant in both scales.
 #include <cmath>
-#include <cstdio>
 #include "orvik/time.h"
 #include "protos.h"
 
 namespace orvik {
-
-double TDT = 0.0;   // current instant, Terrestrial Dynamical Time, Julian days
-double UT = 0.0;    // current instant, Universal Time, Julian days
-double DeltaT = 0.0;
 
 // Delta T at the beginning of each year 1620 + i, units of 0.01 s. Through
 // 1998 the classical table the program has always carried (its published
@@ -156,57 +150,6 @@ Instant make_instant(double jd, TimeScale scale, const DeltaTPolicy &policy)
     if (scale == TimeScale::tt)
         return {jd, jd - d.seconds / SECDAY, d.seconds, d.source};
     return {jd + d.seconds / SECDAY, jd, d.seconds, d.source};
-}
-
-// deltat_policy: the Delta T policy of the settings in force: 0 (the
-// scales taken as one) with jdflag 0, a nonzero dtgiven as given, else the
-// table.
-DeltaTPolicy deltat_policy()
-{
-    if (jdflag == 0)
-        return deltat_given(0.0);
-    return dtgiven != 0.0 ? deltat_given(dtgiven) : deltat_from_table();
-}
-
-// The extrapolation's announcement before the date lines, with prtflg set.
-static void say_extrapolated(DeltaTSource source)
-{
-    if (prtflg && source == DeltaTSource::extrapolated)
-        std::printf("[extrapolated deltaT] ");
-}
-
-// update: sets TDT and UT from JD by jdflag (0: both equal JD; 1: JD is TDT;
-// 2: JD is UT, Delta T from deltat) and prints the date lines of the
-// instant: with jdflag 1 or 2 first that of the other time scale, then that
-// of JD as entered. Any other jdflag leaves TDT and UT as they are. DeltaT
-// receives the Delta T used (seconds; 0 with jdflag 0). Returns 0.
-int update()
-{
-    if (jdflag >= 0 && jdflag <= 2) {
-        Instant now = make_instant(JD, jdflag == 2 ? TimeScale::ut : TimeScale::tt,
-                                   deltat_policy());
-        say_extrapolated(now.source);
-        TDT = now.jd_tt;
-        UT = now.jd_ut;
-        DeltaT = now.delta_t;
-        if (jdflag == 1)
-            jtocal(UT);
-        else if (jdflag == 2)
-            jtocal(TDT);
-    }
-    jtocal(JD);
-    return 0;
-}
-
-// deltat: Delta T = TDT - UT in seconds for the decimal year Y, a nonzero
-// dtgiven as it is, otherwise from the table and its formulas (the pure
-// deltat above); with prtflg set a value from the formulas after the table
-// announces itself with "[extrapolated deltaT] ".
-double deltat(double Y)
-{
-    DeltaTValue d = deltat(Y, dtgiven != 0.0 ? deltat_given(dtgiven) : deltat_from_table());
-    say_extrapolated(d.source);
-    return d.seconds;
 }
 
 }  // namespace orvik

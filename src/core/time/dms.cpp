@@ -1,6 +1,5 @@
-// Angle and coordinate display: hms, dms, radec, correction and their lines, deltap.
+// Angle and coordinate display: the sexagesimal figures of an angle, radec, correction, deltap.
 #include <cmath>
-#include <cstdio>
 #include "numtext.h"
 #include "protos.h"
 
@@ -26,7 +25,7 @@ static double declination(double z, double r)
 
 // Hours, minutes and milliseconds of the angle x (radians) as hms shows it:
 // rounded to the millisecond, carried into the minutes and hours.
-static void split_hms(double x, std::int16_t *h, std::int16_t *m, std::int32_t *ms)
+void split_hms(double x, std::int16_t *h, std::int16_t *m, std::int32_t *ms)
 {
     double s = (12.0 / PI) * x;
     if (s < 0.0)
@@ -45,18 +44,6 @@ static void split_hms(double x, std::int16_t *h, std::int16_t *m, std::int32_t *
             *h += 1;
         }
     }
-}
-
-// hms: prints the angle x (radians) as hours, minutes and seconds of time,
-// rounded to the millisecond. Returns 0.
-int hms(double x)
-{
-    std::int16_t h, m;
-    std::int32_t ms;
-    split_hms(x, &h, &m, &ms);
-    std::printf("%3dh %02dm %02ld.%03lds  ", h, m, static_cast<long>(ms / 1000),
-                static_cast<long>(ms % 1000));
-    return 0;
 }
 
 // hmstext: the figures hms prints for the angle x (radians), without its
@@ -83,7 +70,7 @@ void hmstext(double x, char *buf, int size)
 
 // Sign, degrees, arc minutes and arc seconds of the angle x (radians) as
 // dms shows them (no carry of the rounded seconds).
-static void split_dms(double x, bool *negative, std::int16_t *d, std::int16_t *m, double *s)
+void split_dms(double x, bool *negative, std::int16_t *d, std::int16_t *m, double *s)
 {
     double a = x * RTD;
     *negative = a < 0.0;
@@ -93,19 +80,6 @@ static void split_dms(double x, bool *negative, std::int16_t *d, std::int16_t *m
     a = 60.0 * (a - *d);
     *m = whole16(a);
     *s = 60.0 * (a - *m);
-}
-
-// dms: prints the angle x (radians) as degrees, arc minutes and arc seconds
-// with two decimals (no carry). Returns 0.
-int dms(double x)
-{
-    bool negative;
-    std::int16_t d, m;
-    double s;
-    split_dms(x, &negative, &d, &m, &s);
-    std::printf(negative ? " -" : "  ");
-    std::printf("%3dd %02d' %05.2f\"  ", d, m, s);
-    return 0;
 }
 
 // dmstext: the figures dms prints for the angle x (radians), without its
@@ -143,17 +117,6 @@ void radec(const double p[3], double pol[3])
     pol[2] = r;
 }
 
-// print_radec: the line of right ascension ra and declination dec (radians)
-// after the label msg.
-void print_radec(const char *msg, double ra, double dec)
-{
-    std::printf("%s  R.A. ", msg);
-    hms(ra);
-    std::printf("Dec. ");
-    dms(dec);
-    std::printf("\n");
-}
-
 // correction: the change in right ascension and declination (radians) from
 // direction p to p + dv (deltap).
 Correction correction(const double p[3], const double dv[3])
@@ -164,14 +127,6 @@ Correction correction(const double p[3], const double dv[3])
     Correction c;
     deltap(p, p1, &c.dra, &c.ddec);
     return c;
-}
-
-// print_correction: the correction line of c after the label strng: the
-// change in right ascension (seconds of time) and declination (arc seconds).
-void print_correction(const char *strng, const Correction &c)
-{
-    std::printf("%s dRA %.3fs dDec %.2f\"\n", strng, RTS * c.dra / ARCSEC_PER_TIMESEC,
-                RTS * c.ddec);
 }
 
 // deltap: change in right ascension dr and declination dd (radians) from

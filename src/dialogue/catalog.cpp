@@ -1,6 +1,6 @@
-// The dialogue's catalogue readers: they ask for the catalogue file and
-// the entry number, echo the entry and convert it into the star or orbit
-// record the menu reduces.
+// The dialogue's catalogue readers: getstar and getorbit ask for a catalogue
+// file and an entry number, echo the entry and convert it into a star or
+// orbit record, refusing what the catalogue parsers refuse.
 #include <cstdio>
 #include <cstring>
 #include "protos.h"

@@ -1,0 +1,101 @@
+// The dialogue's current instant: the date entered (JD, in the scale named
+// by jdflag), its Terrestrial Dynamical Time, Universal Time and Delta T,
+// and the date lines that show it.
+#include <cstdio>
+#include "protos.h"
+
+namespace orvik {
+
+double TDT = 0.0;   // current instant, Terrestrial Dynamical Time, Julian days
+double UT = 0.0;    // current instant, Universal Time, Julian days
+double DeltaT = 0.0;
+std::int32_t cyear = 1986;   // year of the last date line: the next year prompt's default
+
+// deltat_policy: the Delta T policy of the settings in force: 0 (the
+// scales taken as one) with jdflag 0, a nonzero dtgiven as given, else the
+// table.
+DeltaTPolicy deltat_policy()
+{
+    if (jdflag == 0)
+        return deltat_given(0.0);
+    return dtgiven != 0.0 ? deltat_given(dtgiven) : deltat_from_table();
+}
+
+// The extrapolation's announcement before the date lines, with prtflg set.
+static void say_extrapolated(DeltaTSource source)
+{
+    if (prtflg && source == DeltaTSource::extrapolated)
+        std::printf("[extrapolated deltaT] ");
+}
+
+// update: sets TDT and UT from JD by jdflag (0: both equal JD; 1: JD is TDT;
+// 2: JD is UT, Delta T from deltat) and prints the date lines of the
+// instant: with jdflag 1 or 2 first that of the other time scale, then that
+// of JD as entered. Any other jdflag leaves TDT and UT as they are. DeltaT
+// receives the Delta T used (seconds; 0 with jdflag 0). Returns 0.
+int update()
+{
+    if (jdflag >= 0 && jdflag <= 2) {
+        Instant now = make_instant(JD, jdflag == 2 ? TimeScale::ut : TimeScale::tt,
+                                   deltat_policy());
+        say_extrapolated(now.source);
+        TDT = now.jd_tt;
+        UT = now.jd_ut;
+        DeltaT = now.delta_t;
+        if (jdflag == 1)
+            jtocal(UT);
+        else if (jdflag == 2)
+            jtocal(TDT);
+    }
+    jtocal(JD);
+    return 0;
+}
+
+
+// jtocal: converts the Julian day J to a calendar date (jtodate), sets cyear
+// to its year (negative for B.C.) and, with prtflg set, prints the date line:
+// year, month, day, weekday, time of day and the time-scale suffix (TDT or UT
+// when J is exactly that instant). Returns 0.
+int jtocal(double J)
+{
+    std::int64_t year;
+    int month, w;
+    double dd;
+    jtodate(J, &year, &month, &dd, &w);
+
+    if (year < 0) {
+        std::int64_t n = -year;
+        cyear = static_cast<std::int32_t>(-n);
+        if (prtflg)
+            std::printf("%ld B.C. ", static_cast<long>(n));
+    } else {
+        cyear = static_cast<std::int32_t>(year);
+        if (prtflg)
+            std::printf("%ld ", static_cast<long>(year));
+    }
+    if (prtflg) {
+        std::int32_t wholeday = static_cast<std::int32_t>(dd);
+        std::printf("%s %d %s", months[month - 1], static_cast<int>(wholeday), days[w]);
+        hms(TWOPI * (dd - wholeday));
+        if (J == TDT)
+            std::printf("TDT\n");
+        else if (J == UT)
+            std::printf("UT\n");
+        else
+            std::printf("\n");
+    }
+    return 0;
+}
+
+// deltat: Delta T = TDT - UT in seconds for the decimal year Y, a nonzero
+// dtgiven as it is, otherwise from the table and its formulas (the pure
+// deltat above); with prtflg set a value from the formulas after the table
+// announces itself with "[extrapolated deltaT] ".
+double deltat(double Y)
+{
+    DeltaTValue d = deltat(Y, dtgiven != 0.0 ? deltat_given(dtgiven) : deltat_from_table());
+    say_extrapolated(d.source);
+    return d.seconds;
+}
+
+}  // namespace orvik
