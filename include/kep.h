@@ -52,7 +52,7 @@ extern double atpress;    // air pressure, millibars
 // of true altitude; the command line's, tapered to 0 from -2 to -3
 // degrees; or none (airless altitudes, thresholds without refraction).
 enum { REFRACTION_CUT, REFRACTION_TAPERED, REFRACTION_NONE };
-extern int refraction_model;
+extern int refraction_model;   // the front end's choice (src/dialogue/bodies.cpp)
 extern std::FILE *ephfile;  // the tabulation file eph.ans; null when absent
 
 // Ephemeris file.

@@ -3,6 +3,7 @@
 // entry kepler over the front ends' ephemeris file, the refraction the
 // front end chose, and the printout of the Moon's librations (menu code 11).
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include "de200cd.h"
 #include "orvik/ephemeris.h"
@@ -21,8 +22,13 @@ orbit mercury = MERCURY_ORBIT, venus = VENUS_ORBIT, mars = MARS_ORBIT, jupiter =
       pluto = PLUTO_ORBIT;
 orbit earth = {"Earth          ", 2446800.5, 0.0,     0.0,     102.884, 0.999999, 0.985611,
                0.016713, 1.1791,   2446800.5, -3.86, 0.0,  nullptr, nullptr, 0.0, 0.0, 0.0};
-orbit test = {"Test orbit     ", 2446800.5, 1.8498,  49.457,  286.343, 1.52371,  0.524023,
-              0.093472, 53.1893,  2446800.5, -1.52, 4.68, nullptr, nullptr, 0.0, 0.0, 0.0};
+orbit test = [] {
+    orbit o = MARS_ORBIT;
+    const char name[] = "Test orbit     ";
+    for (std::size_t k = 0; k < sizeof name; k++)
+        o.obname[k] = name[k];
+    return o;
+}();
 
 double eapolar[3], rearth[3];
 double pobjh[3], vobjh[3];
