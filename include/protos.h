@@ -124,7 +124,7 @@ void earth_of_barycentre(const double pemb[3], const double vemb[3], const doubl
                          double vb[3]);
 double light_path(double E, const double pb[3], const double eb[3], const double q[3]);
 int librations();                                  // the dialogue's libration printout (code 11)
-void libprint(double J, const double lib[3], const double rates[3]);   // its lines
+void libprint(const Librations &lib);              // its lines
 
 // Rotation matrices (row-major 3x3) and Euler angles (phi, theta, psi).
 void EtoM(const double e[3], double M[9]);

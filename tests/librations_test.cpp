@@ -147,8 +147,13 @@ TEST(Libprint, LinesInOrderWithAnglesReReferredToTheEcliptic)
         {2460000.25, 2.7, 0.42, -0.6, {0.0, 0.0, 0.0}},
     };
     for (const Case &c : cases) {
-        const double lib[3] = {c.phi, c.theta, c.psi};
-        std::string out = capture_stdout([&] { libprint(c.JD, lib, c.rates); });
+        Librations lib{{c.phi, c.theta, c.psi},
+                       {c.rates[0], c.rates[1], c.rates[2]},
+                       {},
+                       linear_libration_psi(c.JD)};
+        const double reduced_angles[3] = {c.phi, c.theta, libpsi(c.psi)};
+        libration_ecliptic(reduced_angles, lib.ecliptic);
+        std::string out = capture_stdout([&] { libprint(lib); });
         std::vector<std::string> l = split_lines(out);
         ASSERT_EQ(l.size(), 13u) << out;
         ASSERT_EQ(out.back(), '\n');

@@ -130,60 +130,54 @@ int kepler(double J, orbit *e, double rect[3], double polar[3])
     return 0;
 }
 
-// libprint: prints the libration angles lib (phi, theta, psi, radians, J2000
-// equator) and their rates (radians per day), psi also reduced to one turn
-// around zero, the angles re-referred to the J2000 ecliptic, and the
-// ecliptic psi compared with its linear expression in the time J (Julian
-// date).
-void libprint(double J, const double lib[3], const double rates[3])
+// libprint: prints the libration angles of lib (phi, theta, psi, radians,
+// J2000 equator) and their rates (radians per day), psi also reduced to one
+// turn around zero, the angles re-referred to the J2000 ecliptic, and the
+// ecliptic psi compared with its linear expression.
+void libprint(const Librations &lib)
 {
     std::printf("Equatorial J2000 lunar libration angles:\n");
-    std::printf("phidot   %24.16e\n", rates[0]);
-    std::printf("phi      %24.16e\n", lib[0]);
-    std::printf("thetadot %24.16e\n", rates[1]);
-    std::printf("theta    %24.16e\n", lib[1]);
-    std::printf("psidot   %24.16e\n", rates[2]);
-    std::printf("psi      %24.16e", lib[2]);
-    const double equatorial[3] = {lib[0], lib[1], libpsi(lib[2])};
-    std::printf(" = %.16e\n", equatorial[2]);
-
+    std::printf("phidot   %24.16e\n", lib.rates[0]);
+    std::printf("phi      %24.16e\n", lib.equatorial[0]);
+    std::printf("thetadot %24.16e\n", lib.rates[1]);
+    std::printf("theta    %24.16e\n", lib.equatorial[1]);
+    std::printf("psidot   %24.16e\n", lib.rates[2]);
+    std::printf("psi      %24.16e", lib.equatorial[2]);
+    std::printf(" = %.16e\n", libpsi(lib.equatorial[2]));
     std::printf("x = %.16e\n", -LIBRATION_OBLIQUITY * STR);
-    double ecliptic[3];
-    libration_ecliptic(equatorial, ecliptic);
     std::printf("Ecliptic J2000 lunar libration angles:\n");
-    std::printf("phi      %24.16e\n", ecliptic[0]);
-    std::printf("theta    %24.16e\n", ecliptic[1]);
-    std::printf("psi      %24.16e\n", ecliptic[2]);
-
-    double x = linear_libration_psi(J);
-    double d = libwrap((x - ecliptic[2]) * RTS);
-    std::printf("linear approx = %.5e rad, dif = %.3e\"\n", x, d);
+    std::printf("phi      %24.16e\n", lib.ecliptic[0]);
+    std::printf("theta    %24.16e\n", lib.ecliptic[1]);
+    std::printf("psi      %24.16e\n", lib.ecliptic[2]);
+    double d = libwrap((lib.linear_psi - lib.ecliptic[2]) * RTS);
+    std::printf("linear approx = %.5e rad, dif = %.3e\"\n", lib.linear_psi, d);
 }
 
-// librations: reads the Moon's libration angles and rates from the front
-// ends' ephemeris file for the entered instant, at its dynamical time TDT
-// (the file's time scale, whether dates are entered in UT or TDT), and
-// prints them with the linear psi of that instant (libprint). When the
-// file has none (a DE200 file has no libration series), the failure is
-// reported and the printout is made from zero angles and rates, its linear
-// psi taken at the entered Julian day JD. A damaged record ends the program
-// (dedamaged) before anything is printed. Returns 0.
+// librations: the Moon's libration angles and rates from the front ends'
+// ephemeris file for the entered instant, at its dynamical time TDT (the
+// file's time scale, whether dates are entered in UT or TDT), printed with
+// the linear psi of that instant (libprint). When the file has none (a
+// DE200 file has no libration series) or does not cover the instant, the
+// failure is reported and the printout is made from zero angles and rates,
+// its linear psi taken at the entered Julian day JD. A damaged record ends
+// the program (defailed) before anything is printed. Returns 0.
 int librations()
 {
-    double lib[3], rates[3];
-    int r = jpl(TDT, static_cast<int>(EphemerisItem::librations), lib, rates);
-    if (r == -2)
-        dedamaged();
-    double J = TDT;
-    if (r < 0) {
-        J = JD;
-        std::printf("Error, jpl() returned %d\n", r);
-        for (int i = 0; i < 3; i++) {
-            lib[i] = 0.0;
-            rates[i] = 0.0;
-        }
+    EphemerisCache *cache = nullptr;
+    const Ephemeris &eph = front_ephemeris(&cache);
+    Librations lib{};
+    if (eph.covers(TDT) && eph.carries(EphemerisItem::librations)) {
+        Result<Librations> found = lunar_librations(eph, *cache, TDT);
+        if (!found.has_value())
+            defailed(found.error(), EphemerisFailure{TDT, true});
+        lib = found.value();
+    } else {
+        // The report the printout has always begun with here.
+        std::printf("Error, jpl() returned -1\n");
+        libration_ecliptic(lib.equatorial, lib.ecliptic);
+        lib.linear_psi = linear_libration_psi(JD);
     }
-    libprint(J, lib, rates);
+    libprint(lib);
     return 0;
 }
 
