@@ -377,22 +377,26 @@ void BM_moon_year_process(benchmark::State &state)
 }
 BENCHMARK(BM_moon_year_process)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
-void count_event(const skyevent *, void *ctx)
-{
-    ++*static_cast<long *>(ctx);
-}
-
 // A year of every sky event of the Sun (rising, transits, setting, the three
 // twilights, the seasons) or of the Moon (rising, transits, setting, phases,
-// perigee and apogee) at the benchmark's site, in UT days from 2000 January 1.
+// perigee and apogee) at the benchmark's site, in UT days from 2000 January 1,
+// through the front ends' ephemeris handle and cache.
 void BM_events_year(benchmark::State &state)
 {
     setup();
-    Reduction reduction = select(static_cast<int>(state.range(0)));
+    const Body body = state.range(0) == 0 ? sun_body() : moon_body();
+    EphemerisCache *cache = nullptr;
+    const Ephemeris &eph = front_ephemeris(&cache);
+    const Site site = current_site();
+    Models models;
+    models.refraction = refraction_in_force();
+    const DeltaTPolicy one_scale = deltat_given(0.0);   // the site's TDT = UT
+    const EventSpan year{START - 0.5, 366, 0.0, {}};
     long n = 0;
     for (auto _ : state) {
-        n = 0;
-        events(reduction, START - 0.5, 366, 0.0, nullptr, evdefault(objnum), count_event, &n);
+        Result<long> found = events(eph, *cache, body, site, models, one_scale, year,
+                                    evdefault(body), [](const skyevent &) {});
+        n = found.has_value() ? found.value() : 0;
     }
     if (n < 366 * 4)
         state.SkipWithError("fewer events than four a day");
