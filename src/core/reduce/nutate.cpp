@@ -176,22 +176,28 @@ constexpr std::array<NutationTerm, nt_rows> nutation_terms()
 }
 constexpr std::array<NutationTerm, nt_rows> nt_terms = nutation_terms();
 
-// sscc: fills sn[k] and cs[k] with the sines and cosines of the multiples
-// 1 ... n of the angle arg (radians); the first two multiples are always
-// filled. Returns 0.
-static int sscc(double sn[5][8], double cs[5][8], int k, double arg, int n)
+// sscc: the sines and cosines of the multiples -n ... n (n >= 2) of the
+// angle arg (radians) of argument k into sines and cosines, at the places
+// k * nt_width + multiple + nt_largest_multiple: the multiples 2 ... n by
+// the addition formulas, the negative ones' sines negated (exact).
+static void sscc(double *sines, double *cosines, int k, double arg, int n)
 {
+    double *sn = sines + k * nt_width + nt_largest_multiple;   // sn[m]: sin(m arg)
+    double *cs = cosines + k * nt_width + nt_largest_multiple;
     double s = std::sin(arg);
     double c = std::cos(arg);
-    sn[k][0] = s;
-    cs[k][0] = c;
-    sn[k][1] = 2.0 * s * c;
-    cs[k][1] = c * c - s * s;
-    for (int i = 2; i < n; i++) {
-        sn[k][i] = s * cs[k][i - 1] + c * sn[k][i - 1];
-        cs[k][i] = c * cs[k][i - 1] - s * sn[k][i - 1];
+    sn[1] = s;
+    cs[1] = c;
+    sn[2] = 2.0 * s * c;
+    cs[2] = c * c - s * s;
+    for (int m = 3; m <= n; m++) {
+        sn[m] = s * cs[m - 1] + c * sn[m - 1];
+        cs[m] = c * cs[m - 1] - s * sn[m - 1];
     }
-    return 0;
+    for (int m = 1; m <= n; m++) {
+        sn[-m] = -sn[m];
+        cs[-m] = cs[m];
+    }
 }
 
 // Fundamental argument (radians) from its polynomial in T, arc seconds: the
@@ -204,10 +210,10 @@ static double argument(double c0, double c1, double T, double higher)
     return (A + higher) * STR;
 }
 
-// The IAU 1980 series at the Julian date J: the nutation in longitude and
-// obliquity (radians), with sn and cs left holding the sines and cosines
-// of the multiples of the fundamental arguments.
-static Nutation series(double J, double sn[5][8], double cs[5][8])
+// nutation_iau1980: nutation in longitude and in obliquity (radians) of the
+// Julian date J (dynamical time), from the 106 terms of the IAU 1980 series
+// (Seidelmann 1982, Celestial Mechanics 27, 79). Pure.
+Nutation nutation_iau1980(double J)
 {
     double T = (J - J2000) / JCENTURY;   // Julian centuries from J2000
     double T2 = T * T;
@@ -219,27 +225,15 @@ static Nutation series(double J, double sn[5][8], double cs[5][8])
     double FF = argument(335778.877, 1739527263.137, T, (0.011 * T - 13.257) * T2);
     double DD = argument(1072261.307, 1602961601.328, T, (0.019 * T - 6.891) * T2);
 
-    sscc(sn, cs, 0, MM, nt_multiples[0]);
-    sscc(sn, cs, 1, MS, nt_multiples[1]);
-    sscc(sn, cs, 2, FF, nt_multiples[2]);
-    sscc(sn, cs, 3, DD, nt_multiples[3]);
-    sscc(sn, cs, 4, OM, nt_multiples[4]);
-
-    // The sines and cosines of the multiples -4 ... 4 of each argument (the
-    // negative multiples' sines negated, which is exact), in the order of
-    // NutationTerm::multiple. Only the multiples formed are filled, the only
-    // ones the rows hold (nutation_terms_sound).
+    // The sines and cosines of the multiples of each argument, in the order
+    // of NutationTerm::multiple. Only the multiples formed are filled, the
+    // only ones the rows hold (nutation_terms_sound).
     double sines[nt_arguments * nt_width], cosines[nt_arguments * nt_width];
-    for (int k = 0; k < nt_arguments; k++) {
-        for (int m = 1; m <= nt_multiples[k]; m++) {
-            const int up = k * nt_width + nt_largest_multiple + m;
-            const int down = k * nt_width + nt_largest_multiple - m;
-            sines[up] = sn[k][m - 1];
-            cosines[up] = cs[k][m - 1];
-            sines[down] = -sn[k][m - 1];
-            cosines[down] = cs[k][m - 1];
-        }
-    }
+    sscc(sines, cosines, 0, MM, nt_multiples[0]);
+    sscc(sines, cosines, 1, MS, nt_multiples[1]);
+    sscc(sines, cosines, 2, FF, nt_multiples[2]);
+    sscc(sines, cosines, 3, DD, nt_multiples[3]);
+    sscc(sines, cosines, 4, OM, nt_multiples[4]);
 
     // Each row's argument by the addition formulas, multiple after multiple
     // in the order of the table; its amplitudes with their rates.
@@ -270,19 +264,11 @@ static Nutation series(double J, double sn[5][8], double cs[5][8])
         seps += (t.obliquity + t.obliquity_rate * T10) * cv;
     }
     // The term in Omega alone.
-    spsi += (-1742.0 * T10 - 171996.0) * sn[4][0];
-    seps += (89.0 * T10 + 92025.0) * cs[4][0];
+    const int omega = 4 * nt_width + nt_largest_multiple + 1;
+    spsi += (-1742.0 * T10 - 171996.0) * sines[omega];
+    seps += (89.0 * T10 + 92025.0) * cosines[omega];
 
     return Nutation{nt_unit * STR * spsi, nt_unit * STR * seps};
-}
-
-// nutation_iau1980: nutation in longitude and in obliquity (radians) of the
-// Julian date J (dynamical time), from the 106 terms of the IAU 1980 series
-// (Seidelmann 1982, Celestial Mechanics 27, 79). Pure.
-Nutation nutation_iau1980(double J)
-{
-    double s[5][8], c[5][8];
-    return series(J, s, c);
 }
 
 // nutation_matrix: the rotation from the mean equator and equinox of a
