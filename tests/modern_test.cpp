@@ -1,0 +1,202 @@
+// The IAU 2006/2000A reduction against the places that NOVAS 3.1 published
+// for DE405 with the same models (tests/data/novas_published.json): ten
+// bodies and Polaris at 1969 July 20 and J2000.0, Delta T = 0. Geocentric
+// astrometric and apparent places must agree within 1 mas, topocentric
+// places and airless altitude and azimuth within 2 mas. The refracted
+// altitudes differ by the two refraction formulas (NOVAS's and this
+// program's), which the bounds below state.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include "orvik/body.h"
+#include "orvik/ephemeris.h"
+#include "orvik/models.h"
+#include "orvik/place.h"
+#include "orvik/site.h"
+#include "orvik/time.h"
+#include "testutil.h"
+
+using namespace orvik;
+
+namespace {
+
+constexpr double DEG = M_PI / 180.0;
+constexpr double MAS_PER_RAD = 180.0 / M_PI * 3600.0e3;
+constexpr double MAS_PER_YEAR = 1.0 / MAS_PER_RAD;   // radians per year of 1 mas/yr
+constexpr double CENTURY = 100.0;                     // Julian years
+
+// The angle between the directions (ra1, dec1) and (ra2, dec2), radians,
+// by the haversine formula (exact for small angles, and at the pole).
+double separation(double ra1, double dec1, double ra2, double dec2)
+{
+    const double sd = std::sin((dec2 - dec1) / 2.0), sr = std::sin((ra2 - ra1) / 2.0);
+    const double h = sd * sd + std::cos(dec1) * std::cos(dec2) * sr * sr;
+    return 2.0 * std::asin(std::sqrt(std::min(1.0, h)));
+}
+
+// The body of a published case: a planet, the Sun, the Moon, or the star
+// the case describes (ICRS, epoch J2000, proper motion in mas/yr with the
+// one in right ascension multiplied by cos dec).
+Body case_body(const nlohmann::json &c)
+{
+    const std::string name = c.at("body");
+    if (name == "sun")
+        return sun_body();
+    if (name == "moon")
+        return moon_body();
+    if (name == "star") {
+        const nlohmann::json &s = c.at("star");
+        star st{};
+        std::strcpy(st.obname, "Polaris");
+        st.epoch = s.at("epoch_jd");
+        st.ra = double(s.at("ra_h")) * 15.0 * DEG;
+        st.dec = double(s.at("dec_deg")) * DEG;
+        st.px = double(s.at("parallax_mas")) / MAS_PER_RAD;
+        st.mura = double(s.at("pmra_mas_yr_cosdec")) * MAS_PER_YEAR / std::cos(st.dec) * CENTURY;
+        st.mudec = double(s.at("pmdec_mas_yr")) * MAS_PER_YEAR * CENTURY;
+        st.v = s.at("rv_km_s");
+        st.mag = 2.0;
+        return star_body(st);
+    }
+    static const std::map<std::string, int> planets = {
+        {"mercury", 1}, {"venus", 2}, {"mars", 4}, {"jupiter", 5}, {"saturn", 6},
+        {"uranus", 7}, {"neptune", 8}, {"pluto", 9}};
+    Result<Body> b = planet_body(planets.at(name));
+    EXPECT_TRUE(b.has_value()) << name;
+    return b.value();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+TEST(ModernModels, MeetTheNovasPlaces)
+{
+    std::ifstream in(std::string(ORVIK_SOURCE_DIR) + "/tests/data/novas_published.json");
+    ASSERT_TRUE(in.good());
+    const nlohmann::json cases = nlohmann::json::parse(in).at("cases");
+    Result<Ephemeris> opened = open_ephemeris(orviktest::data_path("de405.bin"));
+    ASSERT_TRUE(opened.has_value()) << opened.error().message;
+    const Ephemeris &eph = opened.value();
+    EphemerisCache cache;
+
+    // Quantity: its bound (mas) and the differences found.
+    struct Quantity {
+        double bound_mas;
+        std::vector<double> found;
+    };
+    std::map<std::string, Quantity> quantities = {
+        {"astro_geo", {1.0, {}}}, {"app_geo", {1.0, {}}},
+        {"app_topo", {2.0, {}}},  {"altaz", {2.0, {}}}};
+    // The refracted altitudes differ by the refraction formulas, NOVAS's
+    // and this program's (Refraction::cut), as a share of the refraction
+    // R that NOVAS adds: above 15 degrees this program takes the first term
+    // of the series, 16.27" tan z P / (273 + T), under NOVAS's by up to 3%
+    // of R (2.4" at 23 degrees); from -2 to 15 degrees its low-altitude
+    // formula, within 0.2% of R (1" at the horizon). Where neither
+    // refracts, the airless bound.
+    struct Refracted {
+        double above_deg, share_of_refraction;
+    };
+    const Refracted refracted_bounds[] = {{15.0, 0.03}, {-2.0, 0.002}, {-90.0, 0.0}};
+    std::map<std::string, double> airless_altitude;   // by case id
+    for (const nlohmann::json &c : cases) {
+        if (c.at("quantity") == "altaz")
+            airless_altitude[c.at("id")] = c.at("values").at("alt_deg");
+    }
+    std::vector<double> refracted_found;
+
+    int compared = 0;
+    for (const nlohmann::json &c : cases) {
+        SCOPED_TRACE(std::string(c.at("id")));
+        const std::string quantity = c.at("quantity");
+        const Body body = case_body(c);
+        const Instant at = make_instant(c.at("instant").at("jd"), TimeScale::tt,
+                                        deltat_given(c.at("delta_t_s")));
+        Site site{};
+        const bool topocentric = !c.at("site").is_null();
+        if (topocentric) {
+            const nlohmann::json &s = c.at("site");
+            const double temperature = c.contains("refraction") ? double(c["refraction"]["temp_c"]) : 10.0;
+            const double pressure = c.contains("refraction") ? double(c["refraction"]["press_mb"]) : 1010.0;
+            Result<Site> made = make_site(s.at("lon_deg"), s.at("lat_deg"), s.at("height_m"),
+                                          temperature, pressure);
+            ASSERT_TRUE(made.has_value());
+            site = made.value();
+        }
+        const Models models{EarthModel::iau2006,
+                            quantity == "altaz_refr" ? Refraction::cut : Refraction::none};
+        Result<Place> got = compute_place(eph, cache, body, at, topocentric ? &site : nullptr, models);
+        ASSERT_TRUE(got.has_value()) << got.error().message;
+        const Place &p = got.value();
+        const nlohmann::json &v = c.at("values");
+
+        if (quantity == "altaz_refr") {
+            const double alt = v.at("alt_deg");
+            std::string airless_id = c.at("id");
+            airless_id.replace(airless_id.rfind("altaz_refr"), std::string::npos, "altaz");
+            const double R = (alt - airless_altitude.at(airless_id)) * 3600.0;
+            const double diff = std::fabs(p.topocentric.altitude - alt) * 3600.0;
+            for (const Refracted &r : refracted_bounds) {
+                if (alt > r.above_deg) {
+                    EXPECT_LT(diff, r.share_of_refraction * R + 2e-3) << "refracted altitude " << alt;
+                    break;
+                }
+            }
+            refracted_found.push_back(diff);
+            compared++;
+            continue;
+        }
+        double ra, dec, ra_ref, dec_ref;
+        if (quantity == "altaz") {
+            // Altitude and azimuth as a direction: azimuth stands for the
+            // longitude, so the separation is the angle on the sky.
+            ra = p.topocentric.azimuth * DEG;
+            dec = p.topocentric.altitude * DEG;
+            ra_ref = double(v.at("az_deg")) * DEG;
+            dec_ref = double(v.at("alt_deg")) * DEG;
+        } else {
+            ra_ref = double(v.at("ra_deg")) * DEG;
+            dec_ref = double(v.at("dec_deg")) * DEG;
+            if (quantity == "astro_geo") {
+                ra = p.astrometric_icrs[0];
+                dec = p.astrometric_icrs[1];
+            } else if (quantity == "app_geo") {
+                ra = p.ra;
+                dec = p.dec;
+            } else {
+                ASSERT_EQ(quantity, "app_topo");
+                ra = p.topocentric.airless_ra;
+                dec = p.topocentric.airless_dec;
+            }
+        }
+        Quantity &q = quantities.at(quantity);
+        const double diff = separation(ra, dec, ra_ref, dec_ref) * MAS_PER_RAD;
+        EXPECT_LT(diff, q.bound_mas) << quantity;
+        q.found.push_back(diff);
+        compared++;
+    }
+    EXPECT_EQ(compared, static_cast<int>(cases.size()));
+
+    // The differences for the accuracy table.
+    for (const auto &[name, q] : quantities) {
+        ASSERT_FALSE(q.found.empty()) << name;
+        std::printf("%-10s %3zu places: median %.3f mas, largest %.3f mas\n", name.c_str(),
+                    q.found.size(), median(q.found),
+                    *std::max_element(q.found.begin(), q.found.end()));
+    }
+    std::printf("%-10s %3zu places: median %.3f\", largest %.3f\"\n", "altaz_refr",
+                refracted_found.size(), median(refracted_found),
+                *std::max_element(refracted_found.begin(), refracted_found.end()));
+}
+
+}  // namespace
