@@ -200,3 +200,82 @@ TEST(ModernModels, MeetTheNovasPlaces)
 }
 
 }  // namespace
+
+// The quantities that no published table gives (the ecliptic places, the
+// distances and light time, the rates, the hour angle, the topocentric
+// steps) against the design's reduction of the same instant: the two
+// models differ by the old models' error, under 0.5" at 2021, and by
+// nothing else; a quantity in wrong units, of the wrong sign or of another
+// instant fails by far more. The distance of the light's path differs from
+// the design's distance of the Sun and the Moon (from the Earth at the time
+// the light left them) by the Earth's motion in the light time, under
+// 2e-6 au; the rates are for the estimates of transit, rising and setting
+// (a difference of 5e-6 rad/day moves a transit by a tenth of a second).
+TEST(ModernModels, AgreeWithTheDesignWithinTheOldModelsError)
+{
+    Result<Ephemeris> opened = open_ephemeris(orviktest::data_path("de405.bin"));
+    ASSERT_TRUE(opened.has_value()) << opened.error().message;
+    const Ephemeris &eph = opened.value();
+    EphemerisCache cache;
+    Result<Site> site = make_site(-77.0669, 38.9215, 92.0, 10.0, 1010.0);
+    ASSERT_TRUE(site.has_value());
+    Result<Body> sirius = star_from_catalogue(
+        "2000  6 45  8.9158 -16 42 58.006   -3.8007  -122.310 0.0 0.37900 -1.44 alpCMa_Sirius");
+    ASSERT_TRUE(sirius.has_value());
+    const Body bodies[] = {sun_body(), moon_body(), planet_body(4).value(), planet_body(5).value(),
+                           sirius.value()};
+    const Instant at = make_instant(2459274.5 + 0.3, TimeScale::ut, deltat_given(69.2));
+
+    constexpr double ARCSEC = DEG / 3600.0;
+    struct Check {
+        const char *name;
+        double (*get)(const Place &);
+        double tolerance;
+    };
+    const Check checks[] = {
+        {"ecliptic longitude", [](const Place &p) { return p.ecliptic[0]; }, 0.5 * ARCSEC},
+        {"ecliptic latitude", [](const Place &p) { return p.ecliptic[1]; }, 0.5 * ARCSEC},
+        {"ecliptic radius, au", [](const Place &p) { return p.ecliptic[2]; }, 1e-8},
+        {"light time, days", [](const Place &p) { return p.light_time; }, 1e-8},
+        {"true distance, au", [](const Place &p) { return p.true_distance; }, 1e-8},
+        {"distance, au", [](const Place &p) { return p.distance; }, 2e-6},
+        {"elongation", [](const Place &p) { return p.elongation; }, 30.0 * ARCSEC},
+        {"right ascension", [](const Place &p) { return p.ra; }, 0.5 * ARCSEC},
+        {"declination", [](const Place &p) { return p.dec; }, 0.5 * ARCSEC},
+        {"ra rate, rad/day", [](const Place &p) { return p.ra_rate; }, 5e-6},
+        {"dec rate, rad/day", [](const Place &p) { return p.dec_rate; }, 5e-6},
+        {"apparent longitude", [](const Place &p) { return p.apparent_ecliptic[0]; }, 0.5 * ARCSEC},
+        {"Moon's latitude", [](const Place &p) { return p.apparent_ecliptic[1]; }, 0.5 * ARCSEC},
+        {"horizontal parallax", [](const Place &p) { return p.horizontal_parallax; }, 0.01 * ARCSEC},
+        {"sidereal time", [](const Place &p) { return p.topocentric.sidereal_time; }, 0.1 * ARCSEC},
+        {"hour angle", [](const Place &p) { return p.topocentric.hour_angle; }, 0.5 * ARCSEC},
+        {"declination at the site", [](const Place &p) { return p.topocentric.declination; },
+         0.5 * ARCSEC},
+        {"diurnal aberration in dec",
+         [](const Place &p) { return p.topocentric.diurnal_aberration.ddec; }, 0.002 * ARCSEC},
+        {"parallax in dec", [](const Place &p) { return p.topocentric.parallax_change.ddec; },
+         0.05 * ARCSEC},
+        {"refraction, degrees", [](const Place &p) { return p.topocentric.refraction; },
+         0.01 / 3600.0},
+        {"altitude, degrees", [](const Place &p) { return p.topocentric.altitude; }, 0.5 / 3600.0},
+        {"azimuth, degrees", [](const Place &p) { return p.topocentric.azimuth; }, 1.0 / 3600.0},
+        {"refracted declination", [](const Place &p) { return p.topocentric.dec; }, 0.5 * ARCSEC},
+    };
+    for (const Body &body : bodies) {
+        SCOPED_TRACE(body.name);
+        Result<Place> design = compute_place(eph, cache, body, at, &site.value(),
+                                             Models{EarthModel::iau1976, Refraction::cut});
+        Result<Place> modern = compute_place(eph, cache, body, at, &site.value(),
+                                             Models{EarthModel::iau2006, Refraction::cut});
+        ASSERT_TRUE(design.has_value() && modern.has_value());
+        for (const Check &check : checks) {
+            const double was = check.get(design.value()), is = check.get(modern.value());
+            EXPECT_EQ(std::isnan(was), std::isnan(is)) << check.name;
+            if (!std::isnan(was)) {
+                EXPECT_NEAR(std::remainder(is - was, 2.0 * M_PI), 0.0, check.tolerance)
+                    << check.name;
+            }
+        }
+        EXPECT_EQ(design.value().topocentric.parallax, modern.value().topocentric.parallax);
+    }
+}

@@ -387,7 +387,8 @@ Result<Place> modern_place(const Ephemeris &eph, EphemerisCache &cache, const Bo
     const bool solar_system = body.kind != BodyKind::star;
     if (done && solar_system) {
         // The geometric vector at TDB, and the light-time vector referred
-        // to the Earth of its own time: the direction's rates.
+        // to the Earth of its own time: the direction's rates (and the
+        // Moon's distance for its parallax).
         double body_now[3], body_then[3], earth_then[3], v[3];
         done = m.source(tdb, body_now) && m.source(tdb - geo.light_time, body_then) &&
                m.earth(tdb - geo.light_time, earth_then, v);
@@ -472,7 +473,7 @@ Result<Place> modern_place(const Ephemeris &eph, EphemerisCache &cache, const Bo
         place.apparent_ecliptic[1] = body.kind == BodyKind::moon ? polar[1] : NAN;
     }
     if (body.kind == BodyKind::moon)
-        place.horizontal_parallax = std::asin(radearth / eph.au_km() / place.distance);
+        place.horizontal_parallax = std::asin(radearth / eph.au_km() / eraPm(then));
 
     const Correction none{NAN, NAN};
     place.topocentric = Topocentric{NAN, NAN, NAN, NAN, NAN, NAN, NAN, none, false,
