@@ -119,7 +119,7 @@ double next(double jd, double step)
     return jd > START + SPAN ? START : jd;
 }
 
-// The topocentric place is the last thing a reduction fills (altaz); a
+// The topocentric place is the last thing a reduction fills; a
 // finite instant there, cleared before, shows that the whole reduction ran.
 bool reduction_ran(const Place &place)
 {
@@ -213,7 +213,7 @@ void BM_reduction(benchmark::State &state)
         jd = next(jd, 0.0137);
     }
     if (!reduction_ran(place))
-        state.SkipWithError("the reduction did not reach altaz");
+        state.SkipWithError("the reduction did not reach the topocentric place");
     state.counters["rate"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                 benchmark::Counter::kIsRate);
 }

@@ -9,9 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     if (orvik::getorbit(&orvik::forbit) == 0) {
         double rect[3], polar[3];
-        orvik::objnum = 99;
-        orvik::kepler0(2451545.0, &orvik::forbit, rect, polar);
-        orvik::kepler0(orvik::forbit.epoch + 1000.0, &orvik::forbit, rect, polar);
+        orvik::orbit_position(2451545.0, orvik::forbit, rect, polar);
+        orvik::orbit_position(orvik::forbit.epoch + 1000.0, orvik::forbit, rect, polar);
     }
     return 0;
 }

@@ -52,7 +52,7 @@ extern double atpress;    // air pressure, millibars
 // of true altitude; the command line's, tapered to 0 from -2 to -3
 // degrees; or none (airless altitudes, thresholds without refraction).
 enum { REFRACTION_CUT, REFRACTION_TAPERED, REFRACTION_NONE };
-extern int refraction_model;
+extern int refraction_model;   // the front end's choice (src/dialogue/bodies.cpp)
 extern std::FILE *ephfile;  // the tabulation file eph.ans; null when absent
 
 // Ephemeris file.
@@ -65,39 +65,16 @@ extern bool stdout_rows;    // standard output carries the command line's rows o
 extern double JDb;          // first Julian date of the file
 extern double JDe;          // last Julian date of the file, itself inside
 
-// Body vectors (J2000 equator; au, au/day).
+// The dialogue's bodies (src/dialogue/bodies.cpp): its orbit records and
+// the vectors kepler leaves (J2000 equator; au, au/day).
 extern orbit mercury, venus, earth, mars, jupiter, saturn, uranus, neptune, pluto, test;
-// robject: the object, heliocentric rectangular, au. After menu code 11 it
-// holds instead the Moon's libration Euler angles phi, theta, psi, radians
-// (psi reduced to one turn about zero), with their rates in dp.
-extern double robject[3];
-extern double obpolar[3];   // object, polar: longitude, latitude (radians), radius (au)
 extern double eapolar[3];   // Earth, heliocentric polar: radians, radians, au
 extern double rearth[3];    // Earth, heliocentric rectangular, au
-extern double pobjb[3], vobjb[3];   // object relative to the barycentre
-extern double pobjh[3], vobjh[3];   // object relative to the Sun
-extern double psunb[3], vsunb[3];   // Sun relative to the barycentre
-extern double pearthb[3], vearth[3];  // Earth relative to the barycentre
-extern double jvearth;              // date of vearth and pearthb
+extern double pobjh[3], vobjh[3];   // object relative to the Sun (the Moon: the Earth)
 
-// Obliquity and nutation caches.
-extern double jdeps, eps, coseps, sineps;   // mean obliquity (radians) at jdeps
-extern double jdnut, nutl, nuto;            // nutation in longitude, obliquity (radians) at jdnut
-extern const std::int16_t nt[945];          // IAU 1980 series, 105 rows of 9
-extern double ss[5][8], cc[5][8];           // sines, cosines of argument multiples
+extern const std::int16_t nt[945];          // IAU 1980 nutation series, 105 rows of 9
 
 // Reduction.
-extern double dradt, ddecdt;   // rates of right ascension, declination, radians/day
-// dp: the change made by the last correction step that keeps one (light
-// time, deflection, annual aberration), in the unit of the vector it
-// corrected: au for light time (the geocentric position), a change of the
-// unit direction (dimensionless) for deflection and annual aberration;
-// after menu code 11 the rates of the libration angles in robject,
-// radians/day.
-extern double dp[3];
-extern double SE, SO, EO;      // Sun-Earth, Sun-object, Earth-object distances, au
-extern double pq, ep, qe;      // cosines of the triangle's angles
-extern double lighttime;       // light time of the object, days
 extern star fstar;             // star last read from the star catalogue
 extern orbit forbit;           // orbit last read from the orbit catalogue
 extern const double masses[9]; // GM of bodies 1 to 9, au^3/day^2

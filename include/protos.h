@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "kep.h"
+#include "orvik/librations.h"
 #include "orvik/models.h"
 #include "orvik/place.h"
 #include "orvik/riseset.h"
@@ -90,9 +91,8 @@ double modtp(double x);
 int update();                                      // TDT, UT, DeltaT of JD by jdflag; the date lines
 double deltat(double Y);                           // Delta T of dtgiven or the table, seconds
 DeltaTPolicy deltat_policy();                      // the policy of jdflag and dtgiven
-double sidrlt(double j, double east_long);
 double sidereal_time(double j, double east_long, const Nutation &nut,
-                     const Obliquity &ob);         // sidrlt's, pure           // local apparent sidereal time, seconds of time
+                     const Obliquity &ob);         // local apparent sidereal time, s; pure
 
 // Ephemeris file and body vectors.
 struct delayout;
@@ -118,16 +118,13 @@ class EphemerisCache;
 const Ephemeris &front_ephemeris(EphemerisCache **cache);   // the front ends' file, opened
 [[noreturn]] void defailed(const Error &error, const EphemerisFailure &where);
 void swapend(double *x);
-int kepjpl(double J, const orbit *e, double rect[3], double polar[3]);
 void earth_of_barycentre(const double pemb[3], const double vemb[3], const double pm[3],
                          const double vm[3], const double psun[3], const double vsun[3],
                          double mass_ratio, double ph[3], double vh[3], double pb[3],
                          double vb[3]);
 double light_path(double E, const double pb[3], const double eb[3], const double q[3]);
-int librations();
-void libprint(double J);                           // the libration printout of robject, dp at J
-double libpsi(double psi);                         // angle reduced to one turn around zero
-double libwrap(double d);                          // arc seconds reduced to half a turn
+int librations();                                  // the dialogue's libration printout (code 11)
+void libprint(const Librations &lib);              // its lines
 
 // Rotation matrices (row-major 3x3) and Euler angles (phi, theta, psi).
 void EtoM(const double e[3], double M[9]);
@@ -149,8 +146,7 @@ void epmat(double jd, double P[9]);
 double horner(const double *c, int n, double t);   // polynomial, highest power first
 
 // Orbits and catalogues.
-int kepler(double J, orbit *e, double rect[3], double polar[3]);
-int kepler0(double J, const orbit *e, double rect[3], double polar[3]);
+int kepler(double J, orbit *e, double rect[3], double polar[3]);   // the dialogue's bodies
 void orbit_position(double J, const orbit &el, double rect[3], double polar[3]);   // pure
 std::FILE *open_catalogue(const char *name);       // a catalogue that is a regular file, or null
 int fincat(const char *name, int n, char *str1, char *str2);
@@ -185,17 +181,12 @@ int ecliptic_place(Place *place);                  // the ecliptic place a reduc
 int dosun(Place *place);
 int domoon(Place *place);
 int dostar(Place *place);
-int fk4fk5(double p[3], double m[3], star *el);
-void fk4_to_fk5(double p[3], double m[3], star *el);   // fk4fk5's, silent
+void fk4_to_fk5(double p[3], double m[3], star *el);   // pure
 void star_motion(const star &el, double q[3], double m[3]);
 star fk5_star(const star &el);                     // a B1950 star carried to J2000
 Obliquity mean_obliquity(double J);                // of the date J; pure
-int epsiln(double J);
 void precess_vector(double R[3], double J, int direction);   // pure
-int precess(double R[3], double J, int direction);
 Nutation nutation_iau1980(double J);               // of the date J; pure
-int nutlo(double J);
-int nutate(double J, double p[3], Correction *change = nullptr);
 void nutate_vector(const Obliquity &ob, const Nutation &nut, double p[3],
                    Correction *change = nullptr);
 struct Triangle {                                   // the Sun-Earth-object triangle (angles)
@@ -203,36 +194,22 @@ struct Triangle {                                   // the Sun-Earth-object tria
     double pq, ep, qe;                             // cosines of its angles
 };
 Triangle triangle(const double p[3], const double q[3], const double e[3]);   // pure
-int angles(const double p[3], const double q[3], const double e[3]);
-int lightt(orbit *elemnt, double q[3], const double e[3], Correction *change = nullptr);
-int relativity(double p[3], const double q[3], const double e[3], Correction *change = nullptr,
-               double *elongation = nullptr);
 void deflect(double p[3], const double q[3], const double e[3], const Triangle &t,
              double dp[3], Correction *change, double *elongation);   // pure
-int annuab(double p[3], Correction *change = nullptr);
 void aberrate(double p[3], const double vearth[3], double clight_aud,
               Correction *change);                 // pure
-int velearth(double J);
-int lonlat(const double pp[3], double J, double polar[3], int ofdate);
 void ecliptic_of(const double pp[3], double J, bool ofdate, const Obliquity &ob,
                  double polar[3]);
 
 // Topocentric place and visibility.
-Topocentric altaz(const double pol[3], double J);
 Topocentric topocentric_place(const double pol[3], double J, const Site &site, Refraction model,
                               double au_km, const Nutation &nut, const Obliquity &ob);   // pure
-int diurab(double last, double *ra, double *dec, double *dra, double *ddec);
 int diurab(double last, double geocentric_latitude, double trho, double *ra, double *dec,
            double *dra, double *ddec);
-int diurpx(double last, double *ra, double *dec, double dist, double geocentric[3],
-           double site[3]);
 int diurpx(double last, double geocentric_latitude, double trho, double au_km, double *ra,
            double *dec, double dist, double geocentric[3], double site[3]);
-double refrac(double alt);                         // the dialogue's refraction, degrees
-double refrac_tapered(double alt);                 // the same, tapered to 0 below -2 degrees
-double refraction(double alt);                     // the refraction of refraction_model
 double refraction(double alt, Refraction model, double temperature, double pressure);
-Refraction refraction_in_force();                  // the model of refraction_model
+Refraction refraction_in_force();                  // the front end's refraction_model
 void iter_func(double t, Reduction func, Place *place);   // a trial reduction at a UT
 // The searches of orvik/riseset.h over a menu reduction at the program's
 // current time, whose JD, TDT and UT are given back as they were found; a

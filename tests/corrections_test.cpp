@@ -1,6 +1,6 @@
 // Light time, deflection, aberration, the Sun-Earth-object triangle, the
-// Earth's velocity cache and ecliptic coordinates, against ERFA, the
-// independent JPL reader and arithmetic written here.
+// Earth from the Earth-Moon barycentre and ecliptic coordinates, against
+// ERFA, the independent JPL reader and arithmetic written here.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +8,10 @@
 #include <erfa.h>
 #include <erfam.h>
 #include "de200cd.h"
+#include "orvik/ephemeris.h"
+#include "orvik/models.h"
+#include "orvik/place.h"
+#include "orvik/time.h"
 #include "protos.h"
 #include "apparent.h"
 #include "testutil.h"
@@ -23,15 +27,15 @@ constexpr int jpl_mars = 4, jpl_earth = 3, jpl_sun = 11, jpl_ssb = 12;
 
 double norm(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
-void set_light_speed() { Clightaud = clight * 86400.0 / au; }
+constexpr double light_aud = clight * 86400.0 / au;   // speed of light of DE200, au/day
 
-// Opens the bundled ephemeris for the routines that evaluate bodies.
-void use_bundled_ephemeris()
+// The bundled DE200 file.
+Ephemeris bundled_ephemeris()
 {
-    std::string path = orviktest::data_path("de200.bin");
-    ASSERT_LT(path.size(), sizeof defile);
-    std::strcpy(defile, path.c_str());
-    set_light_speed();
+    Result<Ephemeris> eph = open_ephemeris(orviktest::data_path("de200.bin"));
+    if (!eph.has_value())
+        ADD_FAILURE() << eph.error().message;
+    return std::move(eph.value());
 }
 
 // A correction's change of right ascension and declination comes from
@@ -49,7 +53,7 @@ void radec_change(const double a[3], const double b[3], double *dra, double *dde
     *ddec = de1 - de0;
 }
 
-TEST(Angles, TriangleAgreesWithTheLawOfCosines)
+TEST(Triangle, TriangleAgreesWithTheLawOfCosines)
 {
     struct Case { double e[3], q[3]; };
     const Case cases[] = {
@@ -61,41 +65,40 @@ TEST(Angles, TriangleAgreesWithTheLawOfCosines)
     for (const Case &c : cases) {
         double p[3] = {c.q[0] - c.e[0], c.q[1] - c.e[1], c.q[2] - c.e[2]};
         double se = norm(c.e), so = norm(c.q), eo = norm(p);
-        angles(p, c.q, c.e);
-        EXPECT_VVD(EO, eo, 1e-15, "EO");
-        EXPECT_VVD(SE, se, 1e-15, "SE");
-        EXPECT_VVD(SO, so, 1e-15, "SO");
+        const Triangle t = triangle(p, c.q, c.e);
+        EXPECT_VVD(t.EO, eo, 1e-15, "EO");
+        EXPECT_VVD(t.SE, se, 1e-15, "SE");
+        EXPECT_VVD(t.SO, so, 1e-15, "SO");
         // Interior angles of the triangle from its sides.
-        EXPECT_VVD(pq, (eo * eo + so * so - se * se) / (2 * eo * so), 1e-13, "pq");
-        EXPECT_VVD(qe, (so * so + se * se - eo * eo) / (2 * so * se), 1e-13, "qe");
+        EXPECT_VVD(t.pq, (eo * eo + so * so - se * se) / (2 * eo * so), 1e-13, "pq");
+        EXPECT_VVD(t.qe, (so * so + se * se - eo * eo) / (2 * so * se), 1e-13, "qe");
         // ep is the angle at the Earth between Sun-Earth and Earth-object,
         // the supplement of the interior one.
-        EXPECT_VVD(ep, -(se * se + eo * eo - so * so) / (2 * se * eo), 1e-13, "ep");
+        EXPECT_VVD(t.ep, -(se * se + eo * eo - so * so) / (2 * se * eo), 1e-13, "ep");
     }
 }
 
-TEST(Angles, ObjectAtTheSunKeepsRawDotProducts)
+TEST(Triangle, ObjectAtTheSunKeepsRawDotProducts)
 {
     const double e[3] = {0.3, -0.9, 0.2};
     const double qs[][3] = {{0.0, 0.0, 0.0}, {1e-13, 0.0, 0.0}, {3e-13, -4e-13, 5e-13}};
     for (const auto &q : qs) {
         double p[3] = {q[0] - e[0], q[1] - e[1], q[2] - e[2]};
-        angles(p, q, e);
-        EXPECT_VVD(SO, norm(q), 1e-28, "SO");
-        EXPECT_EQ(pq, p[0] * q[0] + p[1] * q[1] + p[2] * q[2]) << "pq raw";
-        EXPECT_EQ(qe, q[0] * e[0] + q[1] * e[1] + q[2] * e[2]) << "qe raw";
-        EXPECT_VVD(ep, -1.0, 1e-12, "ep normalised");
+        const Triangle t = triangle(p, q, e);
+        EXPECT_VVD(t.SO, norm(q), 1e-28, "SO");
+        EXPECT_EQ(t.pq, p[0] * q[0] + p[1] * q[1] + p[2] * q[2]) << "pq raw";
+        EXPECT_EQ(t.qe, q[0] * e[0] + q[1] * e[1] + q[2] * e[2]) << "qe raw";
+        EXPECT_VVD(t.ep, -1.0, 1e-12, "ep normalised");
     }
 }
 
-TEST(Angles, ZeroSidesGiveNoNaN)
+TEST(Triangle, ZeroSidesGiveNoNaN)
 {
     const double z[3] = {0.0, 0.0, 0.0};
     const double e[3] = {1.0, 0.0, 0.0};
-    angles(z, e, e);   // object at the Earth
-    EXPECT_FALSE(std::isnan(pq) || std::isnan(ep) || std::isnan(qe));
-    angles(z, z, z);   // all at one point
-    EXPECT_FALSE(std::isnan(pq) || std::isnan(ep) || std::isnan(qe));
+    for (const Triangle &t : {triangle(z, e, e),    // object at the Earth
+                              triangle(z, z, z)})   // all at one point
+        EXPECT_FALSE(std::isnan(t.pq) || std::isnan(t.ep) || std::isnan(t.qe));
 }
 
 // Earth's barycentric velocity and the Sun distance at a date, from the JPL reader.
@@ -113,44 +116,32 @@ EarthState earth_state(double jd)
     return s;
 }
 
-TEST(Annuab, AgreesWithErfaAb)
+TEST(Aberrate, AgreesWithErfaAb)
 {
-    set_light_speed();
-    prtflg = 0;
     const double dates[] = {2451545.0, 2447000.5, 2455197.5};
     const double dirs[][2] = {{0.3, 0.2}, {2.1, -1.1}, {4.0, 0.9}, {5.5, -0.4}, {1.0, 1.5}};
     for (double jd : dates) {
         EarthState es = earth_state(jd);
-        TDT = jd;
-        jvearth = jd;   // the velocity below is that of TDT
-        for (int i = 0; i < 3; i++)
-            vearth[i] = es.v[i];
-        double vc[3] = {es.v[0] / Clightaud, es.v[1] / Clightaud, es.v[2] / Clightaud};
+        double vc[3] = {es.v[0] / light_aud, es.v[1] / light_aud, es.v[2] / light_aud};
         double bm1 = std::sqrt(1.0 - (vc[0] * vc[0] + vc[1] * vc[1] + vc[2] * vc[2]));
         for (const auto &d : dirs) {
             double p[3], p0[3], ref[3];
             eraS2c(d[0], d[1], p);
             std::memcpy(p0, p, sizeof p);
             eraAb(p0, vc, es.sun_dist, bm1, ref);
-            annuab(p);
-            for (int i = 0; i < 3; i++) {
+            aberrate(p, es.v, light_aud, nullptr);
+            for (int i = 0; i < 3; i++)
                 EXPECT_VVD(p[i], ref[i], 1e-11, "aberrated direction");
-                EXPECT_VVD(dp[i], p[i] - p0[i], 1e-17, "dp");
-            }
             EXPECT_VVD(norm(p), 1.0, 1e-15, "unit length kept");
         }
     }
 }
 
-TEST(Annuab, ReportsItsChange)
+TEST(Aberrate, ReportsItsChange)
 {
-    set_light_speed();
     const double jd = 2451545.0;
     EarthState es = earth_state(jd);
-    TDT = jd;
-    jvearth = jd;
-    std::memcpy(vearth, es.v, sizeof vearth);
-    double vc[3] = {es.v[0] / Clightaud, es.v[1] / Clightaud, es.v[2] / Clightaud};
+    double vc[3] = {es.v[0] / light_aud, es.v[1] / light_aud, es.v[2] / light_aud};
     double bm1 = std::sqrt(1.0 - (vc[0] * vc[0] + vc[1] * vc[1] + vc[2] * vc[2]));
     double p[3], ref[3];
     eraS2c(1.2, 0.4, p);
@@ -158,25 +149,20 @@ TEST(Annuab, ReportsItsChange)
     double dra, ddec;
     radec_change(p, ref, &dra, &ddec);
     Correction c;
-    EXPECT_EQ(capture_stdout([&] { annuab(p, &c); }), "");
+    EXPECT_EQ(capture_stdout([&] { aberrate(p, es.v, light_aud, &c); }), "");
     EXPECT_VVD(c.dra, dra, FIRST_ORDER, "change of right ascension");
     EXPECT_VVD(c.ddec, ddec, FIRST_ORDER, "change of declination");
 }
 
-TEST(Annuab, ZeroVelocityChangesNothing)
+TEST(Aberrate, ZeroVelocityChangesNothing)
 {
-    set_light_speed();
-    TDT = 2451545.0;
-    jvearth = TDT;
-    vearth[0] = vearth[1] = vearth[2] = 0.0;
+    const double still[3] = {0.0, 0.0, 0.0};
     double p[3] = {0.6, 0.64, 0.48};
     const double p0[3] = {0.6, 0.64, 0.48};
     Correction c;
-    annuab(p, &c);
-    for (int i = 0; i < 3; i++) {
+    aberrate(p, still, light_aud, &c);
+    for (int i = 0; i < 3; i++)
         EXPECT_EQ(p[i], p0[i]);
-        EXPECT_EQ(dp[i], 0.0);
-    }
     EXPECT_EQ(c.dra, 0.0);
     EXPECT_EQ(c.ddec, 0.0);
 }
@@ -190,9 +176,8 @@ void from_sun(const double e[3], const double n[3], double theta, double u[3])
         u[i] = -std::cos(theta) * e[i] / se + std::sin(theta) * n[i];
 }
 
-TEST(Relativity, AgreesWithErfaLd)
+TEST(Deflect, AgreesWithErfaLd)
 {
-    prtflg = 0;
     double eh[6];
     ASSERT_TRUE(ref_state(2451545.0, jpl_earth, jpl_sun, eh));
     const double e[3] = {eh[0], eh[1], eh[2]};
@@ -218,10 +203,11 @@ TEST(Relativity, AgreesWithErfaLd)
         double ehat[3] = {e[0] / se, e[1] / se, e[2] / se};
         double ref[3];
         eraLd(bm, u, qhat, ehat, se, 1e-20, ref);
-        angles(p, q, e);
-        double pu[3] = {p[0] / EO, p[1] / EO, p[2] / EO};
+        const Triangle t = triangle(p, q, e);
+        double pu[3] = {p[0] / t.EO, p[1] / t.EO, p[2] / t.EO};
         double pu0[3] = {pu[0], pu[1], pu[2]};
-        relativity(pu, q, e);
+        double dp[3];
+        deflect(pu, q, e, t, dp, nullptr, nullptr);
         for (int i = 0; i < 3; i++) {
             EXPECT_VVD(pu[i], ref[i], 1e-11, "deflected direction");
             EXPECT_VVD(dp[i], pu[i] - pu0[i], 2.3e-16, "dp is the correction");
@@ -229,7 +215,7 @@ TEST(Relativity, AgreesWithErfaLd)
     }
 }
 
-TEST(Relativity, StarOppositeTheSunIsNotDeflected)
+TEST(Deflect, StarOppositeTheSunIsNotDeflected)
 {
     // q = p along e: ep = pq = qe = 1 up to rounding; the elongation is
     // 180 degrees and never NaN however the cosines round.
@@ -239,12 +225,12 @@ TEST(Relativity, StarOppositeTheSunIsNotDeflected)
     for (const auto &e : es) {
         for (double s : scales) {
             double p[3] = {s * e[0], s * e[1], s * e[2]};
-            angles(p, p, e);
-            double pu[3] = {p[0] / EO, p[1] / EO, p[2] / EO};
+            const Triangle t = triangle(p, p, e);
+            double pu[3] = {p[0] / t.EO, p[1] / t.EO, p[2] / t.EO};
             double pu0[3] = {pu[0], pu[1], pu[2]};
             Correction c;
-            double elong = 0.0;
-            relativity(pu, p, e, &c, &elong);
+            double elong = 0.0, dp[3];
+            deflect(pu, p, e, t, dp, &c, &elong);
             EXPECT_VVD(elong, PI, 1e-7, "elongation");
             EXPECT_VVD(c.dra, 0.0, 1e-15, "change of right ascension");
             EXPECT_VVD(c.ddec, 0.0, 1e-15, "change of declination");
@@ -254,18 +240,18 @@ TEST(Relativity, StarOppositeTheSunIsNotDeflected)
     }
 }
 
-TEST(Relativity, ObjectExactlyBehindTheSunIsNotDeflected)
+TEST(Deflect, ObjectExactlyBehindTheSunIsNotDeflected)
 {
     // qe = -1 exactly: the formula has no value; the correction is zero.
     const double e[3] = {1.0, 0.0, 0.0};
     const double q[3] = {-2.0, 0.0, 0.0};
     const double p[3] = {-3.0, 0.0, 0.0};
-    angles(p, q, e);
-    ASSERT_EQ(qe, -1.0);
+    const Triangle t = triangle(p, q, e);
+    ASSERT_EQ(t.qe, -1.0);
     double pu[3] = {-1.0, 0.0, 0.0};
     Correction c;
-    double elong = 1.0;
-    relativity(pu, q, e, &c, &elong);
+    double elong = 1.0, dp[3] = {1.0, 1.0, 1.0};
+    deflect(pu, q, e, t, dp, &c, &elong);
     EXPECT_EQ(pu[0], -1.0);
     EXPECT_EQ(pu[1], 0.0);
     EXPECT_EQ(pu[2], 0.0);
@@ -276,9 +262,8 @@ TEST(Relativity, ObjectExactlyBehindTheSunIsNotDeflected)
     EXPECT_EQ(c.ddec, 0.0);
 }
 
-TEST(Lonlat, AgreesWithErfaRotations)
+TEST(EclipticOf, AgreesWithErfaRotations)
 {
-    prtflg = 0;
     const double vecs[][3] = {{1.2, 0.9, 0.41}, {-3.1, -4.0, -1.6}, {0.2, -0.6, 0.27}};
     const double dates[] = {2451545.0, 2447000.5, 2415020.0, 2469807.5};
     for (const auto &v : vecs) {
@@ -288,7 +273,7 @@ TEST(Lonlat, AgreesWithErfaRotations)
         eraRx(eraObl80(J2000, 0.0), rm);
         eraRxp(rm, const_cast<double *>(v), w);
         eraC2s(w, &lon, &lat);
-        lonlat(v, 2400000.5, pol, 0);
+        ecliptic_of(v, 2400000.5, false, mean_obliquity(J2000), pol);
         EXPECT_VVD(pol[0], eraAnp(lon), 1e-13, "longitude J2000");
         EXPECT_VVD(pol[1], lat, 1e-13, "latitude J2000");
         EXPECT_VVD(pol[2], norm(v), 1e-15, "radius");
@@ -301,30 +286,31 @@ TEST(Lonlat, AgreesWithErfaRotations)
             eraRxr(rpe, rp, r);
             eraRxp(r, const_cast<double *>(v), w);
             eraC2s(w, &lon, &lat);
-            lonlat(v, J, pol, 1);
+            ecliptic_of(v, J, true, mean_obliquity(J), pol);
             EXPECT_VVD(pol[0], eraAnp(lon), 1e-12, "longitude of date");
             EXPECT_VVD(pol[1], lat, 1e-12, "latitude of date");
         }
     }
 }
 
-TEST(Lonlat, StaysFiniteAtThePoleAndItsLine)
+TEST(EclipticOf, StaysFiniteAtThePoleAndItsLine)
 {
     // The J2000 ecliptic pole and the zero vector.
     double eps0 = eraObl80(J2000, 0.0);
     const double pole[3] = {0.0, -std::sin(eps0), std::cos(eps0)};
+    const Obliquity j2000 = mean_obliquity(J2000);
     double pol[3];
-    lonlat(pole, J2000, pol, 0);
+    ecliptic_of(pole, J2000, false, j2000, pol);
     EXPECT_VVD(pol[1], PI / 2.0, 1e-7, "latitude of the pole");
     EXPECT_TRUE(std::isfinite(pol[0]) && std::isfinite(pol[1]));
     const double zero[3] = {0.0, 0.0, 0.0};
-    lonlat(zero, J2000, pol, 0);
+    ecliptic_of(zero, J2000, false, j2000, pol);
     EXPECT_EQ(pol[1], 0.0);
     EXPECT_TRUE(std::isfinite(pol[0]));
 
     // The dialogue's line of the place.
     const double v[3] = {1.2, 0.9, 0.41};
-    EXPECT_EQ(capture_stdout([&] { lonlat(v, J2000, pol, 0); }), "");
+    ecliptic_of(v, J2000, false, j2000, pol);
     std::string out = capture_stdout([&] { print_ecliptic(pol); });
     std::string lon = capture_stdout([&] { dms(pol[0]); });
     std::string lat = capture_stdout([&] { dms(pol[1]); });
@@ -333,7 +319,7 @@ TEST(Lonlat, StaysFiniteAtThePoleAndItsLine)
     EXPECT_EQ(out, "ecliptic long" + lon + " lat" + lat + rad);
 }
 
-// --- Routines that evaluate bodies through kepler and the DE file. ---
+// --- The light time of a place, and the Earth, from the DE file. ---
 
 // The barycentric position (au) of target at jd, from the JPL reader.
 void bary(double jd, int target, double r[3])
@@ -344,110 +330,103 @@ void bary(double jd, int target, double r[3])
         r[i] = pv[i];
 }
 
-TEST(Lightt, TwoPassesAgreeWithTheJplReader)
+// The position and velocity (au, au/day) of target relative to the Sun at
+// jd, from the JPL reader.
+void helio(double jd, int target, double pv[6])
 {
-    use_bundled_ephemeris();
-    objnum = 4;   // Mars
+    ASSERT_TRUE(ref_state(jd, target, jpl_sun, pv));
+}
+
+TEST(LightTime, TwoPassesAgreeWithTheJplReader)
+{
+    Ephemeris eph = bundled_ephemeris();
+    EphemerisCache cache;
+    const Body mars = planet_body(jpl_mars).value();
     const double dates[] = {2451545.0, 2448000.5, 2456789.25};
     for (double jd : dates) {
-        prtflg = 0;
-        TDT = jd;
-        kepler(TDT, &earth, rearth, eapolar);
-        double q[3], pol[3], e[3];
-        std::memcpy(e, rearth, sizeof e);
-        kepler(TDT, &mars, q, pol);
-        double q0[3] = {q[0], q[1], q[2]};
-        double ve[3] = {vearth[0], vearth[1], vearth[2]};
+        Result<Place> found =
+            compute_place(eph, cache, mars, Instant{jd, jd, 0.0, DeltaTSource::table}, nullptr,
+                          Models{});
+        ASSERT_TRUE(found.has_value());
+        const Place &place = found.value();
 
-        Correction c;
-        std::string out = capture_stdout([&] { lightt(&mars, q, e, &c); });
-        EXPECT_EQ(out, "");
         // The reference solves the light-time equation to convergence; two
         // passes from tau = 0 leave about tau (dP/dt / c)^2, some 2e-11 days
         // for Mars.
         orviktest::Place ref;
         ASSERT_TRUE(orviktest::apparent_de_body(jd, jpl_mars, &ref));
-        EXPECT_VVD(lighttime, ref.tau, 1e-10, "light time, days");
-        const double tau2 = lighttime;
-        double mb[3], sb[3];
-        bary(jd - tau2, jpl_mars, mb);
-        bary(jd - tau2, jpl_sun, sb);
-        for (int i = 0; i < 3; i++) {
-            EXPECT_VVD(q[i], mb[i] - sb[i], 1e-11, "retarded heliocentric position");
-            EXPECT_VVD(pobjb[i], mb[i], 1e-11, "retarded barycentric position");
-            EXPECT_VVD(dp[i], q[i] - q0[i], 1e-15, "dp");
-        }
+        EXPECT_VVD(place.light_time, ref.tau, 1e-10, "light time, days");
+        const double tau2 = place.light_time;
+
         // The change of direction, geometric to retarded.
+        double e[6], q0[6], q[6], eb[6];
+        helio(jd, jpl_earth, e);
+        helio(jd, jpl_mars, q0);
+        helio(jd - tau2, jpl_mars, q);
+        ASSERT_TRUE(ref_state(jd, jpl_earth, jpl_ssb, eb));
         double g0[3], g1[3], cra, cdec;
         for (int i = 0; i < 3; i++) {
             g0[i] = q0[i] - e[i];
             g1[i] = q[i] - e[i];
         }
         radec_change(g0, g1, &cra, &cdec);
-        EXPECT_VVD(c.dra, cra, FIRST_ORDER, "light time's change of right ascension");
-        EXPECT_VVD(c.ddec, cdec, FIRST_ORDER, "light time's change of declination");
+        EXPECT_VVD(place.light_time_correction.dra, cra, FIRST_ORDER,
+                   "light time's change of right ascension");
+        EXPECT_VVD(place.light_time_correction.ddec, cdec, FIRST_ORDER,
+                   "light time's change of declination");
 
         // Rates: the geometric direction against the retarded one carried
-        // forward by the Earth's motion over the light time.
-        double p0[3], p[3];
-        for (int i = 0; i < 3; i++) {
-            p0[i] = q0[i] - e[i];
-            p[i] = q[i] - e[i] + tau2 * ve[i];
-        }
+        // forward by the Earth's barycentric motion over the light time.
+        double p[3];
+        for (int i = 0; i < 3; i++)
+            p[i] = g1[i] + tau2 * eb[3 + i];
         double dra, ddec;
-        radec_change(p, p0, &dra, &ddec);
-        EXPECT_VVD(dradt, dra / tau2, 1e-3 * std::fabs(dra / tau2) + 1e-12, "dradt");
-        EXPECT_VVD(ddecdt, ddec / tau2, 1e-3 * std::fabs(ddec / tau2) + 1e-12, "ddecdt");
+        radec_change(p, g0, &dra, &ddec);
+        EXPECT_VVD(place.ra_rate, dra / tau2, 1e-3 * std::fabs(dra / tau2) + 1e-12,
+                   "rate of right ascension");
+        EXPECT_VVD(place.dec_rate, ddec / tau2, 1e-3 * std::fabs(ddec / tau2) + 1e-12,
+                   "rate of declination");
     }
 }
 
-TEST(Lightt, DropsTheLogarithmWhenTheTriangleFails)
+TEST(LightPath, DropsTheLogarithmWhenTheTriangleFails)
 {
     // An Earth position that makes E - P + Q negative: the delay term is
-    // left out and the light time stays the plain distance over c.
-    use_bundled_ephemeris();
-    objnum = 4;   // Mars
-    prtflg = 0;
+    // left out and the path is the plain distance (the logarithm would be
+    // of a negative number).
     const double jd = 2451545.0;
-    TDT = jd;
-    kepler(TDT, &earth, rearth, eapolar);
-    double q[3], pol[3], e[3];
-    std::memcpy(e, rearth, sizeof e);
-    kepler(TDT, &mars, q, pol);
+    double mb[3], q[6], e[6];
+    bary(jd, jpl_mars, mb);
+    helio(jd, jpl_mars, q);
+    helio(jd, jpl_earth, e);
     const double far[3] = {-60.0, 0.0, 0.0};
-    std::memcpy(pearthb, far, sizeof far);
-    lightt(&mars, q, e);
-    EXPECT_TRUE(std::isfinite(lighttime));
-    // The light time solves tau = |Mars(t - tau) - Earth| / c, the plain
-    // equation, to what two passes leave: tau (dP/dt / c)^2, below 1e-11
-    // days here (the logarithm of the left-out term would be of a negative
-    // number).
-    double mb[3];
-    bary(jd - lighttime, jpl_mars, mb);
-    double d[3] = {mb[0] - far[0], mb[1] - far[1], mb[2] - far[2]};
-    EXPECT_VVD(lighttime, norm(d) / Clightaud, 1e-10, "light time without the delay term");
-    EXPECT_TRUE(std::isfinite(dradt) && std::isfinite(ddecdt));
+    const double d[3] = {mb[0] - far[0], mb[1] - far[1], mb[2] - far[2]};
+    const double path = light_path(norm(e), mb, far, q);
+    EXPECT_TRUE(std::isfinite(path));
+    EXPECT_VVD(path, norm(d), 1e-15 * norm(d), "path without the delay term");
 }
 
-TEST(Velearth, EvaluatesOnlyForANewDate)
+TEST(EarthOfBarycentre, AgreesWithTheJplReader)
 {
-    use_bundled_ephemeris();
-    const double J = 2451545.0;
-    const double sentinel[3] = {1.0, 2.0, 3.0};
-    std::memcpy(vearth, sentinel, sizeof vearth);
-    jvearth = J;
-    velearth(J);
-    for (int i = 0; i < 3; i++)
-        EXPECT_EQ(vearth[i], sentinel[i]) << "same date: nothing evaluated";
-
-    double J1 = std::nextafter(J, 1e10);
-    velearth(J1);
-    EXPECT_EQ(jvearth, J1);
-    double pv[6];
-    ASSERT_TRUE(ref_state(J1, jpl_earth, jpl_ssb, pv));
-    for (int i = 0; i < 3; i++) {
-        EXPECT_VVD(vearth[i], pv[3 + i], 1e-14, "velocity evaluated for the new date");
-        EXPECT_VVD(pearthb[i], pv[i], 1e-12, "position evaluated for the new date");
+    Ephemeris eph = bundled_ephemeris();
+    EphemerisCache cache;
+    for (double J : {2451545.0, std::nextafter(2451545.0, 1e10), 2440000.5}) {
+        const ItemState sun = eph.evaluate(cache, J, EphemerisItem::sun).value();
+        const ItemState moon = eph.evaluate(cache, J, EphemerisItem::moon).value();
+        const ItemState emb =
+            eph.evaluate(cache, J, EphemerisItem::earth_moon_barycentre).value();
+        double ph[3], vh[3], pb[3], vb[3];
+        earth_of_barycentre(emb.position, emb.velocity, moon.position, moon.velocity,
+                            sun.position, sun.velocity, eph.emrat(), ph, vh, pb, vb);
+        double pv[6], pvh[6];
+        ASSERT_TRUE(ref_state(J, jpl_earth, jpl_ssb, pv));
+        helio(J, jpl_earth, pvh);
+        for (int i = 0; i < 3; i++) {
+            EXPECT_VVD(vb[i], pv[3 + i], 1e-14, "barycentric velocity");
+            EXPECT_VVD(pb[i], pv[i], 1e-12, "barycentric position");
+            EXPECT_VVD(vh[i], pvh[3 + i], 1e-14, "heliocentric velocity");
+            EXPECT_VVD(ph[i], pvh[i], 1e-12, "heliocentric position");
+        }
     }
 }
 

@@ -243,30 +243,21 @@ void erfa_ecliptic(const double r[3], double pol[3])
     pol[1] = lat;
 }
 
-TEST(Kepjpl, EarthFromTheSunAndTheBarycentricSideVectors)
+// The dialogue's bodies from the front ends' file: kepler's vectors.
+TEST(Kepler, EarthFromTheSun)
 {
     use_file(data_path("de200.bin"));
     const double dates[] = {2451545.0, 2436912.5, 2455197.5 + 0.37, 2473480.0};
     for (double jd : dates) {
         objnum = 99;   // the Earth's record decides, whatever the object
-        double rect[3], polar[3], pe[6], pb[6], ps[6], pm[6];
-        ASSERT_EQ(kepjpl(jd, &earth, rect, polar), 0);
+        double rect[3], polar[3], pe[6];
+        ASSERT_EQ(kepler(jd, &earth, rect, polar), 0);
         ASSERT_TRUE(ref_state(jd, 3, 11, pe));
-        ASSERT_TRUE(ref_state(jd, 3, 12, pb));
-        ASSERT_TRUE(ref_state(jd, 11, 12, ps));
-        ASSERT_TRUE(ref_state(jd, 13, 12, pm));
         for (int k = 0; k < 3; k++) {
             EXPECT_VVD(rect[k], pe[k], 3e-12, "Earth from the Sun");
             EXPECT_VVD(pobjh[k], pe[k], 3e-12, "pobjh");
             EXPECT_VVD(vobjh[k], pe[3 + k], 3e-13, "vobjh");
-            EXPECT_VVD(pearthb[k], pb[k], 3e-12, "pearthb");
-            EXPECT_VVD(vearth[k], pb[3 + k], 3e-13, "vearth");
-            EXPECT_VVD(psunb[k], ps[k], 3e-12, "psunb");
-            EXPECT_VVD(vsunb[k], ps[3 + k], 3e-13, "vsunb");
-            EXPECT_VVD(pobjb[k], pm[k], 3e-12, "pobjb: Earth-Moon barycentre");
-            EXPECT_VVD(vobjb[k], pm[3 + k], 3e-13, "vobjb");
         }
-        EXPECT_EQ(jvearth, jd);
         double pol[3];
         erfa_ecliptic(pe, pol);
         EXPECT_VVD(polar[0], pol[0], 1e-11, "Earth's ecliptic longitude");
@@ -275,16 +266,13 @@ TEST(Kepjpl, EarthFromTheSunAndTheBarycentricSideVectors)
     }
 }
 
-TEST(Kepjpl, MoonGeocentricAndPlanetsHeliocentric)
+TEST(Kepler, MoonGeocentricAndPlanetsHeliocentric)
 {
     use_file(data_path("de200.bin"));
     const double jd = 2448724.5 + 0.25;
     double rect[3], polar[3];
-    ASSERT_EQ(kepjpl(jd, &earth, rect, polar), 0);
-    double eb[3] = {pearthb[0], pearthb[1], pearthb[2]};
-    double ev[3] = {vearth[0], vearth[1], vearth[2]};
 
-    struct Case { std::int16_t code; int target; int center; const orbit *rec; };
+    struct Case { std::int16_t code; int target; int center; orbit *rec; };
     const Case cases[] = {{3, 10, 3, nullptr}, {3, 10, 3, &test},   {1, 1, 11, &mercury},
                           {2, 2, 11, &venus},  {4, 4, 11, &mars},   {5, 5, 11, &jupiter},
                           {6, 6, 11, &saturn}, {7, 7, 11, &uranus}, {8, 8, 11, &neptune},
@@ -292,19 +280,14 @@ TEST(Kepjpl, MoonGeocentricAndPlanetsHeliocentric)
     const double later = jd + 10.0;
     for (const Case &c : cases) {
         objnum = c.code;
-        ASSERT_EQ(kepjpl(later, c.rec, rect, polar), 0);
-        double ph[6], pb[6];
+        ASSERT_EQ(kepler(later, c.rec, rect, polar), 0);
+        double ph[6];
         ASSERT_TRUE(ref_state(later, c.target, c.center, ph));
-        ASSERT_TRUE(ref_state(later, c.target, c.code == 3 ? 3 : 12, pb));
         std::string what = "object " + std::to_string(c.code);
         for (int k = 0; k < 3; k++) {
             EXPECT_VVD(rect[k], ph[k], 3e-12, what);
             EXPECT_VVD(vobjh[k], ph[3 + k], 3e-13, what + " velocity");
-            EXPECT_VVD(pobjb[k], pb[k], 3e-12, what + " pobjb");
-            EXPECT_EQ(pearthb[k], eb[k]) << what << ": the Earth's vectors stay";
-            EXPECT_EQ(vearth[k], ev[k]) << what;
         }
-        EXPECT_EQ(jvearth, jd);
         double pol[3];
         erfa_ecliptic(ph, pol);
         EXPECT_VVD(polar[0], pol[0], 1e-11, what + " longitude");
@@ -313,20 +296,19 @@ TEST(Kepjpl, MoonGeocentricAndPlanetsHeliocentric)
     }
     // The Moon's distance is geocentric, about 0.0026 au.
     objnum = 3;
-    kepjpl(later, nullptr, rect, polar);
+    kepler(later, nullptr, rect, polar);
     EXPECT_NEAR(polar[2], 0.0026, 0.0002);
 }
 
-TEST(Kepjpl, TheSunItselfIsAZeroVector)
+TEST(Kepler, TheSunItselfIsAZeroVector)
 {
     use_file(data_path("de200.bin"));
     objnum = 0;
     double rect[3], polar[3] = {9, 9, 9};
-    ASSERT_EQ(kepjpl(2451545.0, nullptr, rect, polar), 0);
+    ASSERT_EQ(kepler(2451545.0, nullptr, rect, polar), 0);
     for (int k = 0; k < 3; k++) {
         EXPECT_EQ(rect[k], 0.0);
         EXPECT_EQ(polar[k], 0.0);
-        EXPECT_EQ(pobjb[k], psunb[k]);
     }
 }
 
@@ -421,7 +403,7 @@ TEST(JplCommandLine, DateOutsideTheFileIsSaidOnStandardError)
             stdout_rows = true;
             double rect[3];
             double polar[3];
-            kepjpl(jd, nullptr, rect, polar);
+            kepler(jd, nullptr, rect, polar);
             std::exit(0);
         };
         EXPECT_EXIT(sun_at(), ::testing::ExitedWithCode(1), ::testing::Eq(said));

@@ -1,6 +1,7 @@
-// Lunar librations: the reductions, the printout against angles re-referred
-// with ERFA's rotations, and the printout with the bundled DE200 file, which
-// has no libration series.
+// Lunar librations: the reductions, the angles from the DE405 file against
+// the independent JPL reader, re-referred against ERFA's rotations, the
+// dialogue's printout, and the bundled DE200 file, which has no libration
+// series.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,8 @@
 #include <vector>
 #include <erfa.h>
 #include <erfam.h>
+#include "orvik/ephemeris.h"
+#include "orvik/librations.h"
 #include "protos.h"
 #include "testutil.h"
 
@@ -91,6 +94,50 @@ TEST(Libwrap, HalfTurnLimitsAreKept)
         EXPECT_EQ(libwrap(c.d), c.expected) << c.d;
 }
 
+// The angles and rates of the DE405 file against the independent reader,
+// their ecliptic form against ERFA's rotations, and the linear psi.
+TEST(LunarLibrations, AgreeWithTheJplReaderAndErfa)
+{
+    Result<Ephemeris> eph = open_ephemeris(data_path("de405.bin"));
+    ASSERT_TRUE(eph.has_value()) << eph.error().message;
+    EphemerisCache cache;
+    orviktest::use_ref_file(data_path("de405.bin"));
+    for (double jd : {2451545.0, 2440000.5, 2455197.75, 2458849.5}) {
+        Result<Librations> got = lunar_librations(eph.value(), cache, jd);
+        ASSERT_TRUE(got.has_value()) << got.error().message;
+        const Librations &lib = got.value();
+        double pv[6];
+        ASSERT_TRUE(orviktest::ref_state(jd, 15, 0, pv));
+        const std::string what = "JD " + std::to_string(jd);
+        for (int k = 0; k < 3; k++) {
+            EXPECT_VVD(lib.equatorial[k], pv[k], 2e-13 * std::max(1.0, std::fabs(pv[k])),
+                       what + " angle");
+            EXPECT_VVD(lib.rates[k], pv[3 + k], 2e-13, what + " rate");
+        }
+        const double reduced[3] = {pv[0], pv[1], std::remainder(pv[2], 2.0 * PI)};
+        double ecl[3];
+        ecliptic_angles(reduced, ecl);
+        for (int k = 0; k < 3; k++)
+            EXPECT_VVD(std::remainder(lib.ecliptic[k] - ecl[k], 2.0 * PI), 0.0, 1e-12,
+                       what + " ecliptic angle");
+        EXPECT_VVD(lib.linear_psi, linear_psi(jd), 1e-12, what + " linear psi");
+    }
+    orviktest::use_ref_file("");
+}
+
+TEST(LunarLibrations, FailuresAreErrors)
+{
+    Result<Ephemeris> de200 = open_ephemeris(data_path("de200.bin"));
+    ASSERT_TRUE(de200.has_value()) << de200.error().message;
+    EphemerisCache cache;
+    EXPECT_FALSE(lunar_librations(de200.value(), cache, 2451545.0).has_value())
+        << "DE200 has no libration series";
+    Result<Ephemeris> de405 = open_ephemeris(data_path("de405.bin"));
+    ASSERT_TRUE(de405.has_value()) << de405.error().message;
+    EXPECT_FALSE(lunar_librations(de405.value(), cache, de405.value().last_jd() + 1.0).has_value())
+        << "a date outside the file";
+}
+
 TEST(Libprint, LinesInOrderWithAnglesReReferredToTheEcliptic)
 {
     struct Case { double JD; double phi, theta, psi; double rates[3]; };
@@ -100,13 +147,13 @@ TEST(Libprint, LinesInOrderWithAnglesReReferredToTheEcliptic)
         {2460000.25, 2.7, 0.42, -0.6, {0.0, 0.0, 0.0}},
     };
     for (const Case &c : cases) {
-        JD = c.JD;
-        robject[0] = c.phi;
-        robject[1] = c.theta;
-        robject[2] = c.psi;
-        for (int i = 0; i < 3; i++)
-            dp[i] = c.rates[i];
-        std::string out = capture_stdout([] { libprint(JD); });
+        Librations lib{{c.phi, c.theta, c.psi},
+                       {c.rates[0], c.rates[1], c.rates[2]},
+                       {},
+                       linear_libration_psi(c.JD)};
+        const double reduced_angles[3] = {c.phi, c.theta, libpsi(c.psi)};
+        libration_ecliptic(reduced_angles, lib.ecliptic);
+        std::string out = capture_stdout([&] { libprint(lib); });
         std::vector<std::string> l = split_lines(out);
         ASSERT_EQ(l.size(), 13u) << out;
         ASSERT_EQ(out.back(), '\n');
@@ -182,14 +229,10 @@ std::string after_opening(const std::string &text, const std::string &file)
     return text.substr(opened.size());
 }
 
-TEST(Librations, DE200FileHasNoneAndStaleVectorsAreNotPrinted)
+TEST(Librations, DE200FileHasNoneAndZerosArePrinted)
 {
     std::strcpy(defile, data_path("de200.bin").c_str());
     JD = 2451545.0;
-    for (int i = 0; i < 3; i++) {
-        robject[i] = 1.0 + i;   // left over from an earlier object
-        dp[i] = -5.0;
-    }
     std::string out = capture_stdout([] { librations(); });
     expect_failure_printout(after_opening(out, defile), "in process\n" + out);
 }

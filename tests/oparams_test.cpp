@@ -179,7 +179,7 @@ TEST(Oparams, ElementsBackThroughKeplersEquationGiveTheDE200Position)
             std::memset(&o, 0, sizeof o);
             ASSERT_EQ(oparams(r, v, JD, J2000, body, nullptr, &o), 0);
             double rect[3] = {0.0, 0.0, 0.0}, polar[3];
-            kepler0(JD, &o, rect, polar);
+            orbit_position(JD, o, rect, polar);
             const std::string what = "body " + std::to_string(body) + " JD " + std::to_string(JD);
             for (int k = 0; k < 3; k++)
                 EXPECT_VVD(rect[k], r[k], 1e-12, what + " component " + std::to_string(k));
@@ -528,7 +528,7 @@ TEST(Oscelem, PrintedElementsBackThroughKeplersEquation)
                               &o.mag, &o.sdiam),
                   11);
         double rect[3] = {0.0, 0.0, 0.0}, polar[3], r[3], v[3];
-        kepler0(o.epoch, &o, rect, polar);
+        orbit_position(o.epoch, o, rect, polar);
         ASSERT_TRUE(de_state(JD, body, r, v));
         for (int k = 0; k < 3; k++)
             EXPECT_VVD(rect[k], r[k], 1e-12, "body " + std::to_string(body) + " component " +

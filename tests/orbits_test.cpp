@@ -1,4 +1,4 @@
-// Kepler's equation and the orbit records: kepler0 against a two-body
+// Kepler's equation and the orbit records: orbit_position against a two-body
 // integration from the perihelion state, written here, with ERFA for the
 // obliquity and the precession matrix; kepler's choice of source.
 #include <erfa.h>
@@ -122,7 +122,7 @@ void to_j2000(const double ecl[3], double equinox, double out[3])
 const orbit ceres = elements(2459800.5, 10.586795, 80.266436, 73.531625, 2.76661904, 0.0,
                              0.07863576, 334.327170, J2000);
 
-TEST(Kepler0, AgreesWithATwoBodyIntegration)
+TEST(OrbitPosition, AgreesWithATwoBodyIntegration)
 {
     struct Case { const char *what; orbit o; double J; };
     const Case cases[] = {
@@ -155,7 +155,7 @@ TEST(Kepler0, AgreesWithATwoBodyIntegration)
     };
     for (const Case &c : cases) {
         double rect[3] = {0, 0, 0}, polar[3];
-        ASSERT_EQ(kepler0(c.J, &c.o, rect, polar), 0);
+        orbit_position(c.J, c.o, rect, polar);
         double ecl[3], eq[3];
         integrate(c.o, since_perihelion(c.o, c.J), ecl);
         to_j2000(ecl, c.o.equinox, eq);
@@ -163,8 +163,6 @@ TEST(Kepler0, AgreesWithATwoBodyIntegration)
         double tol = 1e-10 * (1.0 + r);
         for (int k = 0; k < 3; k++) {
             EXPECT_VVD(rect[k], eq[k], tol, c.what);
-            EXPECT_EQ(pobjb[k], rect[k]) << c.what;
-            EXPECT_EQ(pobjh[k], rect[k]) << c.what;
         }
         double lon = std::atan2(ecl[1], ecl[0]);
         EXPECT_VVD(std::remainder(polar[0] - lon, 2.0 * ERFA_DPI), 0.0, tol / r, c.what);
@@ -193,7 +191,7 @@ long double eccentric_anomaly(long double e, long double M)
 // the longitude (the true anomaly for an orbit with i = W = w = 0) are those
 // of Kepler's equation solved to the last bit: a solver that stopped a step
 // early (a residual of 1e-11 rad left in E) would be off by some 1e-11 au.
-TEST(Kepler0, EllipseSolvesKeplersEquationToTheLastBit)
+TEST(OrbitPosition, EllipseSolvesKeplersEquationToTheLastBit)
 {
     const double a = 2.5;
     for (double e : {0.0, 0.05, 0.2, 0.3, 0.45, 0.6, 0.8, 0.9}) {
@@ -201,7 +199,7 @@ TEST(Kepler0, EllipseSolvesKeplersEquationToTheLastBit)
             double Mdeg = 5.0 * k + 0.37;
             orbit o = elements(J2000, 0.0, 0.0, 0.0, a, 0.2, e, Mdeg, J2000);
             double rect[3], polar[3];
-            kepler0(J2000, &o, rect, polar);
+            orbit_position(J2000, o, rect, polar);
             long double E = eccentric_anomaly(e, Mdeg * static_cast<long double>(D2R));
             double r = static_cast<double>(a * (1.0L - e * std::cos(E)));
             double v = static_cast<double>(std::atan2(std::sqrt(1.0L - e * e) * std::sin(E),
@@ -216,13 +214,13 @@ TEST(Kepler0, EllipseSolvesKeplersEquationToTheLastBit)
 
 // A body of dm 0 at 1 au on a circle in the ecliptic moves k radians a day,
 // 0.9856076686 degrees.
-TEST(Kepler0, DailyMotionFromTheMeanDistance)
+TEST(OrbitPosition, DailyMotionFromTheMeanDistance)
 {
     orbit o = elements(J2000, 0, 0, 0, 1.0, 0, 0, 0, J2000);
     const double days[] = {0.0, 10.0, 100.0, -37.5, 3652.5, -7305.0};
     for (double d : days) {
         double rect[3], polar[3];
-        kepler0(J2000 + d, &o, rect, polar);
+        orbit_position(J2000 + d, o, rect, polar);
         double expect = std::fmod(n1au * d + 36000.0, 360.0) * D2R;
         EXPECT_VVD(polar[0], expect, 1e-13, "longitude after " + std::to_string(d) + " days");
         EXPECT_VVD(polar[1], 0.0, 1e-15, "latitude");
@@ -230,12 +228,12 @@ TEST(Kepler0, DailyMotionFromTheMeanDistance)
     }
 }
 
-TEST(Kepler0, ParabolaAtPerihelionAndLongitudesBeyondOneTurn)
+TEST(OrbitPosition, ParabolaAtPerihelionAndLongitudesBeyondOneTurn)
 {
     // At the perihelion date the distance is q and the body lies at u = w.
     orbit p = elements(J2000, 30, 350, 300, 0.7, 5.0, 1.0, 123.0, J2000);
     double rect[3], polar[3];
-    kepler0(J2000, &p, rect, polar);
+    orbit_position(J2000, p, rect, polar);
     EXPECT_EQ(polar[2], 0.7);
     double u = 300 * D2R, inc = 30 * D2R;
     double l = std::atan2(std::sin(u) * std::cos(inc), std::cos(u));
@@ -249,14 +247,14 @@ TEST(Kepler0, ParabolaAtPerihelionAndLongitudesBeyondOneTurn)
 // Where an integration is impractical: far times and extreme elements. The
 // parabola against s^3 + 3 s = B with s^2 = r/q - 1, the hyperbola against
 // e sinh H - H = M solved by bisection in extended precision.
-TEST(Kepler0, ExtremeTimesAndElementsStayFiniteAndRight)
+TEST(OrbitPosition, ExtremeTimesAndElementsStayFiniteAndRight)
 {
     struct Para { double q, t; };
     const Para paras[] = {{1e-6, 1e6}, {0.3, 1e8}, {0.3, -1e8}, {5.0, 0.5}, {1e-3, 1e12}};
     for (const Para &c : paras) {
         orbit o = elements(J2000, 0, 0, 0, c.q, 0, 1.0, 0, J2000);
         double rect[3], polar[3];
-        kepler0(J2000 + c.t, &o, rect, polar);
+        orbit_position(J2000 + c.t, o, rect, polar);
         long double B = kbarker * static_cast<long double>(c.t) / (c.q * std::sqrt(c.q));
         long double s = std::sqrt(static_cast<long double>(polar[2]) / c.q - 1.0L);
         if (c.t < 0)
@@ -270,7 +268,7 @@ TEST(Kepler0, ExtremeTimesAndElementsStayFiniteAndRight)
     for (const Hyp &c : hyps) {
         orbit o = elements(J2000, 0, 0, 0, c.q, 0, c.e, 0, J2000);
         double rect[3], polar[3];
-        kepler0(J2000 + c.t, &o, rect, polar);
+        orbit_position(J2000 + c.t, o, rect, polar);
         long double ah = c.q / (c.e - 1.0L);
         long double M = std::fabs(kgauss / std::pow(ah, 1.5L) * c.t);
         long double lo = 0, hi = 800;
@@ -291,17 +289,17 @@ TEST(Kepler0, ExtremeTimesAndElementsStayFiniteAndRight)
         for (double M = 0.0; M < 360.0; M += 0.37) {
             orbit o = elements(J2000, 0, 0, 0, 1.0, 0, e, M, J2000);
             double rect[3], polar[3];
-            kepler0(J2000, &o, rect, polar);
+            orbit_position(J2000, o, rect, polar);
             ASSERT_TRUE(std::isfinite(polar[2])) << e << " " << M;
         }
     }
     orbit o = elements(J2000, 0, 0, 0, 1.0, 0, 0.5, 0, J2000);
     double rect[3], polar[3];
-    EXPECT_EQ(kepler0(NAN, &o, rect, polar), 0);
+    orbit_position(NAN, o, rect, polar);
     o.ecc = 1.0;
-    EXPECT_EQ(kepler0(NAN, &o, rect, polar), 0);
+    orbit_position(NAN, o, rect, polar);
     o.ecc = 2.0;
-    EXPECT_EQ(kepler0(NAN, &o, rect, polar), 0);
+    orbit_position(NAN, o, rect, polar);
 }
 
 TEST(Kepler, ChoosesTheEphemerisOrTheElements)
@@ -335,15 +333,16 @@ TEST(Kepler, ChoosesTheEphemerisOrTheElements)
     // The test orbit and catalogue orbits from their elements.
     objnum = 10;
     kepler(jd, &test, rect, polar);
-    kepler0(jd, &test, alt, altp);
+    orbit_position(jd, test, alt, altp);
     for (int k = 0; k < 3; k++) {
         EXPECT_EQ(rect[k], alt[k]);
         EXPECT_EQ(polar[k], altp[k]);
+        EXPECT_EQ(pobjh[k], alt[k]);
     }
     objnum = 99;
     forbit = elements(J2000, 10, 80, 73, 2.77, 0, 0.0786, 300, J2000);
     kepler(jd, &forbit, rect, polar);
-    kepler0(jd, &forbit, alt, altp);
+    orbit_position(jd, forbit, alt, altp);
     for (int k = 0; k < 3; k++)
         EXPECT_EQ(rect[k], alt[k]);
 }

@@ -168,7 +168,7 @@ TEST_F(PlanetReduction, SilentPlaceMatchesReference)
         EXPECT_VVD(dra, 0.0, PLACE_RA_S, what + " RA (s)");
         EXPECT_VVD(ddec, 0.0, PLACE_DEC_AS, what + " Dec (\")");
         EXPECT_VVD(s.place.distance, ref.dist, 1e-9 * ref.dist, what + " distance");
-        EXPECT_EQ(s.place.topocentric.sidereal_time, sidrlt(c.jd, tlong) * DTR / 240.0) << what;
+        EXPECT_EQ(s.place.topocentric.sidereal_time, sidereal_time(c.jd, tlong, nutation_iau1980(TDT), mean_obliquity(TDT)) * DTR / 240.0) << what;
         EXPECT_VVD(s.place.light_time, ref.tau, LIGHT_TIME_REL * ref.tau, what + " light time");
     }
 }

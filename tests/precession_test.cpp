@@ -29,7 +29,7 @@ double ltp_obliquity(double J)
     return eraSepp(ecliptic_pole, equator_pole) / arcsec;
 }
 
-TEST(Precess, ShortTermMatchesErfaPmat76BothDirections)
+TEST(PrecessVector, ShortTermMatchesErfaPmat76BothDirections)
 {
     const double Ts[] = {-2.0, -1.5, -0.73, -0.01, 0.0001, 0.5, 1.0, 1.99, 2.0};
     for (double T : Ts) {
@@ -41,45 +41,29 @@ TEST(Precess, ShortTermMatchesErfaPmat76BothDirections)
             unitvec(k, v);
             eraRxp(rp, v, ref);            // J2000 to the equinox of J
             for (int i = 0; i < 3; i++) w[i] = v[i];
-            precess(w, J, -1);
+            precess_vector(w, J, -1);
             for (int i = 0; i < 3; i++)
                 EXPECT_VVD(w[i], ref[i], 1e-12, "to date, T=" + std::to_string(T));
             for (int i = 0; i < 3; i++) w[i] = ref[i];
-            precess(w, J, 1);              // back: the transpose
+            precess_vector(w, J, 1);              // back: the transpose
             for (int i = 0; i < 3; i++)
                 EXPECT_VVD(w[i], v[i], 1e-12, "to J2000, T=" + std::to_string(T));
         }
     }
 }
 
-TEST(Precess, ShortTermLeavesObliquityAlone)
+TEST(PrecessVector, J2000IsTheIdentity)
 {
-    epsiln(2440000.5);
-    double e = eps;
-    double v[3];
-    unitvec(1, v);
-    precess(v, jd_of(1.5), 1);
-    precess(v, jd_of(-1.5), -1);
-    EXPECT_EQ(jdeps, 2440000.5);
-    EXPECT_EQ(eps, e);
-}
-
-TEST(Precess, J2000IsTheIdentityAndDoesNotTouchObliquity)
-{
-    epsiln(2300000.5);
-    const double keep_jd = jdeps, keep_eps = eps;
     for (int dir : {1, -1}) {
         double v[3] = {0.1234567, -1.7654321, 0.555};
-        precess(v, J2000, dir);
+        precess_vector(v, J2000, dir);
         EXPECT_EQ(v[0], 0.1234567);
         EXPECT_EQ(v[1], -1.7654321);
         EXPECT_EQ(v[2], 0.555);
-        EXPECT_EQ(jdeps, keep_jd);
-        EXPECT_EQ(eps, keep_eps);
     }
 }
 
-TEST(Precess, RoundTripRestoresTheVector)
+TEST(PrecessVector, RoundTripRestoresTheVector)
 {
     const double Ts[] = {-60.0, -25.0, -2.5, -1.0, 1.7, 2.0001, 9.0, 40.0};
     for (double T : Ts) {
@@ -88,8 +72,8 @@ TEST(Precess, RoundTripRestoresTheVector)
             double v[3], w[3];
             unitvec(k, v);
             for (int i = 0; i < 3; i++) w[i] = 2.5 * v[i];
-            precess(w, J, -1);
-            precess(w, J, 1);
+            precess_vector(w, J, -1);
+            precess_vector(w, J, 1);
             for (int i = 0; i < 3; i++)
                 EXPECT_VVD(w[i], 2.5 * v[i], 1e-14, "round trip T=" + std::to_string(T));
         }
@@ -98,7 +82,7 @@ TEST(Precess, RoundTripRestoresTheVector)
 
 // Just beyond two centuries the long-term polynomials take over; the two
 // models differ there by a fraction of an arc second, no more.
-TEST(Precess, SmallJumpAtTwoCenturies)
+TEST(PrecessVector, SmallJumpAtTwoCenturies)
 {
     for (double sign : {1.0, -1.0}) {
         double Jin = jd_of(2.0 * sign);
@@ -109,8 +93,8 @@ TEST(Precess, SmallJumpAtTwoCenturies)
             double a[3], b[3];
             unitvec(k, a);
             unitvec(k, b);
-            precess(a, Jin, -1);
-            precess(b, Jout, -1);
+            precess_vector(a, Jin, -1);
+            precess_vector(b, Jout, -1);
             worst = std::fmax(worst, eraSepp(a, b));
         }
         EXPECT_GT(worst, 1e-3 * arcsec) << "the models should not coincide";
@@ -122,7 +106,7 @@ TEST(Precess, SmallJumpAtTwoCenturies)
 // 2011), a newer and independent model: they agree to about 0.1" a few
 // centuries out, 0.5" at one millennium, a few arc seconds at three and
 // drift apart faster beyond (some 10" to 20" at five millennia).
-TEST(Precess, LongTermAgreesWithErfaLtp)
+TEST(PrecessVector, LongTermAgreesWithErfaLtp)
 {
     struct Case { double T; double tol_arcsec; };
     const Case cases[] = {{-2.5, 0.2}, {3.0, 0.2}, {-10.0, 0.6}, {10.0, 0.6},
@@ -136,47 +120,25 @@ TEST(Precess, LongTermAgreesWithErfaLtp)
             unitvec(k, v);
             eraRxp(rp, v, ref);
             for (int i = 0; i < 3; i++) w[i] = v[i];
-            precess(w, J, -1);
+            precess_vector(w, J, -1);
             EXPECT_LT(eraSepp(w, ref) / arcsec, c.tol_arcsec) << "T=" << c.T;
         }
     }
 }
 
-TEST(Precess, LongTermLeavesTheObliquityOfTheFarEnd)
-{
-    const double J = jd_of(-12.345);
-    double v[3];
-    unitvec(2, v);
-    precess(v, J, 1);
-    EXPECT_EQ(jdeps, J2000);
-    EXPECT_VVD(eps, 84381.448 * arcsec, 1e-15, "obliquity of J2000");
-    precess(v, J, -1);
-    EXPECT_EQ(jdeps, J);
-    const double far = eps;
-    EXPECT_VVD(far / arcsec, ltp_obliquity(J), 0.3, "obliquity of J");
-    EXPECT_EQ(coseps, std::cos(eps));
-    EXPECT_EQ(sineps, std::sin(eps));
-    epsiln(J2000);
-    epsiln(J);
-    EXPECT_EQ(eps, far) << "the obliquity epsiln gives for J";
-}
-
-TEST(Epsiln, MatchesErfaObl80WithinTwoCenturies)
+TEST(MeanObliquity, MatchesErfaObl80WithinTwoCenturies)
 {
     const double Ts[] = {-1.999, -1.2, -0.5, 0.0, 0.3, 1.0, 1.5, 1.999};
     for (double T : Ts) {
         double J = jd_of(T);
-        epsiln(J);
-        EXPECT_VVD(eps, eraObl80(J, 0.0), 1e-14, "T=" + std::to_string(T));
-        EXPECT_VVD(coseps, std::cos(eraObl80(J, 0.0)), 1e-14, "cos");
-        EXPECT_VVD(sineps, std::sin(eraObl80(J, 0.0)), 1e-14, "sin");
-        EXPECT_EQ(jdeps, J);
+        const Obliquity ob = mean_obliquity(J);
+        EXPECT_VVD(ob.angle, eraObl80(J, 0.0), 1e-14, "T=" + std::to_string(T));
+        EXPECT_VVD(ob.cos, std::cos(eraObl80(J, 0.0)), 1e-14, "cos");
+        EXPECT_VVD(ob.sin, std::sin(eraObl80(J, 0.0)), 1e-14, "sin");
     }
-    epsiln(J2000);
-    EXPECT_EQ(eps, 84381.448 * STR);
-    epsiln(jd_of(1.0));
-    EXPECT_VVD((84381.448 * STR - eps) / arcsec, 46.815 + 0.00059 - 0.001813, 1e-9,
-               "one century");
+    EXPECT_EQ(mean_obliquity(J2000).angle, 84381.448 * STR);
+    EXPECT_VVD((84381.448 * STR - mean_obliquity(jd_of(1.0)).angle) / arcsec,
+               46.815 + 0.00059 - 0.001813, 1e-9, "one century");
 }
 
 // Beyond two centuries Laskar's (1986) series against ERFA's long-term
@@ -185,7 +147,7 @@ TEST(Epsiln, MatchesErfaObl80WithinTwoCenturies)
 // their rates; measured, they stay within 0.6" over three millennia on each
 // side, and part beyond Laskar's range of validity (2" at -4000 years, 11"
 // at -6000, 42" and 26" at -10000 and +10000).
-TEST(Epsiln, LaskarBeyondTwoCenturiesIncludingTwoExactly)
+TEST(MeanObliquity, LaskarBeyondTwoCenturiesIncludingTwoExactly)
 {
     struct Case { double T, tol_arcsec; };
     const Case cases[] = {{-100.0, 45.0}, {-60.0, 12.0}, {-40.0, 2.5}, {-20.0, 0.4},
@@ -193,34 +155,20 @@ TEST(Epsiln, LaskarBeyondTwoCenturiesIncludingTwoExactly)
                           {10.0, 0.35},   {30.0, 0.6},   {40.0, 0.6},  {60.0, 2.6},
                           {100.0, 28.0}};
     for (const Case &c : cases) {
-        epsiln(jd_of(c.T));
-        EXPECT_VVD(eps / arcsec, ltp_obliquity(jd_of(c.T)), c.tol_arcsec,
+        EXPECT_VVD(mean_obliquity(jd_of(c.T)).angle / arcsec, ltp_obliquity(jd_of(c.T)),
+                   c.tol_arcsec,
                    "T=" + std::to_string(c.T));
     }
     // Across the change of expression at two centuries the obliquity moves by
     // some hundredths of an arc second.
     for (double T : {-2.0, 2.0}) {
         double inside = std::nextafter(jd_of(T), J2000);
-        epsiln(inside);
-        const double cubic = eps;
-        epsiln(jd_of(T));
+        const double cubic = mean_obliquity(inside).angle;
+        const double laskar = mean_obliquity(jd_of(T)).angle;
         EXPECT_NEAR(cubic, eraObl80(inside, 0.0), 1e-14);
-        EXPECT_NE(eps, cubic) << "T=" << T;
-        EXPECT_NEAR((eps - cubic) / arcsec, 0.0, 0.03) << "T=" << T;
+        EXPECT_NE(laskar, cubic) << "T=" << T;
+        EXPECT_NEAR((laskar - cubic) / arcsec, 0.0, 0.03) << "T=" << T;
     }
-}
-
-TEST(Epsiln, CacheOnExactDate)
-{
-    const double J = 2451000.25;
-    epsiln(J);
-    const double e = eps;
-    eps = 99.0;                        // poison: a cached call must not touch it
-    epsiln(J);
-    EXPECT_EQ(eps, 99.0);
-    epsiln(std::nextafter(J, 3e6));    // one bit later: evaluated again
-    EXPECT_NEAR(eps, e, 1e-15);
-    EXPECT_EQ(jdeps, std::nextafter(J, 3e6));
 }
 
 }  // namespace

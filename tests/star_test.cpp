@@ -80,15 +80,14 @@ const Star fk4_stars[] = {
 // ERFA's 1.245e-3, -1.580e-3, -0.659e-3 arc seconds per century, 1e-6"/cy
 // (5e-12 rad/cy) in the proper motions. The positions agree to a few
 // 1e-12 rad, far inside 1e-9 rad.
-TEST(Fk4fk5, AgreesWithErfaFk425)
+TEST(Fk4ToFk5, AgreesWithErfaFk425)
 {
     constexpr double VFRATIO = 21.094952663 / 21.095;
     for (const Star &s : fk4_stars) {
         star st = record(s, B1950);
         double p[3], m[3];
         star_vectors(st, p, m);
-        std::string out = capture_stdout([&] { fk4fk5(p, m, &st); });
-        EXPECT_EQ(out, "Converting to FK5 system\n") << s.name;
+        EXPECT_EQ(capture_stdout([&] { fk4_to_fk5(p, m, &st); }), "") << s.name;
 
         double r2, d2, dr2, dd2, p2, v2;
         eraFk425(s.ra, s.dec, s.mura / 100.0, s.mudec / 100.0, s.px_as, s.v * VFRATIO, &r2, &d2,

@@ -162,6 +162,7 @@ TEST_F(SunMoon, SunPlaceAndLongitude)
 
         ASSERT_TRUE(std::regex_search(s.out, m, light)) << s.out;
         EXPECT_VVD(std::stod(m[1]), 1440.0 * ref.tau, 1.0e-4, what + " light time, min");
+        EXPECT_VVD(s.place.light_time, ref.tau, 1.0e-4 / 1440.0, what + " light time, days");
     }
 }
 
@@ -291,6 +292,11 @@ TEST_F(SunMoon, MoonPrintedPlaceDistanceParallaxSemidiameter)
         EXPECT_VVD(dms_value(m, 12), par, 0.01 * arcsec, what + " horizontal parallax");
         EXPECT_VVD(dms_value(m, 16), 0.272453 * par + 0.0799 * arcsec, 0.01 * arcsec,
                    what + " semidiameter");
+        EXPECT_VVD(s.place.light_time, ref.retarded_dist / REF_C_AUD, 1.0e-5 / 86400.0,
+                   what + " light time, days");
+        EXPECT_VVD(s.place.horizontal_parallax, par, 0.01 * arcsec, what + " parallax value");
+        EXPECT_VVD(s.place.semidiameter, 0.272453 * par + 0.0799 * arcsec, 0.01 * arcsec,
+                   what + " semidiameter value");
 
         ASSERT_TRUE(std::regex_search(s.out, m, app)) << s.out;
         EXPECT_VVD(ra_diff(hms_value(m, 1), ref.ra), 0.0, 0.001 * sec_time, what + " printed R.A.");
@@ -355,6 +361,9 @@ TEST_F(SunMoon, MoonElongationIlluminationPhase)
         EXPECT_VVD(std::stod(m[1]), elong * RTD, 0.005 + 41.0 / 3600.0, what + " elongation");
         EXPECT_VVD(std::stod(m[2]), (1.0 + cphase) * 0.5, 0.0051, what + " illuminated fraction");
         EXPECT_VVD(std::stod(m[3]), days, 0.05 + 0.002, what + " phase days");
+        EXPECT_VVD(s.place.elongation, elong, 42.0 * arcsec, what + " elongation value");
+        EXPECT_VVD(s.place.illuminated, (1.0 + cphase) * 0.5, 42.0 * arcsec,
+                   what + " illuminated fraction value");
         EXPECT_EQ(m[4].str(), before ? "before" : "past") << what;
         EXPECT_EQ(m[5].str(), names[n]) << what;
     }

@@ -396,42 +396,47 @@ TEST(Update, TimeScalesByFlag)
     prtflg = 1;
 }
 
+// Local apparent sidereal time, seconds of time, of the UT date ut at east
+// longitude tlong, with the nutation and mean obliquity of the dynamical
+// time tdt.
+double sidereal_seconds(double ut, double tlong, double tdt)
+{
+    return sidereal_time(ut, tlong, nutation_iau1980(tdt), mean_obliquity(tdt));
+}
+
 // Local apparent sidereal time: ERFA's IAU 1982 mean sidereal time plus the
 // equation of the equinoxes Δψ cos ε of the dynamical time.
-TEST(Sidrlt, MatchesErfaGmst82PlusEquationOfEquinoxes)
+TEST(SiderealTime, MatchesErfaGmst82PlusEquationOfEquinoxes)
 {
     struct Case { double ut; double tlong; };
     const Case cases[] = {{2451544.5, 0.0},       {2451545.0, 0.0},      {2415020.3, -71.13},
                           {2440000.77, 120.5},    {2460123.123456, 0.0}, {2488070.9, -179.9},
                           {2433282.5, 359.0},     {2444239.999999, 15.0}};
     for (const Case &c : cases) {
-        TDT = c.ut + 55.0 / 86400.0;
+        const double tdt = c.ut + 55.0 / 86400.0;
         double dpsi, deps;
-        eraNut80(TDT, 0.0, &dpsi, &deps);
-        double eqeq = dpsi * std::cos(eraObl80(TDT, 0.0));   // radians
+        eraNut80(tdt, 0.0, &dpsi, &deps);
+        double eqeq = dpsi * std::cos(eraObl80(tdt, 0.0));   // radians
         double last = eraAnp(eraGmst82(c.ut, 0.0) + eqeq + c.tlong * DTR);
         double expected = last / (2.0 * PI) * 86400.0;
-        double got = sidrlt(c.ut, c.tlong);
+        double got = sidereal_seconds(c.ut, c.tlong, tdt);
         double diff = std::remainder(got - expected, 86400.0);
         EXPECT_NEAR(diff, 0.0, 1e-8) << "UT " << c.ut;
         EXPECT_GE(got, 0.0);
         EXPECT_LT(got, 86400.0);
-        EXPECT_EQ(jdnut, TDT);
-        EXPECT_EQ(jdeps, TDT);
     }
 }
 
 // A longitude that brings the sum to a hair below zero must give a time just
 // below a full day or 0, never 86400 itself.
-TEST(Sidrlt, ResultStaysBelowAFullDay)
+TEST(SiderealTime, ResultStaysBelowAFullDay)
 {
     for (double j : {2451544.51, 2451544.55, 2451544.6}) {
-        TDT = j;
-        double tl = -sidrlt(j, 0.0) / 240.0;
+        double tl = -sidereal_seconds(j, 0.0, j) / 240.0;
         for (int q = 0; q < 20; q++)
             tl = std::nextafter(tl, -1e9);
         for (int q = 0; q < 40; q++) {
-            double s = sidrlt(j, tl);
+            double s = sidereal_seconds(j, tl, j);
             EXPECT_GE(s, 0.0);
             EXPECT_LT(s, 86400.0) << "j " << j << " tlong " << tl;
             tl = std::nextafter(tl, 1e9);
@@ -439,15 +444,15 @@ TEST(Sidrlt, ResultStaysBelowAFullDay)
     }
 }
 
-TEST(Sidrlt, MidnightOf2000January1IsTheMeanTimeAtZeroHoursPlusEqeq)
+TEST(SiderealTime, MidnightOf2000January1IsTheMeanTimeAtZeroHoursPlusEqeq)
 {
-    TDT = J2000 - 0.5;
+    const double tdt = J2000 - 0.5;
     double T0 = -0.5 / 36525.0;
     double g0 = 24110.54841 + 8640184.812866 * T0 + 0.093104 * T0 * T0 - 6.2e-6 * T0 * T0 * T0;
     double dpsi, deps;
-    eraNut80(TDT, 0.0, &dpsi, &deps);
-    double eqeq = dpsi * std::cos(eraObl80(TDT, 0.0)) * RTS / 15.0;   // seconds of time
-    EXPECT_NEAR(sidrlt(J2000 - 0.5, 0.0), g0 + eqeq, 1e-8);
+    eraNut80(tdt, 0.0, &dpsi, &deps);
+    double eqeq = dpsi * std::cos(eraObl80(tdt, 0.0)) * RTS / 15.0;   // seconds of time
+    EXPECT_NEAR(sidereal_seconds(J2000 - 0.5, 0.0, tdt), g0 + eqeq, 1e-8);
     EXPECT_NEAR(g0 / 3600.0, 6.0 + 40.0 / 60.0, 0.02);
 }
 

@@ -92,7 +92,7 @@ int ecliptic_place(Place *place)
     } else {
         return -1;
     }
-    lonlat(q, TDT, place->ecliptic, 1);
+    ecliptic_of(q, TDT, true, mean_obliquity(TDT), place->ecliptic);
     return 0;
 }
 

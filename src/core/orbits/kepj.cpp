@@ -1,34 +1,9 @@
-// Body positions by orbit record: the built-in records of the major bodies,
-// the single entry kepler, and Kepler's equation for orbital elements.
+// Body positions from orbital elements: Kepler's equation for the ellipse,
+// Barker's for the parabola and its hyperbolic form.
 #include <cmath>
 #include "protos.h"
 
 namespace orvik {
-
-// Built-in records: name (blank-padded to 15), epoch, i, W, w, a, dm, ecc, M,
-// equinox, mag, sdiam; angles in degrees, a in au, dm in degrees per day.
-orbit mercury = {"Mercury        ", 2446800.5, 7.0048,  48.177,  29.074,  0.387098, 4.09236,
-                 0.205628, 198.7199, 2446800.5, -0.42, 3.36, nullptr, nullptr, 0.0, 0.0, 0.0};
-orbit venus = {"Venus          ", 2446800.5, 3.3946,  76.561,  54.889,  0.723329, 1.60214,
-               0.006757, 9.0369,   2446800.5, -4.4,  8.34, nullptr, nullptr, 0.0, 0.0, 0.0};
-orbit earth = {"Earth          ", 2446800.5, 0.0,     0.0,     102.884, 0.999999, 0.985611,
-               0.016713, 1.1791,   2446800.5, -3.86, 0.0,  nullptr, nullptr, 0.0, 0.0, 0.0};
-orbit mars = {"Mars           ", 2446800.5, 1.8498,  49.457,  286.343, 1.52371,  0.524023,
-              0.093472, 53.1893,  2446800.5, -1.52, 4.68, nullptr, nullptr, 0.0, 0.0, 0.0};
-orbit jupiter = {"Jupiter        ", 2446800.5, 1.3051, 100.358, 275.129, 5.20265, 0.0830948,
-                 0.0481,   344.5086, 2446800.5, -9.4, 98.44, nullptr, nullptr, 0.0, 0.0, 0.0};
-orbit saturn = {"Saturn         ", 2446800.5, 2.4858,  113.555, 337.969, 9.5405,   0.033451,
-                0.052786, 159.6327, 2446800.5, -8.88, 82.73, nullptr, nullptr, 0.0, 0.0, 0.0};
-orbit uranus = {"Uranus         ", 2446800.5, 0.7738,  73.994,  98.746,  19.2233,  0.0116943,
-                0.045682, 84.8516,  2446800.5, -7.19, 35.02, nullptr, nullptr, 0.0, 0.0, 0.0};
-orbit neptune = {"Neptune        ", 2446800.5, 1.7697, 131.677, 250.623, 30.1631, 0.00594978,
-                 0.009019, 254.2568, 2446800.5, -6.87, 33.5, nullptr, nullptr, 0.0, 0.0, 0.0};
-orbit pluto = {"Pluto          ", 2446640.5, 17.1346, 110.204, 114.21,  39.4633,  0.0039757,
-               0.248662, 355.0554, 2446640.5, -1.0,  2.07, nullptr, nullptr, 0.0, 0.0, 0.0};
-orbit test = {"Test orbit     ", 2446800.5, 1.8498,  49.457,  286.343, 1.52371,  0.524023,
-              0.093472, 53.1893,  2446800.5, -1.52, 4.68, nullptr, nullptr, 0.0, 0.0, 0.0};
-
-double robject[3], obpolar[3], eapolar[3], rearth[3];
 
 constexpr double dm1au = kgauss * RTD;     // daily motion at a mean distance of 1 au, degrees/day
 constexpr double barker = 0.0364911624;    // 3 k / sqrt(2), au^1.5/day
@@ -36,19 +11,6 @@ constexpr double kepeps = 1e-11;           // stopping bound of Kepler's equatio
 constexpr double barkeps = 1e-15;          // stopping bound of Barker's equation, relative
 constexpr int maxpass = 200;               // iteration cap of every solver
 constexpr int newtonpass = 50;             // passes of plain Newton before the bracketed solver
-
-// kepler: heliocentric position of the body of record e at the Julian date J
-// (dynamical time). The Earth's record, the Moon (e null) and the major
-// planets come from the ephemeris file (kepjpl); the test orbit (objnum 10)
-// and catalogue orbits (objnum 99) from their elements (kepler0). rect
-// receives the J2000 equatorial position (au; the Moon geocentric), polar
-// its longitude, latitude (radians) and distance (au). Returns 0.
-int kepler(double J, orbit *e, double rect[3], double polar[3])
-{
-    if (e != &earth && e != nullptr && (objnum == 10 || objnum == 99))
-        return kepler0(J, e, rect, polar);
-    return kepjpl(J, e, rect, polar);
-}
 
 // One solution of Barker's equation s^3 + 3 s = B for s = tan(v/2) by
 // Newton's method from s0, at most maxpass passes; *s receives the last
@@ -165,16 +127,6 @@ static void hyperbola(double q, double ecc, double t, double *v, double *r)
     double sh = std::sinh(0.5 * H);
     *v = 2.0 * std::atan(std::sqrt((ecc + 1.0) / e1) * std::tanh(0.5 * H));
     *r = ah * (e1 * std::cosh(H) + 2.0 * sh * sh);   // a (e cosh H - 1), without cancellation
-}
-
-// kepler0: the position of the body of orbital elements e at the Julian
-// date J (orbit_position), also copied into pobjb and pobjh. Returns 0.
-int kepler0(double J, const orbit *e, double rect[3], double polar[3])
-{
-    orbit_position(J, *e, rect, polar);
-    for (int k = 0; k < 3; k++)
-        pobjb[k] = pobjh[k] = rect[k];
-    return 0;
 }
 
 // orbit_position: heliocentric position of the body of orbital elements e

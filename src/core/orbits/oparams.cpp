@@ -16,14 +16,13 @@ const double masses[9] = {
 
 
 // The equatorial vector x of the mean equator and equinox of JDE in
-// ecliptic coordinates of that date, into y. Brings the obliquity globals
-// to JDE (epsiln).
+// ecliptic coordinates of that date, into y.
 static void to_ecliptic(const double x[3], double JDE, double y[3])
 {
-    epsiln(JDE);
+    const Obliquity ob = mean_obliquity(JDE);
     y[0] = x[0];
-    y[1] = coseps * x[1] + sineps * x[2];
-    y[2] = -sineps * x[1] + coseps * x[2];
+    y[1] = ob.cos * x[1] + ob.sin * x[2];
+    y[2] = -ob.sin * x[1] + ob.cos * x[2];
 }
 
 // The orientation of the orbit of ecliptic position r and velocity rd,

@@ -4,35 +4,16 @@
 
 namespace orvik {
 
-double SE = 0.0;   // Sun-Earth distance, au
-double SO = 0.0;   // Sun-object distance, au
-double EO = 0.0;   // Earth-object distance, au
-double pq = 0.0;   // cosine of the phase angle at the object (Earth-object with Sun-object)
-double ep = 0.0;   // cosine of the angle of Sun-Earth with Earth-object; elongation = acos(-ep)
-double qe = 0.0;   // cosine of the angle at the Sun (Sun-object with Sun-Earth)
-
 // Sun-object distances at or below this (au) mean the object is the Sun.
 constexpr double object_at_sun = 1.0e-12;
 
-// angles: from p (Earth to object), q (Sun to object) and e (Sun to Earth),
-// all in one frame and in au, sets EO = |p|, SE = |e|, SO = |q| and the
-// cosines pq = p.q/(EO SO), ep = e.p/(SE EO), qe = q.e/(SO SE). When the
-// object is the Sun (SO <= 1e-12) pq and qe are left as the raw dot
-// products; a cosine whose two sides include a zero length is left as
-// its dot product (zero) too. Returns 0.
-int angles(const double p[3], const double q[3], const double e[3])
-{
-    const Triangle t = triangle(p, q, e);
-    SE = t.SE;
-    SO = t.SO;
-    EO = t.EO;
-    pq = t.pq;
-    ep = t.ep;
-    qe = t.qe;
-    return 0;
-}
-
-// triangle: angles' sides and cosines of the triangle of p, q and e. Pure.
+// triangle: from p (Earth to object), q (Sun to object) and e (Sun to
+// Earth), all in one frame and in au, the sides EO = |p|, SE = |e|,
+// SO = |q| and the cosines pq = p.q/(EO SO) (the phase angle, at the
+// object), ep = e.p/(SE EO) (elongation = acos(-ep)) and qe = q.e/(SO SE)
+// (at the Sun). When the object is the Sun (SO <= 1e-12) pq and qe are
+// left as the raw dot products; a cosine whose two sides include a zero
+// length is left as its dot product (zero) too. Pure.
 Triangle triangle(const double p[3], const double q[3], const double e[3])
 {
     Triangle t{0.0, 0.0, 0.0, 0.0, 0.0, 0.0};

@@ -4,26 +4,12 @@
 
 namespace orvik {
 
-// annuab: corrects p, the unit vector from the Earth to the object (J2000
-// equator), for the aberration due to the Earth's barycentric velocity at
-// TDT, in place: with V = vearth / c (velocity in units of light),
+// aberrate: corrects p, the unit vector from the Earth to the object (J2000
+// equator), for the aberration due to the Earth's barycentric velocity
+// (au/day), in place: with V = velocity / c (c = clight_aud, au/day),
 // g = sqrt(1 - V.V) and pV = p.V,
 //     p' = (g p + (1 + pV / (1 + g)) V) / (1 + pV),
-// a unit vector for a unit p. Calls velearth(TDT); keeps p' - p in dp;
-// change, when given, receives the change of direction. Returns 0.
-int annuab(double p[3], Correction *change)
-{
-    velearth(TDT);
-    const double p0[3] = {p[0], p[1], p[2]};
-    aberrate(p, vearth, Clightaud, change);
-    for (int i = 0; i < 3; i++)
-        dp[i] = p[i] - p0[i];
-    return 0;
-}
-
-// aberrate: annuab's aberration of the unit vector p, in place, for the
-// Earth's barycentric velocity (au/day) and the speed of light
-// clight_aud (au/day); change, when given, receives the change of
+// a unit vector for a unit p. change, when given, receives the change of
 // direction. Pure.
 void aberrate(double p[3], const double velocity[3], double clight_aud, Correction *change)
 {

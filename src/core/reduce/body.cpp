@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include "orvik/body.h"
+#include "planets.h"
 #include "protos.h"
 
 namespace orvik {
@@ -40,8 +41,9 @@ Body moon_body()
 
 Result<Body> planet_body(int number)
 {
-    static const orbit *const records[10] = {nullptr, &mercury, &venus,  nullptr,  &mars,
-                                             &jupiter, &saturn, &uranus, &neptune, &pluto};
+    static constexpr const orbit *records[10] = {
+        nullptr,        &MERCURY_ORBIT, &VENUS_ORBIT,  nullptr,        &MARS_ORBIT,
+        &JUPITER_ORBIT, &SATURN_ORBIT,  &URANUS_ORBIT, &NEPTUNE_ORBIT, &PLUTO_ORBIT};
     if (number < 1 || number > 9 || records[number] == nullptr)
         return Error{"no major planet has the number " + std::to_string(number)};
     Body b = empty_body(BodyKind::planet, record_name(*records[number]).c_str());

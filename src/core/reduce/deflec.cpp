@@ -4,27 +4,17 @@
 
 namespace orvik {
 
-// relativity: deflects p, the unit vector from the Earth to the object, for
+// deflect: deflects p, the unit vector from the Earth to the object, for
 // the Sun's gravity, in place; q is the Sun-to-object and e the Sun-to-Earth
-// vector (au, same frame), and angles() must just have been called for the
-// same triangle. The correction
+// vector (au, same frame) and t their triangle (triangle). The correction
 //     dp = 2GM/c^2 / ((1 + qe) SE) * (e pq / SE - q ep / SO),
 // 2GM/c^2 the Sun's SUN_DEFLECTION (au),
-// is added without renormalising p, and kept in dp. When the object lies
-// exactly behind the Sun (1 + qe not positive), or a side of the triangle
-// is zero, the correction is zero. When change is given it receives the
-// change of direction (taken from the deflected p by dp, as it has always
-// been shown), and elongation the elongation from the Sun (radians, its
-// cosine held within +-1). Returns 0.
-int relativity(double p[3], const double q[3], const double e[3], Correction *change,
-               double *elongation)
-{
-    deflect(p, q, e, Triangle{SE, SO, EO, pq, ep, qe}, dp, change, elongation);
-    return 0;
-}
-
-// deflect: relativity's deflection of p with the triangle t of p, q and e
-// given; its correction goes into change_vector. Pure.
+// is added without renormalising p, and goes into change_vector. When the
+// object lies exactly behind the Sun (1 + qe not positive), or a side of
+// the triangle is zero, the correction is zero. When change is given it
+// receives the change of direction (taken from the deflected p by dp), and
+// elongation the elongation from the Sun (radians, its cosine held within
+// +-1). Pure.
 void deflect(double p[3], const double q[3], const double e[3], const Triangle &t,
              double change_vector[3], Correction *change, double *elongation)
 {

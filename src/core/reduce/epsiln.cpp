@@ -1,13 +1,8 @@
-// Mean obliquity of the ecliptic, cached on the exact date.
+// Mean obliquity of the ecliptic.
 #include <cmath>
 #include "protos.h"
 
 namespace orvik {
-
-double jdeps = -1.0;   // Julian date (TDT) of eps, coseps, sineps; -1 before the first call
-double eps = 0.0;      // mean obliquity of the ecliptic at jdeps, radians
-double coseps = 0.0;   // cos eps
-double sineps = 0.0;   // sin eps
 
 // Julian centuries within which the IAU 1976 cubic is used (strictly less).
 constexpr double eps_short_span = 2.0;
@@ -31,21 +26,6 @@ Obliquity mean_obliquity(double J)
     }
     const double angle = e * STR;
     return Obliquity{angle, std::cos(angle), std::sin(angle)};
-}
-
-// epsiln: the mean obliquity of the Julian date J (mean_obliquity) into
-// eps (radians), coseps, sineps and jdeps; does nothing when J equals
-// jdeps. Returns 0.
-int epsiln(double J)
-{
-    if (J == jdeps)
-        return 0;
-    const Obliquity ob = mean_obliquity(J);
-    eps = ob.angle;
-    coseps = ob.cos;
-    sineps = ob.sin;
-    jdeps = J;
-    return 0;
 }
 
 }  // namespace orvik

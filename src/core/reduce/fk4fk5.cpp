@@ -3,7 +3,6 @@
 // 115, 20) and Aoki et al. (1983, A&A 128, 263), as the Explanatory
 // Supplement to the Astronomical Almanac (1992) gives them.
 #include <cmath>
-#include <cstdio>
 #include "protos.h"
 
 namespace orvik {
@@ -25,24 +24,14 @@ static const double Mat[6][6] = {
     {-0.435623, 0.012254, 0.002117, 0.00485767, -2.714e-5, 1.00000956},
 };
 
-// fk4fk5: converts the star el from the FK4 system at B1950.0 to the FK5
-// system at J2000.0. p is the unit vector towards the star and m its space
-// motion, in units of its distance per century (both mean equator and
-// equinox B1950, FK4). On return p and m hold the FK5 vectors (m in arc
-// seconds per century), and el has its right ascension and declination
+// fk4_to_fk5: converts the star el from the FK4 system at B1950.0 to the
+// FK5 system at J2000.0. p is the unit vector towards the star and m its
+// space motion, in units of its distance per century (both mean equator
+// and equinox B1950, FK4). On return p and m hold the FK5 vectors (m in
+// arc seconds per century), and el has its right ascension and declination
 // (radians), proper motions (radians per Julian century), parallax
 // (radians), radial velocity (km/s; changed only when the parallax is
-// positive) and epoch (J2000) of FK5. Prints "Converting to FK5 system" on
-// the console, not on the command line's rows (stdout_rows). Returns 0.
-int fk4fk5(double p[3], double m[3], star *el)
-{
-    if (!stdout_rows)
-        std::printf("Converting to FK5 system\n");
-    fk4_to_fk5(p, m, el);
-    return 0;
-}
-
-// fk4_to_fk5: fk4fk5's conversion, silently. Pure.
+// positive) and epoch (J2000) of FK5. Pure.
 void fk4_to_fk5(double p[3], double m[3], star *el)
 {
     for (int i = 0; i < 3; i++)

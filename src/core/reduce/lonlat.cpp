@@ -4,22 +4,13 @@
 
 namespace orvik {
 
-// lonlat: ecliptic coordinates of pp, an equatorial J2000 vector (any unit),
-// not changed. With ofdate nonzero they refer to the mean ecliptic and
+// ecliptic_of: ecliptic coordinates of pp, an equatorial J2000 vector (any
+// unit), not changed. With ofdate true they refer to the mean ecliptic and
 // equinox of the dynamical-time Julian date J (pp is precessed to J first),
-// with ofdate zero to the ecliptic and equinox of J2000 (J unused). polar
-// receives the longitude (radians, 0 to 2 pi), the latitude (radians) and
-// the radius |pp| (latitude 0 for the zero vector). The shared obliquity is
-// left at J, or at J2000. Returns 0.
-int lonlat(const double pp[3], double J, double polar[3], int ofdate)
-{
-    epsiln(ofdate ? J : J2000);
-    ecliptic_of(pp, J, ofdate != 0, Obliquity{eps, coseps, sineps}, polar);
-    return 0;
-}
-
-// ecliptic_of: lonlat's coordinates of pp, with ob the mean obliquity of J
-// (of date) or of J2000 (ofdate false). Pure.
+// with ofdate false to the ecliptic and equinox of J2000 (J unused); ob is
+// the mean obliquity of J, or of J2000. polar receives the longitude
+// (radians, 0 to 2 pi), the latitude (radians) and the radius |pp|
+// (latitude 0 for the zero vector). Pure.
 void ecliptic_of(const double pp[3], double J, bool ofdate, const Obliquity &ob,
                  double polar[3])
 {

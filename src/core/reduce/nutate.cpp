@@ -1,16 +1,10 @@
 // Nutation in longitude and obliquity (IAU 1980 theory) and its application
-// to an equatorial vector, cached on the exact date.
+// to an equatorial vector.
 #include <cmath>
 #include <cstdlib>
 #include "protos.h"
 
 namespace orvik {
-
-double jdnut = -1.0;   // Julian date (TDT) of nutl, nuto, ss, cc; -1 before the first call
-double nutl = 0.0;     // nutation in longitude at jdnut, radians
-double nuto = 0.0;     // nutation in obliquity at jdnut, radians
-double ss[5][8];       // ss[k][m-1] = sin(m a_k), arguments l, l', F, D, Omega
-double cc[5][8];       // cc[k][m-1] = cos(m a_k)
 
 // The IAU 1980 series after its term in Omega alone, in the published order.
 // Each row: multiples of l, l', F, D, Omega; the sine amplitude in longitude
@@ -223,23 +217,10 @@ Nutation nutation_iau1980(double J)
     return series(J, s, c);
 }
 
-// nutlo: the nutation of the Julian date J (nutation_iau1980) into nutl and
-// nuto, with jdnut, ss and cc; does nothing when J equals jdnut. Returns 0.
-int nutlo(double J)
-{
-    if (J == jdnut)
-        return 0;
-    jdnut = J;
-    const Nutation n = series(J, ss, cc);
-    nutl = n.longitude;
-    nuto = n.obliquity;
-    return 0;
-}
-
 // nutate_vector: carries the rectangular equatorial vector p from the mean
 // equator and equinox of a date to its true equator and equinox, in place,
 // given the date's mean obliquity ob and nutation nut; change, when given,
-// receives the change of direction.
+// receives the change of direction. Pure.
 void nutate_vector(const Obliquity &ob, const Nutation &nut, double p[3], Correction *change)
 {
     const double ce0 = ob.cos, se0 = ob.sin;   // mean obliquity
@@ -264,19 +245,6 @@ void nutate_vector(const Obliquity &ob, const Nutation &nut, double p[3], Correc
         *change = correction(p, d);
     for (int i = 0; i < 3; i++)
         p[i] = q[i];
-}
-
-// nutate: carries the rectangular equatorial vector p from the mean equator
-// and equinox of the Julian date J (dynamical time) to the true equator and
-// equinox of J, in place (nutate_vector); change, when given, receives the
-// change of direction. Leaves nutl, nuto and the obliquity globals at J.
-// Returns 0.
-int nutate(double J, double p[3], Correction *change)
-{
-    nutlo(J);
-    epsiln(J);
-    nutate_vector(Obliquity{eps, coseps, sineps}, Nutation{nutl, nuto}, p, change);
-    return 0;
 }
 
 }  // namespace orvik

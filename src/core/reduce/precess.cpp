@@ -101,15 +101,4 @@ void precess_vector(double R[3], double J, int direction)
         R[i] = x[i];
 }
 
-// precess: precess_vector, leaving, beyond two Julian centuries of J2000,
-// the obliquity globals at J2000 after direction +1 and at J after
-// direction -1, as the long-term steps have always left them. Returns 0.
-int precess(double R[3], double J, int direction)
-{
-    precess_vector(R, J, direction);
-    if (J != J2000 && !(std::fabs((J - J2000) / JCENTURY) <= precess_short_span))
-        epsiln(direction == 1 ? J2000 : J);
-    return 0;
-}
-
 }  // namespace orvik

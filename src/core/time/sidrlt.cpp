@@ -4,23 +4,13 @@
 
 namespace orvik {
 
-// sidrlt: local apparent sidereal time, in seconds of time 0 ... 86400
-// (not radians), for the Julian day j (UT) and the east longitude east_long
-// (degrees): the IAU 1982 Greenwich mean sidereal time (Aoki et al. 1982,
-// A&A 105, 359) plus the equation of the equinoxes (nutation in longitude
-// times the cosine of the mean obliquity, both of the date TDT, to which
-// it brings the nutation and obliquity globals). Reads TDT. Any finite
-// longitude is taken modulo 360 degrees.
-double sidrlt(double j, double east_long)
-{
-    nutlo(TDT);
-    epsiln(TDT);
-    return sidereal_time(j, east_long, Nutation{nutl, nuto}, Obliquity{eps, coseps, sineps});
-}
-
-// sidereal_time: sidrlt's local apparent sidereal time, seconds of time,
-// for the UT Julian day j and east longitude east_long (degrees), with nut
-// and ob the nutation and mean obliquity of the instant. Pure.
+// sidereal_time: local apparent sidereal time, in seconds of time 0 ...
+// 86400 (not radians), for the Julian day j (UT) and the east longitude
+// east_long (degrees): the IAU 1982 Greenwich mean sidereal time (Aoki et
+// al. 1982, A&A 105, 359) plus the equation of the equinoxes (nutation in
+// longitude times the cosine of the mean obliquity), with nut and ob the
+// nutation and mean obliquity of the instant (its dynamical time). Any
+// finite longitude is taken modulo 360 degrees. Pure.
 double sidereal_time(double j, double east_long, const Nutation &nut, const Obliquity &ob)
 {
     double jd0 = std::floor(j);

@@ -1,7 +1,6 @@
 // Topocentric place: diurnal aberration and parallax, altitude and azimuth,
 // refraction, and the refracted right ascension and declination.
 #include <cmath>
-#include "de200cd.h"
 #include "protos.h"
 
 namespace orvik {
@@ -15,24 +14,6 @@ static double asin_clamped(double s)
     else if (s < -1.0)
         s = -1.0;
     return std::asin(s);
-}
-
-// altaz: the topocentric place of the object whose apparent geocentric
-// right ascension, declination (radians) and distance (au) are pol[0..2],
-// at the Universal Time Julian date J, for the site of the initialisation
-// file (topocentric_place, with the refraction of refraction_model and the
-// nutation and obliquity of TDT), with the rates dradt, ddecdt for the rise
-// and set estimate. Reads tlong, glat, tlat, trho, attemp, atpress,
-// refraction_model, TDT, dradt and ddecdt. Returns the topocentric place.
-Topocentric altaz(const double pol[3], double J)
-{
-    nutlo(TDT);
-    epsiln(TDT);
-    Topocentric top = topocentric_place(pol, J, current_site(), refraction_in_force(), deinfo.au,
-                                        Nutation{nutl, nuto}, Obliquity{eps, coseps, sineps});
-    top.ra_rate = dradt;
-    top.dec_rate = ddecdt;
-    return top;
 }
 
 // topocentric_place: the topocentric place of the object whose apparent

@@ -10,19 +10,13 @@ namespace orvik {
 constexpr double pole_cosine = 1e-15;
 
 // diurab: corrects the right ascension *ra and declination *dec (radians)
-// for diurnal aberration at the site (geocentric latitude tlat, distance
-// trho from the Earth's centre), given the local apparent sidereal time
-// last (radians): with H = last - ra and k = DIURNAL_ABERRATION trho cos(tlat),
+// for diurnal aberration at the site of geocentric latitude
+// geocentric_latitude (degrees) and distance distance from the Earth's
+// centre (equatorial radii), given the local apparent sidereal time last
+// (radians): with H = last - ra and k = DIURNAL_ABERRATION distance cos(lat),
 //     dra = k cos H / cos dec (0 at a pole, |cos dec| < 1e-15),
 //     ddec = k sin H sin dec.
-// The two changes (radians) go to *dra_out and *ddec_out. Returns 0.
-int diurab(double last, double *ra, double *dec, double *dra_out, double *ddec_out)
-{
-    return diurab(last, tlat, trho, ra, dec, dra_out, ddec_out);
-}
-
-// diurab: the same for the site at geocentric latitude (degrees) and
-// distance distance (equatorial radii). Pure.
+// The two changes (radians) go to *dra_out and *ddec_out. Returns 0. Pure.
 int diurab(double last, double geocentric_latitude, double distance, double *ra, double *dec,
            double *dra_out, double *ddec_out)
 {

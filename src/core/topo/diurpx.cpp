@@ -1,6 +1,5 @@
 // Diurnal parallax: the geocentric place carried to the observer's place.
 #include <cmath>
-#include "de200cd.h"
 #include "protos.h"
 
 namespace orvik {
@@ -9,23 +8,15 @@ namespace orvik {
 constexpr double parallax_limit = 1758.8;
 
 // diurpx: carries the right ascension *ra and declination *dec (radians) of
-// an object at geocentric distance dist (au) to the site (geocentric
-// latitude tlat, distance trho in Earth radii), given the local apparent
-// sidereal time last (radians). geocentric receives the object's vector
-// from the Earth's centre and site the Earth's centre from the site (Earth
-// radii, equator of date), whose sum is the topocentric vector. Returns -1
-// for dist > 1758.8 au (nothing changed, the vectors untouched), otherwise
-// 0. A place at the observer (zero topocentric vector) keeps its
-// declination.
-int diurpx(double last, double *ra, double *dec, double dist, double geocentric[3],
-           double site[3])
-{
-    return diurpx(last, tlat, trho, deinfo.au, ra, dec, dist, geocentric, site);
-}
-
-// diurpx: the same for the site at geocentric latitude (degrees) and
-// distance distance (equatorial radii), au_km the astronomical unit of the
-// ephemeris (km). Pure.
+// an object at geocentric distance dist (au) to the site of geocentric
+// latitude geocentric_latitude (degrees) and distance distance from the
+// Earth's centre (equatorial radii), given the local apparent sidereal time
+// last (radians) and au_km the astronomical unit of the ephemeris (km).
+// geocentric receives the object's vector from the Earth's centre and site
+// the Earth's centre from the site (Earth radii, equator of date), whose
+// sum is the topocentric vector. Returns -1 for dist > 1758.8 au (nothing
+// changed, the vectors untouched), otherwise 0. A place at the observer
+// (zero topocentric vector) keeps its declination. Pure.
 int diurpx(double last, double geocentric_latitude, double distance, double au_km, double *ra,
            double *dec, double dist, double geocentric[3], double site[3])
 {

@@ -7,9 +7,7 @@
 
 namespace orvik {
 
-int refraction_model = REFRACTION_CUT;
-
-// Lowest true altitude that refrac refracts, degrees.
+// Lowest true altitude that the cut refraction refracts, degrees.
 constexpr double REFRAC_LOWEST = -2.0;
 
 // True altitude below REFRAC_LOWEST over which the tapered refraction falls
@@ -32,24 +30,14 @@ static double low_refraction(double y, double pf, double qf)
     return N * pf / (60.0 + qf * (N + 39.0));
 }
 
-static double refrac_air(double alt, double temperature, double pressure);
-static double tapered_air(double alt, double temperature, double pressure);
-
-// refrac: refraction in degrees to add to the true (airless) altitude alt
-// (degrees) to obtain the apparent altitude, for the air temperature attemp
-// (degrees Celsius) and pressure atpress (millibars). Zero below -2 degrees
-// and from 90 degrees up; above 15 degrees 0.00452 P / ((273 + T) tan alt),
-// the first term of the refraction series, 16.27" tan z P / (273 + T);
-// from -2 to 15 degrees the low-altitude formula (zero at or below 80 mb),
-// evaluated at the apparent altitude, solved by four passes of a secant
-// iteration on y = alt + R(y). Returns the refraction, degrees.
-double refrac(double alt)
-{
-    return refrac_air(alt, attemp, atpress);
-}
-
-// refrac's refraction (degrees) of the true altitude alt (degrees) for the
-// air temperature (degrees Celsius) and pressure (millibars).
+// The cut refraction: the refraction in degrees to add to the true
+// (airless) altitude alt (degrees) to obtain the apparent altitude, for the
+// air temperature (degrees Celsius) and pressure (millibars). Zero below -2
+// degrees and from 90 degrees up; above 15 degrees 0.00452 P / ((273 + T)
+// tan alt), the first term of the refraction series, 16.27" tan z P /
+// (273 + T); from -2 to 15 degrees the low-altitude formula (zero at or
+// below 80 mb), evaluated at the apparent altitude, solved by four passes
+// of a secant iteration on y = alt + R(y).
 static double refrac_air(double alt, double temperature, double pressure)
 {
     if (alt < REFRAC_LOWEST || alt >= 90.0)
@@ -79,18 +67,11 @@ static double refrac_air(double alt, double temperature, double pressure)
     return R;
 }
 
-// refrac_tapered: refraction in degrees to add to the true altitude alt
-// (degrees): refrac's from -2 degrees up, and below that its value at -2
-// degrees falling linearly to 0 at -3 degrees, so that the apparent
-// altitude has no step where refrac stops (about 0.8 degree in ordinary
-// air). Reads attemp and atpress as refrac does. Returns the refraction,
-// degrees.
-double refrac_tapered(double alt)
-{
-    return refraction(alt, Refraction::tapered, attemp, atpress);
-}
-
-// The tapered refraction of refrac_tapered for the given air.
+// The tapered refraction (degrees) of the true altitude alt (degrees) for
+// the given air: the cut refraction from -2 degrees up, and below that its
+// value at -2 degrees falling linearly to 0 at -3 degrees, so that the
+// apparent altitude has no step where the cut one stops (about 0.8 degree
+// in ordinary air).
 static double tapered_air(double alt, double temperature, double pressure)
 {
     if (alt >= REFRAC_LOWEST)
@@ -102,7 +83,7 @@ static double tapered_air(double alt, double temperature, double pressure)
 }
 
 // refraction: the refraction (degrees) of the true altitude alt (degrees)
-// by model (refrac's, refrac_tapered's or none) for the air temperature
+// by model (cut, tapered or none) for the air temperature
 // (degrees Celsius) and pressure (millibars). Pure.
 double refraction(double alt, Refraction model, double temperature, double pressure)
 {
@@ -115,28 +96,6 @@ double refraction(double alt, Refraction model, double temperature, double press
         break;
     }
     return refrac_air(alt, temperature, pressure);
-}
-
-// refraction: the refraction in degrees of the true altitude alt (degrees)
-// under refraction_model: refrac's (REFRACTION_CUT), refrac_tapered's
-// (REFRACTION_TAPERED) or none (REFRACTION_NONE, airless altitudes).
-// Returns the refraction, degrees.
-double refraction(double alt)
-{
-    return refraction(alt, refraction_in_force(), attemp, atpress);
-}
-
-// refraction_in_force: the model of refraction_model.
-Refraction refraction_in_force()
-{
-    switch (refraction_model) {
-    case REFRACTION_TAPERED:
-        return Refraction::tapered;
-    case REFRACTION_NONE:
-        return Refraction::none;
-    default:
-        return Refraction::cut;
-    }
 }
 
 }  // namespace orvik
