@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include <erfa.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include "orvik/body.h"
@@ -199,7 +200,6 @@ TEST(ModernModels, MeetTheNovasPlaces)
                 *std::max_element(refracted_found.begin(), refracted_found.end()));
 }
 
-}  // namespace
 
 // The quantities that no published table gives (the ecliptic places, the
 // distances and light time, the rates, the hour angle, the topocentric
@@ -279,3 +279,75 @@ TEST(ModernModels, AgreeWithTheDesignWithinTheOldModelsError)
         EXPECT_EQ(design.value().topocentric.parallax, modern.value().topocentric.parallax);
     }
 }
+
+// DE405 forged to carry a TT - TDB item (as DE430t and DE440t do) of the
+// constant value tt_minus_tdb seconds: the nutations' directory entry
+// (item 12, which the reduction does not take) cleared and item 15's
+// entry pointing at the nutations' first word, one coefficient over one
+// sub-interval, set in every record. The file is big-endian.
+std::string de405_with_tt_minus_tdb(double tt_minus_tdb)
+{
+    constexpr std::size_t RECORD = 8144;         // bytes of a DE405 record
+    constexpr std::size_t NUTATIONS_ENTRY = 2696 + 11 * 12;   // item 12's entry
+    constexpr std::size_t TDB_ENTRY = 2856 + 12;              // item 15's (156 constants)
+    constexpr std::int32_t NUTATIONS_WORD = 819; // first word of the nutations
+    std::string de = orviktest::read_file(orviktest::data_path("de405.bin"));
+    auto put32 = [&de](std::size_t at, std::int32_t value) {
+        for (int k = 0; k < 4; k++)
+            de[at + k] = static_cast<char>((static_cast<std::uint32_t>(value) >> (24 - 8 * k)) & 0xff);
+    };
+    auto put64 = [&de](std::size_t at, double value) {
+        std::uint64_t u;
+        std::memcpy(&u, &value, sizeof u);
+        for (int k = 0; k < 8; k++)
+            de[at + k] = static_cast<char>((u >> (56 - 8 * k)) & 0xff);
+    };
+    for (int k = 0; k < 3; k++) {
+        put32(NUTATIONS_ENTRY + 4 * k, 0);
+        put32(TDB_ENTRY + 4 * k, k == 0 ? NUTATIONS_WORD : 1);
+    }
+    for (std::size_t rec = 2 * RECORD; rec < de.size(); rec += RECORD)
+        put64(rec + 8 * (NUTATIONS_WORD - 1), tt_minus_tdb);
+    return de;
+}
+
+// A file's TT - TDB item, where it has one, gives TDB: the forged file's
+// place at TT is the true file's place at the TT whose TDB (by the series)
+// is TT less the item. The Moon, which moves 0.5" a second, shows an error
+// of a millisecond.
+TEST(ModernModels, TakeTdbFromTheFilesItem)
+{
+    constexpr double TT_MINUS_TDB = -0.9;   // seconds
+    const std::string dir = orviktest::make_tempdir();
+    orviktest::write_file(dir + "/de405t.bin", de405_with_tt_minus_tdb(TT_MINUS_TDB));
+    Result<Ephemeris> forged = open_ephemeris(dir + "/de405t.bin");
+    Result<Ephemeris> plain = open_ephemeris(orviktest::data_path("de405.bin"));
+    orviktest::remove_tree(dir);
+    ASSERT_TRUE(forged.has_value()) << forged.error().message;
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_TRUE(forged.value().carries(EphemerisItem::tt_minus_tdb));
+    EXPECT_FALSE(plain.value().carries(EphemerisItem::tt_minus_tdb));
+
+    EphemerisCache cache;
+    const Models models{EarthModel::iau2006, Refraction::none};
+    const double tt = 2451545.0;
+    const double tdb_of_file = tt - TT_MINUS_TDB / 86400.0;
+    // The TT whose TDB at the Earth's centre is tdb_of_file.
+    const double dtdb = eraDtdb(2400000.5, tt - 2400000.5, 0.5, 0.0, 0.0, 0.0) / 86400.0;
+    const double tt_shifted = tdb_of_file - dtdb;
+    auto moon = [&](const Ephemeris &eph, double jd) {
+        Result<Place> p = compute_place(eph, cache, moon_body(), make_instant(jd, TimeScale::tt,
+                                        deltat_given(0.0)), nullptr, models);
+        EXPECT_TRUE(p.has_value());
+        return p.value();
+    };
+    const Place from_item = moon(forged.value(), tt);
+    const Place same = moon(plain.value(), tt_shifted);
+    const Place unshifted = moon(plain.value(), tt);
+    const double *a = from_item.astrometric_icrs, *b = same.astrometric_icrs,
+                 *c = unshifted.astrometric_icrs;
+    EXPECT_LT(separation(a[0], a[1], b[0], b[1]) * MAS_PER_RAD, 0.01);
+    EXPECT_GT(separation(a[0], a[1], c[0], c[1]) * MAS_PER_RAD, 300.0);
+}
+
+}  // namespace

@@ -18,7 +18,8 @@ namespace orvik {
 //             the equinox-based GST 2006 (IERS Conventions 2010, ch. 5);
 //             the pole coordinates of the instant; relativistic annual
 //             aberration; the deflection of light by the Sun, Jupiter and
-//             Saturn; TDB from the Fairhead-Bretagnon series for the site.
+//             Saturn; TDB from the file's TT - TDB where it has one,
+//             else from the Fairhead-Bretagnon series for the site.
 //             The Moon is reduced like the other bodies. The models of
 //             IERS Conventions 2010 as ERFA provides them.
 enum class EarthModel { iau1976, iau2006 };

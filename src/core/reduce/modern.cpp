@@ -366,9 +366,22 @@ Result<Place> modern_place(const Ephemeris &eph, EphemerisCache &cache, const Bo
         spin_distance = std::hypot(xyz[0], xyz[1]) * KM_PER_M;
         equator_distance = xyz[2] * KM_PER_M;
     }
-    const double ut_of_day = instant.jd_ut - 0.5 - std::floor(instant.jd_ut - 0.5);
-    const double tdb = instant.jd_tt + eraDtdb(tt1, tt2, ut_of_day, longitude, spin_distance,
-                                               equator_distance) / SECDAY;
+    // TDB: the file's TT - TDB where it carries one (the Earth's centre),
+    // else the Fairhead-Bretagnon series at the site.
+    double tdb;
+    if (eph.carries(EphemerisItem::tt_minus_tdb)) {
+        Result<ItemState> tt_tdb = eph.evaluate(cache, instant.jd_tt, EphemerisItem::tt_minus_tdb);
+        if (!tt_tdb.has_value()) {
+            if (failure != nullptr)
+                *failure = EphemerisFailure{instant.jd_tt, eph.covers(instant.jd_tt)};
+            return tt_tdb.error();
+        }
+        tdb = instant.jd_tt - tt_tdb.value().position[0] / SECDAY;
+    } else {
+        const double ut_of_day = instant.jd_ut - 0.5 - std::floor(instant.jd_ut - 0.5);
+        tdb = instant.jd_tt + eraDtdb(tt1, tt2, ut_of_day, longitude, spin_distance,
+                                      equator_distance) / SECDAY;
+    }
 
     Modern m(eph, cache, body, tdb);
     Observer centre{};

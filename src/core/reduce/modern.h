@@ -48,8 +48,9 @@ namespace orvik {
 //   The magnitude, diameter, illuminated fraction, the Moon's semidiameter
 //   and phase (past_full) and the constellation are the design's, which
 //   no Earth model changes; astrometric_b1950 is NaN.
-// TDB is TT plus the Fairhead-Bretagnon series at the site (at the Earth's
-// centre without a site); the reader serves no TT-TDB series of a file.
+// TDB is TT less the file's TT - TDB (at the Earth's centre) where the file
+// carries that item, else TT plus the Fairhead-Bretagnon series at the site
+// (at the Earth's centre without a site).
 Result<Place> modern_place(const Ephemeris &eph, EphemerisCache &cache, const Body &body,
                            const Instant &instant, const Site *site, const Models &models,
                            EphemerisFailure *failure);
