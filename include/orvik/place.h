@@ -165,13 +165,19 @@ struct EphemerisFailure {
 //            carried to FK5 at J2000), annual parallax, deflection,
 //            annual aberration, precession, nutation
 // then diurnal aberration, diurnal parallax, altitude and azimuth and the
-// refraction of models at the site.
+// refraction of models at the site. These are the steps of
+// EarthModel::iau1976; under EarthModel::iau2006 every kind of body takes
+// the light time, the deflection by the Sun, Jupiter and Saturn and
+// relativistic aberration from the observer's barycentric position and
+// velocity (the Earth's centre, then the site), then the IAU 2006/2000A
+// bias, precession and nutation, the Earth's rotation and the pole
+// (instant.pole_x, pole_y); orvik/models.h lists the models.
 //
 // Given:
 //   eph, cache   the ephemeris file and the caller's record cache (filled)
 //   body         what to reduce
 //   instant      the instant: TT for the apparent place, UT for the
-//                topocentric one
+//                topocentric one (UT1 under EarthModel::iau2006)
 //   site         the observer; null: the apparent geocentric place only
 //                (every topocentric quantity NaN, parallax false)
 //   models       the Earth's orientation and the refraction

@@ -389,12 +389,12 @@ Result<Place> modern_place(const Ephemeris &eph, EphemerisCache &cache, const Bo
     Seen geo{};
     bool done = m.prepare() && m.earth(tdb, centre.p, centre.v) && m.see(centre, &geo);
 
-    double rbpn[3][3], rbp[3][3], rb[3][3], rp[3][3];
-    eraPnm06a(tt1, tt2, rbpn);
-    eraBp06(tt1, tt2, rb, rp, rbp);
-    double dpsi, deps;
-    eraNut06a(tt1, tt2, &dpsi, &deps);
-    const double true_obliquity = eraObl06(tt1, tt2) + deps;
+    // The bias, precession and nutation of TT, from one evaluation of the
+    // nutation series; every later matrix is formed from them.
+    double rbpn[3][3], rbp[3][3], rb[3][3], rp[3][3], rn[3][3];
+    double dpsi, deps, mean_obliquity;
+    eraPn06a(tt1, tt2, &dpsi, &deps, &mean_obliquity, rb, rp, rbp, rn, rbpn);
+    const double true_obliquity = mean_obliquity + deps;
 
     double now[3] = {0.0, 0.0, 0.0}, then[3] = {0.0, 0.0, 0.0}, geometric[3] = {0.0, 0.0, 0.0};
     const bool solar_system = body.kind != BodyKind::star;
@@ -495,10 +495,13 @@ Result<Place> modern_place(const Ephemeris &eph, EphemerisCache &cache, const Bo
         return place;
 
     // The site in the GCRS: its position and velocity in the intermediate
-    // system (eraPvtob, WGS 84), carried back through the CIO-based matrix.
-    double rc2i[3][3], station[2][3], p_site[3], v_site[3];
-    eraC2i06a(tt1, tt2, rc2i);
-    eraPvtob(longitude, latitude, height, xp, yp, eraSp00(tt1, tt2), eraEra00(ut1, ut2), station);
+    // system (eraPvtob, WGS 84), carried back through the CIO-based matrix
+    // (the CIP of the bias-precession-nutation matrix and the CIO locator s).
+    double rc2i[3][3], rpom[3][3], station[2][3], p_site[3], v_site[3];
+    const double era = eraEra00(ut1, ut2), sp = eraSp00(tt1, tt2);
+    eraC2ibpn(tt1, tt2, rbpn, rc2i);
+    eraPom00(xp, yp, sp, rpom);
+    eraPvtob(longitude, latitude, height, xp, yp, sp, era, station);
     rotate(rc2i, station[0], p_site, true);
     rotate(rc2i, station[1], v_site, true);
     Observer moving = centre, at_site = centre;
@@ -516,7 +519,7 @@ Result<Place> modern_place(const Ephemeris &eph, EphemerisCache &cache, const Bo
 
     Topocentric &top = place.topocentric;
     top.ut = instant.jd_ut;
-    top.sidereal_time = eraAnp(eraGst06a(ut1, ut2, tt1, tt2) + longitude);
+    top.sidereal_time = eraAnp(eraGst06(ut1, ut2, tt1, tt2, rbpn) + longitude);
     top.latitude = latitude;
     double aberrated[3], ra, dec;
     rotate(rbpn, diurnal.proper, aberrated);
@@ -536,7 +539,7 @@ Result<Place> modern_place(const Ephemeris &eph, EphemerisCache &cache, const Bo
     // Altitude and azimuth about the ellipsoid's normal, in the IERS
     // terrestrial frame.
     double rc2t[3][3], terrestrial[3], up[3], east[3], north[3];
-    eraC2t06a(tt1, tt2, ut1, ut2, xp, yp, rc2t);
+    eraC2tcio(rc2i, era, rpom, rc2t);
     rotate(rc2t, topo.proper, terrestrial);
     horizon_axes(longitude, latitude, up, east, north);
     const double airless = std::asin(std::fmax(-1.0, std::fmin(1.0, eraPdp(terrestrial, up))));
