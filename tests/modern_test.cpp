@@ -222,15 +222,25 @@ TEST(ModernModels, AgreeWithTheDesignWithinTheOldModelsError)
     Result<Body> sirius = star_from_catalogue(
         "2000  6 45  8.9158 -16 42 58.006   -3.8007  -122.310 0.0 0.37900 -1.44 alpCMa_Sirius");
     ASSERT_TRUE(sirius.has_value());
+    // Sirius of J2000; Polaris of B1950 (carried to FK5) and Vega of 1900
+    // (precessed to J2000), each taken as ICRS at J2000.
+    Result<Body> polaris_b1950 = star_from_catalogue(
+        "1950  2 12 49.3 89  1 50.0   18.0 -1.2 -17.0 0.007 2.0 alpUMi_Polaris");
+    Result<Body> vega_1900 = star_from_catalogue(
+        "1900 18 33 33.0 38 41 23.0  1.7 28.7 -13.9 0.123 0.03 alpLyr_Vega");
+    ASSERT_TRUE(polaris_b1950.has_value() && vega_1900.has_value());
     const Body bodies[] = {sun_body(), moon_body(), planet_body(4).value(), planet_body(5).value(),
-                           sirius.value()};
+                           sirius.value(), polaris_b1950.value(), vega_1900.value()};
     const Instant at = make_instant(2459274.5 + 0.3, TimeScale::ut, deltat_given(69.2));
 
     constexpr double ARCSEC = DEG / 3600.0;
+    // A right ascension or hour angle differs by its angle on the sky
+    // over cos dec.
     struct Check {
         const char *name;
         double (*get)(const Place &);
         double tolerance;
+        bool along_the_equator = false;
     };
     const Check checks[] = {
         {"ecliptic longitude", [](const Place &p) { return p.ecliptic[0]; }, 0.5 * ARCSEC},
@@ -240,7 +250,7 @@ TEST(ModernModels, AgreeWithTheDesignWithinTheOldModelsError)
         {"true distance, au", [](const Place &p) { return p.true_distance; }, 1e-8},
         {"distance, au", [](const Place &p) { return p.distance; }, 2e-6},
         {"elongation", [](const Place &p) { return p.elongation; }, 30.0 * ARCSEC},
-        {"right ascension", [](const Place &p) { return p.ra; }, 0.5 * ARCSEC},
+        {"right ascension", [](const Place &p) { return p.ra; }, 0.5 * ARCSEC, true},
         {"declination", [](const Place &p) { return p.dec; }, 0.5 * ARCSEC},
         {"ra rate, rad/day", [](const Place &p) { return p.ra_rate; }, 5e-6},
         {"dec rate, rad/day", [](const Place &p) { return p.dec_rate; }, 5e-6},
@@ -248,7 +258,7 @@ TEST(ModernModels, AgreeWithTheDesignWithinTheOldModelsError)
         {"Moon's latitude", [](const Place &p) { return p.apparent_ecliptic[1]; }, 0.5 * ARCSEC},
         {"horizontal parallax", [](const Place &p) { return p.horizontal_parallax; }, 0.01 * ARCSEC},
         {"sidereal time", [](const Place &p) { return p.topocentric.sidereal_time; }, 0.1 * ARCSEC},
-        {"hour angle", [](const Place &p) { return p.topocentric.hour_angle; }, 0.5 * ARCSEC},
+        {"hour angle", [](const Place &p) { return p.topocentric.hour_angle; }, 0.5 * ARCSEC, true},
         {"declination at the site", [](const Place &p) { return p.topocentric.declination; },
          0.5 * ARCSEC},
         {"diurnal aberration in dec",
@@ -272,7 +282,8 @@ TEST(ModernModels, AgreeWithTheDesignWithinTheOldModelsError)
             const double was = check.get(design.value()), is = check.get(modern.value());
             EXPECT_EQ(std::isnan(was), std::isnan(is)) << check.name;
             if (!std::isnan(was)) {
-                EXPECT_NEAR(std::remainder(is - was, 2.0 * M_PI), 0.0, check.tolerance)
+                const double scale = check.along_the_equator ? std::cos(design.value().dec) : 1.0;
+                EXPECT_NEAR(std::remainder(is - was, 2.0 * M_PI) * scale, 0.0, check.tolerance)
                     << check.name;
             }
         }

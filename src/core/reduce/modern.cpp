@@ -21,7 +21,8 @@ namespace {
 constexpr double MJD_ZERO = 2400000.5;             // Julian date of MJD 0, the split of ERFA's dates
 constexpr double JUPITER_MASS = 1.0 / 1047.3486;   // solar masses, when the file gives no GM
 constexpr double SATURN_MASS = 1.0 / 3497.898;     // solar masses, when the file gives no GM
-constexpr int GM_JUPITER = 4, GM_SATURN = 5, GM_SUN = 9;   // their places in Ephemeris::gm()
+constexpr int JUPITER = 5, SATURN = 6;             // planet numbers (Ephemeris::gm() from 1)
+constexpr int GM_SUN = 9;                          // the Sun's place in Ephemeris::gm()
 // eraLd's floor of 1 + q.e, which keeps the deflection finite for a
 // source exactly behind a deflector's centre.
 constexpr double DEFLECTION_FLOOR = 1e-9;
@@ -111,8 +112,7 @@ struct Modern {
     double star_q[3], star_m[3];   // a star: direction and space motion at the catalogue
                                    // epoch, ICRS, units of its distance, per Julian century
     double star_epoch, star_px;    // its epoch (Julian date) and parallax (radians)
-    bool failed = false;
-    Error error;
+    Error error;                   // the evaluation that failed, if any
     EphemerisFailure failure{NAN, false};
 
     Modern(const Ephemeris &e, EphemerisCache &c, const Body &b, double jd_tdb)
@@ -134,7 +134,6 @@ bool Modern::item(double jd, EphemerisItem which, double p[3], double v[3])
 {
     Result<ItemState> s = eph.evaluate(cache, jd, which);
     if (!s.has_value()) {
-        failed = true;
         error = s.error();
         failure = EphemerisFailure{jd, eph.covers(jd) && eph.carries(which)};
         return false;
@@ -204,12 +203,12 @@ bool Modern::prepare()
         !item(tdb, EphemerisItem::jupiter, jp, jv) || !item(tdb, EphemerisItem::saturn, sp, sv))
         return false;
     const double *gm = eph.gm();
-    const double jupiter = gm != nullptr ? gm[GM_JUPITER] / gm[GM_SUN] : JUPITER_MASS;
-    const double saturn = gm != nullptr ? gm[GM_SATURN] / gm[GM_SUN] : SATURN_MASS;
+    const double jupiter = gm != nullptr ? gm[JUPITER - 1] / gm[GM_SUN] : JUPITER_MASS;
+    const double saturn = gm != nullptr ? gm[SATURN - 1] / gm[GM_SUN] : SATURN_MASS;
     const bool planet = body.kind == BodyKind::planet;
     deflectors[0] = Deflector{{}, {}, 1.0, body.kind == BodyKind::sun};
-    deflectors[1] = Deflector{{}, {}, jupiter, planet && body.planet == GM_JUPITER + 1};
-    deflectors[2] = Deflector{{}, {}, saturn, planet && body.planet == GM_SATURN + 1};
+    deflectors[1] = Deflector{{}, {}, jupiter, planet && body.planet == JUPITER};
+    deflectors[2] = Deflector{{}, {}, saturn, planet && body.planet == SATURN};
     eraCp(sun_p, deflectors[0].p);
     eraCp(sun_v, deflectors[0].v);
     eraCp(jp, deflectors[1].p);
