@@ -83,7 +83,6 @@ void setup()
     unlink("eph.ans");
     if (chdir(here) != 0 || rmdir(dir) != 0)
         std::abort();
-    prtflg = 0;
 }
 
 // Sirius, entry 1 of the bundled star catalogue, as the catalogue reader
@@ -197,7 +196,7 @@ void BM_jpl_reads(benchmark::State &state)
 BENCHMARK(BM_jpl_reads)->Arg(3)->Arg(10)->Arg(11);
 
 // One silent reduction as the rise and set search runs it, at a new instant
-// each time (so no cache carries over): update and the reduction, which
+// each time (so no cache carries over): set_time and the reduction, which
 // evaluates the Earth itself.
 void BM_reduction(benchmark::State &state)
 {
@@ -208,7 +207,7 @@ void BM_reduction(benchmark::State &state)
     double jd = START;
     for (auto _ : state) {
         JD = jd;
-        update();
+        set_time();
         reduction(&place);
         jd = next(jd, 0.0137);
     }
@@ -229,12 +228,10 @@ void BM_step(benchmark::State &state)
     int saved = console_off();
     double jd = START;
     for (auto _ : state) {
-        prtflg = 1;
         tabulate(jd, reduction);
         jd = next(jd, 1.0);
     }
     console_on(saved);
-    prtflg = 0;
 }
 BENCHMARK(BM_step)->Arg(0)->Arg(3)->Arg(4)->Arg(88)->Unit(benchmark::kMicrosecond);
 
@@ -334,22 +331,26 @@ void BM_moon_year_process(benchmark::State &state)
 }
 BENCHMARK(BM_moon_year_process)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
-void count_event(const skyevent *, void *ctx)
-{
-    ++*static_cast<long *>(ctx);
-}
-
 // A year of every sky event of the Sun (rising, transits, setting, the three
 // twilights, the seasons) or of the Moon (rising, transits, setting, phases,
-// perigee and apogee) at the benchmark's site, in UT days from 2000 January 1.
+// perigee and apogee) at the benchmark's site, in UT days from 2000 January 1,
+// through the front ends' ephemeris handle and cache.
 void BM_events_year(benchmark::State &state)
 {
     setup();
-    Reduction reduction = select(static_cast<int>(state.range(0)));
+    const Body body = state.range(0) == 0 ? sun_body() : moon_body();
+    EphemerisCache *cache = nullptr;
+    const Ephemeris &eph = front_ephemeris(&cache);
+    const Site site = current_site();
+    Models models;
+    models.refraction = refraction_in_force();
+    const DeltaTPolicy one_scale = deltat_given(0.0);   // the site's TDT = UT
+    const EventSpan year{START - 0.5, 366, 0.0, {}};
     long n = 0;
     for (auto _ : state) {
-        n = 0;
-        events(reduction, START - 0.5, 366, 0.0, nullptr, evdefault(objnum), count_event, &n);
+        Result<long> found = events(eph, *cache, body, site, models, one_scale, year,
+                                    evdefault(body), [](const skyevent &) {});
+        n = found.has_value() ? found.value() : 0;
     }
     if (n < 366 * 4)
         state.SkipWithError("fewer events than four a day");

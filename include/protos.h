@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "kep.h"
+#include "orvik/events.h"
 #include "orvik/librations.h"
 #include "orvik/models.h"
 #include "orvik/place.h"
@@ -17,16 +18,6 @@
 #include "orvik/time.h"
 
 namespace orvik {
-
-// prtguard: sets prtflg for as long as it lives, and gives it back the
-// value it found when it goes out of scope.
-struct prtguard {
-    explicit prtguard(std::int16_t value) : saved(prtflg) { prtflg = value; }
-    ~prtguard() { prtflg = saved; }
-    prtguard(const prtguard &) = delete;
-    prtguard &operator=(const prtguard &) = delete;
-    std::int16_t saved;
-};
 
 // An obliquity of the ecliptic, radians, with its cosine and sine.
 struct Obliquity {
@@ -88,7 +79,8 @@ int jtodate(double J, std::int64_t *year, int *month, double *day, int *weekday)
 int jtocal(double J);
 double mod360(double x);
 double modtp(double x);
-int update();                                      // TDT, UT, DeltaT of JD by jdflag; the date lines
+DeltaTSource set_time();                           // TDT, UT, DeltaT and cyear of JD by jdflag
+int update();                                      // set_time, then the date lines
 double deltat(double Y);                           // Delta T of dtgiven or the table, seconds
 DeltaTPolicy deltat_policy();                      // the policy of jdflag and dtgiven
 double sidereal_time(double j, double east_long, const Nutation &nut,
@@ -210,35 +202,13 @@ int diurpx(double last, double geocentric_latitude, double trho, double au_km, d
            double *dec, double dist, double geocentric[3], double site[3]);
 double refraction(double alt, Refraction model, double temperature, double pressure);
 Refraction refraction_in_force();                  // the front end's refraction_model
-void iter_func(double t, Reduction func, Place *place);   // a trial reduction at a UT
-// The searches of orvik/riseset.h over a menu reduction at the program's
-// current time, whose JD, TDT and UT are given back as they were found; a
-// failed reduction has ended the run.
+// The dialogue's searches: those of orvik/riseset.h over a menu reduction
+// at the program's current time, whose JD, TDT and UT are given back as
+// they were found; a failed reduction has ended the run.
 RiseSet search_riseset(Reduction body, const Place &start, const Threshold &threshold,
                        double tolerance);
 RiseSet search_riseset_day(Reduction body, double day, const Threshold &threshold,
                            double tolerance);
-
-// Sky events.
-constexpr int EV_RISESET = 1;    // rise, transit, lower transit, set; circumpolar, never rises
-constexpr int EV_TWILIGHT = 2;   // the Sun's civil, nautical and astronomical dawn and dusk
-constexpr int EV_SEASONS = 4;    // equinoxes and solstices
-constexpr int EV_PHASES = 8;     // the Moon's phases
-constexpr int EV_APSIDES = 16;   // the Moon's perigee and apogee
-constexpr int EVNAME = 24;       // event names: up to 23 characters
-constexpr int EVWINDOW = 32;     // days whose events are found, sorted and handed on at once
-struct skyevent {
-    double ut;               // instant, Julian date (UT); a day's row: the day's start
-    double tt;               // the same instant, Julian date (TT)
-    char name[EVNAME];       // "rise", "civil dawn", "full moon", "circumpolar", ...
-    double value;            // degrees, or km for perigee and apogee; NaN: none
-    double azimuth;          // topocentric, degrees from north through east; NaN: none
-    std::int16_t converged;  // 0: the search for the event named did not converge
-};
-int evkinds(const char *list);                    // flags of "riseset,phases"; -1 if unknown
-int evdefault(int code);                          // the kinds that apply to an object code
-int events(Reduction func, double day0, std::int32_t ndays, double zone, double (*zonefn)(double),
-           int kinds, void (*emit)(const skyevent *ev, void *ctx), void *ctx);
 
 // Display.
 void split_hms(double x, std::int16_t *h, std::int16_t *m, std::int32_t *ms);   // as hms shows
@@ -374,17 +344,14 @@ struct CliOptions {
     const char *kinds = nullptr;   // of --events=KINDS; null: all that apply
 };
 
-// A body of the run with what its reduction reads from the shared state:
-// its menu code and, for a catalogue star or orbit, its entry.
+// A body of the run: what its places are computed for, and its names.
 struct CliBody {
-    std::int16_t code;          // the dialogue's menu code
-    Reduction reduction;
+    std::int16_t code;          // the dialogue's menu code, which tells bodies apart
+    Body body;                  // a B1950 star already carried to FK5 at J2000
     char name[64];              // for headings
     char spelt[CLITEXT];        // as --body spells it: the body field
     char shown[CLITEXT];        // the table's name: Sun, Moon, Jupiter, Sirius
     long entry;                 // catalogue entry (codes 88 and 99), from 1; else 0
-    star catstar;               // code 88: the star, as its reductions leave it
-    orbit catorbit;             // code 99: the orbit
 };
 constexpr int MAXBODIES = 100;  // bodies of one run at most
 
@@ -398,6 +365,9 @@ struct CliRun {
     bool refraction = true;     // refracted altitudes and thresholds; false: airless
     bool above_given;           // rows below above_deg are left out
     double above_deg;           // degrees
+    DeltaTPolicy deltat;        // Delta T of the rows, the searches and the events
+    Site site;                  // the observer
+    Models models;              // the refraction of the altitudes
 };
 
 void complain(const char *format, ...);            // "orvik: " and the message, on stderr
@@ -413,15 +383,15 @@ void date_mistake(const char *what, const char *text, bool tt, const char *why);
 int parse_site_options(const CliOptions &o, double site[3], bool given[3]);
 int parse_above(const char *text, double *above);
 int choose_bodies(const CliOptions &o, const char *starcat, const char *orbitcat, CliRun *run);
-void enter_body(const CliBody &b);                 // b the object of the reductions
-void leave_body(CliBody *b);                       // keeps what they made of its entry
 int find_files(const CliOptions &o, Settings *ini, std::string *settings, std::string *starcat,
                std::string *orbitcat, std::string *ephem);
-double tt_of_ut(double ut);                        // the TT Julian day of a UT one
-void list_events(int format, const char *const heading[NHEADING], int timewidth, CliRun &run,
-                 bool chart, double day0, long long count, int kinds);
-void list_rows(int format, const char *const heading[NHEADING], int timewidth, CliRun &run,
-               bool chart, double first, double last, double step, long long count);
+double tt_of_ut(double ut, const DeltaTPolicy &deltat);   // the TT Julian day of a UT one
+Instant cli_instant(double jd, const CliRun &run); // the instant of a Julian day of the run's scale
+void list_events(int format, const char *const heading[NHEADING], int timewidth,
+                 const CliRun &run, bool chart, double day0, long long count, int kinds);
+void list_rows(int format, const char *const heading[NHEADING], int timewidth,
+               const CliRun &run, bool chart, double first, double last, double step,
+               long long count);
 int finish_output(std::FILE *plot, const char *name, const char *title, const char *axis,
                   const CliRun &run);
 

@@ -13,6 +13,8 @@
 #include <erfa.h>
 #include <erfam.h>
 #include "apparent.h"
+#include "orvik/ephemeris.h"
+#include "orvik/events.h"
 #include "protos.h"
 #include "riseset_ref.h"
 #include "testutil.h"
@@ -34,11 +36,20 @@ double jd0(int y, int m, int d)
     return djm0 + djm;
 }
 
+// What the events are found with: the site, its weather and the Delta T
+// of the last start_site, and the refraction of the dialogue.
+orvik::Site site;
+orvik::DeltaTPolicy deltat = orvik::deltat_given(DELTA_T);
+const orvik::Models models;
+
 // Start-up at a site (east longitude, geodetic latitude, degrees), dates in
-// UT, Delta T fixed at dt seconds, so that the table of Delta T does not move
-// the figures.
+// UT, Delta T fixed at dt seconds (0 with jdflag 0: TT = UT), so that the
+// table of Delta T does not move the figures; the events' site and Delta T
+// are the same.
 void start_site(double tlong, double glat, double dt = DELTA_T, int jdflag = 2)
 {
+    site = orvik::make_site(tlong, glat, 0.0, 20.0, 1013.0).value();
+    deltat = orvik::deltat_given(jdflag == 0 ? 0.0 : dt);
     std::string dir = make_tempdir();
     write_file(dir + "/orvik.ini", make_ini(tlong, glat, 0.0, 20.0, 1013.0, jdflag, dt));
     char cwd[4096];
@@ -56,12 +67,41 @@ void start_site(double tlong, double glat, double dt = DELTA_T, int jdflag = 2)
     orvik::ephfile = nullptr;
     ASSERT_EQ(chdir(cwd), 0);
     remove_tree(dir);
-    orvik::prtflg = 0;
 }
 
-void collect(const orvik::skyevent *e, void *ctx)
+// The front ends' ephemeris file, which start_site opened, and its cache.
+const orvik::Ephemeris &ephemeris(orvik::EphemerisCache **cache)
 {
-    static_cast<std::vector<orvik::skyevent> *>(ctx)->push_back(*e);
+    return orvik::front_ephemeris(cache);
+}
+
+// The events of body over ndays days of the zone from the local date whose
+// 0h is day0, at the site of start_site; each search must succeed.
+std::vector<orvik::skyevent> body_events(const orvik::Body &body, double day0, int ndays,
+                                         int kinds, double zone = 0.0,
+                                         double (*fn)(double) = nullptr)
+{
+    orvik::EphemerisCache *cache;
+    const orvik::Ephemeris &eph = ephemeris(&cache);
+    std::vector<orvik::skyevent> out;
+    orvik::EventSpan span{day0, ndays, zone, {}};
+    if (fn != nullptr)
+        span.offset = fn;
+    orvik::Result<long> n =
+        orvik::events(eph, *cache, body, site, models, deltat, span, kinds,
+                      [&out](const orvik::skyevent &e) { out.push_back(e); });
+    EXPECT_TRUE(n.has_value()) << (n.has_value() ? "" : n.error().message);
+    if (n.has_value()) {
+        EXPECT_EQ(n.value(), static_cast<long>(out.size()));
+    }
+    return out;
+}
+
+// The Sun (code 0), the Moon (3) or Mars (4).
+orvik::Body body_of(int code)
+{
+    return code == 0 ? orvik::sun_body() : code == 3 ? orvik::moon_body()
+                                                     : orvik::planet_body(code).value();
 }
 
 // The events of the Sun (code 0), the Moon (3) or Mars (4) over ndays days
@@ -69,12 +109,7 @@ void collect(const orvik::skyevent *e, void *ctx)
 std::vector<orvik::skyevent> list_events(int code, double day0, int ndays, int kinds,
                                          double zone = 0.0, double (*fn)(double) = nullptr)
 {
-    orvik::objnum = static_cast<std::int16_t>(code);
-    orvik::elobject = code == 4 ? &orvik::mars : nullptr;
-    orvik::Reduction func = code == 0 ? orvik::dosun : code == 3 ? orvik::domoon : orvik::doplanet;
-    std::vector<orvik::skyevent> out;
-    orvik::events(func, day0, ndays, zone, fn, kinds, collect, &out);
-    return out;
+    return body_events(body_of(code), day0, ndays, kinds, zone, fn);
 }
 
 // Apparent place of the Sun (11) or the Moon (10) at TT tt.
@@ -228,21 +263,16 @@ TEST(Events, PlanetsAndStarsAgreeWithAnIndependentSearch)
     const double a = jd0(2024, 9, 1);
     for (const Case &c : cases) {
         start_site(c.tlong, c.glat);
-        orvik::objnum = static_cast<std::int16_t>(c.code);
-        orvik::Reduction func = orvik::doplanet;
+        orvik::Body body = orvik::planet_body(4).value();
         if (c.code == 88) {
-            orvik::fstar = orvik::star{};
-            std::snprintf(orvik::fstar.obname, sizeof orvik::fstar.obname, "alpLyr_Vega");
-            orvik::fstar.epoch = orvik::J2000;
-            orvik::fstar.ra = VEGA_RA;
-            orvik::fstar.dec = VEGA_DEC;
-            orvik::elobject = &orvik::fstar;
-            func = orvik::dostar;
-        } else {
-            orvik::elobject = &orvik::mars;
+            orvik::star vega{};
+            std::snprintf(vega.obname, sizeof vega.obname, "alpLyr_Vega");
+            vega.epoch = orvik::J2000;
+            vega.ra = VEGA_RA;
+            vega.dec = VEGA_DEC;
+            body = orvik::star_body(vega);
         }
-        std::vector<orvik::skyevent> got;
-        orvik::events(func, a, 30, 0.0, nullptr, 31, collect, &got);
+        std::vector<orvik::skyevent> got = body_events(body, a, 30, 31);
         std::function<RaDec(double)> place = [](double tt) {
             Place p;
             EXPECT_TRUE(apparent_de_body(tt, 4, &p));
@@ -455,26 +485,17 @@ TEST(Events, LongyearbyenInAprilWhenTheNightsStopBeingDark)
     EXPECT_LT(first_circumpolar, a + 30.0);
 }
 
-TEST(Events, TheTimeScaleOfTheDialogueDoesNotMoveTheInstants)
+TEST(Events, TheDeltaTPolicyGivesTheInstants)
 {
-    // Dates entered in TT (jdflag 1) or UT (2) name the same instants, with
-    // the same Delta T; with TT = UT (jdflag 0) the UT instants are those
-    // of Delta T 0, and TT equals UT.
+    // Each event's TT is its UT plus the Delta T given; with a Delta T of 0
+    // (TT = UT) the UT instants are those of Delta T 0, and TT equals UT.
     const double a = jd0(2024, 6, 1);
     start_site(-71.13, 42.17, DELTA_T, 2);
-    std::vector<orvik::skyevent> ut = list_events(3, a, 3, 31);
-    start_site(-71.13, 42.17, DELTA_T, 1);
-    std::vector<orvik::skyevent> tt = list_events(3, a, 3, 31);
-    EXPECT_EQ(orvik::jdflag, 1);
-    ASSERT_EQ(tt.size(), ut.size());
-    for (std::size_t i = 0; i < ut.size(); i++) {
-        EXPECT_EQ(std::string(tt[i].name), ut[i].name);
-        EXPECT_VVD(tt[i].ut, ut[i].ut, 0.01 * SEC, ut[i].name);
-        EXPECT_VVD(tt[i].tt, ut[i].tt, 0.01 * SEC, ut[i].name);
-    }
+    for (const orvik::skyevent &e : list_events(3, a, 3, 31))
+        EXPECT_VVD(e.tt - e.ut, DELTA_T * SEC, 1e-9, e.name);
     start_site(-71.13, 42.17, 0.0, 0);
     std::vector<orvik::skyevent> same = list_events(3, a, 3, 31);
-    expect_same_events(same, reference(3, -71.13, 42.17, a, 3, 0.0), 2.0 * SEC, "jdflag 0");
+    expect_same_events(same, reference(3, -71.13, 42.17, a, 3, 0.0), 2.0 * SEC, "Delta T 0");
     for (const orvik::skyevent &e : same)
         EXPECT_EQ(e.tt, e.ut) << e.name;
 }
@@ -534,34 +555,38 @@ TEST(Events, EventsNearMidnightOfTheZoneAreListedOnTheirLocalDayOnce)
         EXPECT_VVD(starts[i], expected[i], 1e-9, "day " + std::to_string(i));
 }
 
-// A reduction whose hour angle jumps about from one instant to the next: no
-// search of it can settle.
+// Places whose hour angle jumps about from one instant to the next: no
+// search of them can settle.
 int reductions = 0;
-int restless_reduction(orvik::Place *place)
+orvik::Result<orvik::Place> restless_place(double ut)
 {
     reductions++;
-    *place = orvik::Place{};
-    place->kind = orvik::BodyKind::star;
-    orvik::Topocentric &top = place->topocentric;
-    top.ut = orvik::UT;
-    top.hour_angle = 3.0 * std::sin(1.0e7 * orvik::UT);
+    orvik::Place place{};
+    place.kind = orvik::BodyKind::star;
+    orvik::Topocentric &top = place.topocentric;
+    top.ut = ut;
+    top.hour_angle = 3.0 * std::sin(1.0e7 * ut);
     top.declination = 0.3;
-    top.latitude = orvik::glat * ERFA_DD2R;
-    return 0;
+    top.latitude = site.latitude * ERFA_DD2R;
+    return place;
 }
 
 TEST(Events, SearchesThatCannotSettleAreBoundedAndSaySo)
 {
     start_site(-71.13, 42.17);
-    orvik::objnum = 88;
-    orvik::elobject = &orvik::fstar;
     orvik::JD = orvik::TDT = orvik::UT = 2451545.25;
-    orvik::prtflg = 1;
     std::vector<orvik::skyevent> got;
     reductions = 0;
     const int ndays = 40;
+    orvik::EphemerisCache *cache;
+    const orvik::Ephemeris &eph = ephemeris(&cache);
+    const orvik::Body star = orvik::star_body(orvik::star{});
     std::string out = capture_stdout([&] {
-        orvik::events(restless_reduction, jd0(2024, 1, 1), ndays, 0.0, nullptr, 31, collect, &got);
+        orvik::Result<long> n = orvik::events(
+            eph, *cache, star, restless_place, models, deltat,
+            orvik::EventSpan{jd0(2024, 1, 1), ndays, 0.0, {}}, 31,
+            [&got](const orvik::skyevent &e) { got.push_back(e); });
+        EXPECT_TRUE(n.has_value());
     });
     EXPECT_EQ(out, "");
     EXPECT_LT(reductions, 100 * ndays);
@@ -580,33 +605,29 @@ TEST(Events, SearchesThatCannotSettleAreBoundedAndSaySo)
         }
     }
     EXPECT_EQ(failed, ndays);
-    // The shared time, the switches and the settings are as they were.
+    // The program's shared time and switches are not the events' to touch.
     EXPECT_EQ(orvik::JD, 2451545.25);
     EXPECT_EQ(orvik::UT, 2451545.25);
-    EXPECT_EQ(orvik::prtflg, 1);
     EXPECT_EQ(orvik::jdflag, 2);
-    orvik::prtflg = 0;
-}
-
-// An emit that lists the Moon's events of a day for each event it is handed,
-// as a front end may while it writes a row.
-void collect_with_moon(const orvik::skyevent *e, void *ctx)
-{
-    collect(e, ctx);
-    std::int16_t code = orvik::objnum;
-    std::vector<orvik::skyevent> moon = list_events(3, std::floor(e->ut - 0.5) + 0.5, 1, 31);
-    orvik::objnum = code;
-    EXPECT_FALSE(moon.empty());
 }
 
 TEST(Events, ARunInsideAnotherLeavesItsEventsAsTheyWere)
 {
+    // A sink that lists the Moon's events of a day, through the same
+    // ephemeris cache, for each event it is handed, as a front end may
+    // while it writes a row.
     start_site(-71.13, 42.17);
     const double a = jd0(2024, 3, 18);
     std::vector<orvik::skyevent> alone = list_events(0, a, 3, 31), nested;
-    orvik::objnum = 0;
-    orvik::elobject = nullptr;
-    orvik::events(orvik::dosun, a, 3, 0.0, nullptr, 31, collect_with_moon, &nested);
+    orvik::EphemerisCache *cache;
+    const orvik::Ephemeris &eph = ephemeris(&cache);
+    orvik::Result<long> n = orvik::events(
+        eph, *cache, orvik::sun_body(), site, models, deltat, orvik::EventSpan{a, 3, 0.0, {}}, 31,
+        [&nested](const orvik::skyevent &e) {
+            nested.push_back(e);
+            EXPECT_FALSE(list_events(3, std::floor(e.ut - 0.5) + 0.5, 1, 31).empty());
+        });
+    ASSERT_TRUE(n.has_value());
     ASSERT_EQ(nested.size(), alone.size());
     for (std::size_t i = 0; i < alone.size(); i++) {
         EXPECT_STREQ(nested[i].name, alone[i].name);
@@ -635,10 +656,38 @@ TEST(Events, KindsOfEventByName)
     };
     for (const auto &c : cases)
         EXPECT_EQ(evkinds(c.list), c.kinds) << c.list;
-    EXPECT_EQ(evdefault(0), EV_RISESET | EV_TWILIGHT | EV_SEASONS);
-    EXPECT_EQ(evdefault(3), EV_RISESET | EV_PHASES | EV_APSIDES);
-    EXPECT_EQ(evdefault(4), EV_RISESET);
-    EXPECT_EQ(evdefault(88), EV_RISESET);
+    EXPECT_EQ(evdefault(sun_body()), EV_RISESET | EV_TWILIGHT | EV_SEASONS);
+    EXPECT_EQ(evdefault(moon_body()), EV_RISESET | EV_PHASES | EV_APSIDES);
+    EXPECT_EQ(evdefault(planet_body(4).value()), EV_RISESET);
+    EXPECT_EQ(evdefault(star_body(star{})), EV_RISESET);
+    EXPECT_EQ(evdefault(orbit_body(orbit{})), EV_RISESET);
+}
+
+TEST(Events, AnEphemerisFailureComesBackAsAValue)
+{
+    // Days past the end of the file: each kind of search meets the date
+    // outside it, and the run gives that back, with the date, handing on
+    // no event of the window.
+    start_site(-71.13, 42.17);
+    orvik::EphemerisCache *cache;
+    const orvik::Ephemeris &eph = ephemeris(&cache);
+    const double beyond = std::floor(eph.last_jd()) + 0.5;
+    for (int kinds : {orvik::EV_RISESET, orvik::EV_PHASES, orvik::EV_APSIDES}) {
+        for (double day0 : {beyond - 1.0, beyond + 5.0}) {
+            std::string what = std::to_string(kinds) + " from " + std::to_string(day0);
+            orvik::EphemerisFailure failure{0.0, true};
+            long handed = 0;
+            orvik::Result<long> n = orvik::events(
+                eph, *cache, orvik::moon_body(), site, models, deltat,
+                orvik::EventSpan{day0, 3, 0.0, {}}, kinds,
+                [&handed](const orvik::skyevent &) { handed++; }, &failure);
+            ASSERT_FALSE(n.has_value()) << what;
+            EXPECT_FALSE(failure.damaged) << what;
+            EXPECT_FALSE(eph.covers(failure.jd)) << what << " " << failure.jd;
+            EXPECT_GT(failure.jd, eph.last_jd()) << what;
+            EXPECT_EQ(handed, 0) << what;
+        }
+    }
 }
 
 TEST(Events, KindsThatDoNotApplyAreLeftOut)

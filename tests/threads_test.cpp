@@ -1,14 +1,15 @@
 // The library on threads: sixteen threads share one ephemeris handle, each
-// with its own cache, and compute places and the day's transit, rising and
-// setting for their own bodies, sites and instants; every figure is the
-// same, bit for bit, as the same calls made one after another on one
-// thread. The ThreadSanitizer build runs it too.
+// with its own cache, and compute places, the day's transit, rising and
+// setting, and the sky events of a few days for their own bodies, sites and
+// instants; every figure is the same, bit for bit, as the same calls made
+// one after another on one thread. The ThreadSanitizer build runs it too.
 #include <cstring>
 #include <thread>
 #include <vector>
 #include <gtest/gtest.h>
 #include "orvik/body.h"
 #include "orvik/ephemeris.h"
+#include "orvik/events.h"
 #include "orvik/models.h"
 #include "orvik/place.h"
 #include "orvik/riseset.h"
@@ -22,11 +23,13 @@ namespace {
 
 constexpr int THREADS = 16;
 constexpr int STEPS = 12;   // places per thread
+constexpr int EVENT_DAYS = 3;   // days of events per thread
 
 // What one thread finds: its places' apparent and topocentric figures and
-// the day's events.
+// the day's events; the instants, values and azimuths of its sky events.
 struct Found {
     std::vector<double> figures;
+    std::vector<double> events;
     bool failed = false;
 };
 
@@ -69,6 +72,13 @@ Found work(const Ephemeris &eph, int k)
     }
     for (double x : {day.value().transit, day.value().rise, day.value().set})
         found.figures.push_back(x);
+    Result<long> sky = events(eph, cache, body, site, models, deltat_from_table(),
+                              EventSpan{2451545.5 + 365.25 * k + 100.0, EVENT_DAYS, 0.0, {}},
+                              evdefault(body), [&found](const skyevent &e) {
+                                  for (double x : {e.ut, e.tt, e.value, e.azimuth})
+                                      found.events.push_back(x);
+                              });
+    found.failed = !sky.has_value();
     return found;
 }
 
@@ -94,6 +104,9 @@ TEST(Threads, SharedHandleGivesTheSerialFigures)
         ASSERT_FALSE(serial[k].failed) << k;
         EXPECT_EQ(serial[k].figures.size(), static_cast<std::size_t>(STEPS * 7 + 3)) << k;
         EXPECT_TRUE(same_bits(serial[k].figures, parallel[k].figures)) << "thread " << k;
+        // At least a transit and a lower transit each day.
+        EXPECT_GE(serial[k].events.size(), static_cast<std::size_t>(4 * 2 * EVENT_DAYS)) << k;
+        EXPECT_TRUE(same_bits(serial[k].events, parallel[k].events)) << "thread " << k;
     }
 }
 

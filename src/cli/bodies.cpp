@@ -1,6 +1,6 @@
 // The bodies a --body names: the Sun, the Moon and the planets by name,
 // catalogue stars and orbits by name or entry number, the groups planets
-// and bright-stars, each body with the state its reduction reads; a name
+// and bright-stars, each as the Body whose places are computed; a name
 // that names nothing is said with the nearest names.
 #include <algorithm>
 #include <cctype>
@@ -105,7 +105,7 @@ struct CatalogueNear {
 static bool near_star(long, const char *s1, const char *, void *ctx)
 {
     CatalogueNear *c = static_cast<CatalogueNear *>(ctx);
-    star st = fstar;
+    star st{};
     const char *proper = parse_star(s1, &st) == 0 ? proper_name(st.obname) : nullptr;
     if (proper != nullptr)
         consider(c->near, proper, std::string(c->prefix) + proper);
@@ -116,7 +116,7 @@ static bool near_star(long, const char *s1, const char *, void *ctx)
 static bool near_orbit(long, const char *s1, const char *s2, void *ctx)
 {
     CatalogueNear *c = static_cast<CatalogueNear *>(ctx);
-    orbit ob = forbit;
+    orbit ob{};
     if (parse_orbit(s1, s2, &ob) == 0 && std::strcmp(ob.obname, "Earth") != 0)
         consider(c->near, ob.obname, std::string(c->prefix) + ob.obname);
     return true;
@@ -217,7 +217,9 @@ static int catalogue_entry(const char *file, int lines, const char *key, const c
 static void major_body(int k, const char *spelt, CliBody *b)
 {
     b->code = MAJOR[k].code;
-    b->reduction = select_object(b->code);
+    b->body = b->code == 0   ? sun_body()
+              : b->code == 3 ? moon_body()
+                             : planet_body(b->code).value();
     b->entry = 0;
     if (b->code == 0) {
         std::snprintf(b->name, sizeof b->name, "The Sun");
@@ -235,13 +237,13 @@ static void major_body(int k, const char *spelt, CliBody *b)
     std::snprintf(b->spelt, sizeof b->spelt, "%s", spelt);
 }
 
-// The star st, entry number entry of its catalogue, into *b, spelt as given.
-static void star_body(const star &st, long entry, const char *spelt, CliBody *b)
+// The star st, entry number entry of its catalogue, into *b, spelt as given;
+// a star of epoch B1950 is carried to FK5 at J2000 once, here.
+static void catalogue_star(const star &st, long entry, const char *spelt, CliBody *b)
 {
     b->code = 88;
-    b->reduction = select_object(88);
+    b->body = star_body(st.epoch == B1950 ? fk5_star(st) : st);
     b->entry = entry;
-    b->catstar = st;
     std::snprintf(b->name, sizeof b->name, "%s", st.obname);
     const char *proper = proper_name(st.obname);
     std::snprintf(b->shown, sizeof b->shown, "%s", proper != nullptr ? proper : st.obname);
@@ -265,14 +267,14 @@ static int choose_body(const char *text, const char *starcat, const char *orbitc
         int status = catalogue_entry(starcat, 1, text + 5, "star", s1, nullptr, &entry);
         if (status != 0)
             return status;
-        star st = fstar;
+        star st{};
         status = parse_star(s1, &st);
         if (status != 0) {
             complain("the star %s in %s is not %s", text + 5, starcat,
                      status == CAT_UNUSABLE ? "a usable star" : "in the catalogue format");
             return EXIT_RUN;
         }
-        star_body(st, entry, text, b);
+        catalogue_star(st, entry, text, b);
         return 0;
     }
     if (strncasecmp(text, "orbit:", 6) == 0 && text[6] != '\0') {
@@ -280,7 +282,7 @@ static int choose_body(const char *text, const char *starcat, const char *orbitc
         int status = catalogue_entry(orbitcat, 2, text + 6, "orbit", s1, s2, &entry);
         if (status != 0)
             return status;
-        orbit ob = forbit;
+        orbit ob{};
         status = parse_orbit(s1, s2, &ob);
         if (status != 0) {
             complain("the orbit %s in %s is not %s", text + 6, orbitcat,
@@ -292,9 +294,8 @@ static int choose_body(const char *text, const char *starcat, const char *orbitc
             return EXIT_USAGE;
         }
         b->code = 99;
-        b->reduction = select_object(99);
+        b->body = orbit_body(ob);
         b->entry = entry;
-        b->catorbit = ob;
         std::snprintf(b->name, sizeof b->name, "%s", ob.obname);
         std::snprintf(b->shown, sizeof b->shown, "%s", ob.obname);
         std::snprintf(b->spelt, sizeof b->spelt, "%s", text);
@@ -325,7 +326,7 @@ struct BrightStars {
 static bool bright_star(long entry, const char *s1, const char *, void *ctx)
 {
     BrightStars *b = static_cast<BrightStars *>(ctx);
-    star st = fstar;
+    star st{};
     if (parse_star(s1, &st) == 0 && st.mag < BRIGHT_MAG)
         b->found.push_back({entry, st});
     return b->found.size() <= static_cast<std::size_t>(MAXBODIES);
@@ -368,7 +369,7 @@ static int bright_stars(const char *starcat, std::vector<CliBody> *bodies)
         else
             std::snprintf(spelt, sizeof spelt, "star:#%ld", entry.first);
         CliBody body;
-        star_body(entry.second, entry.first, spelt, &body);
+        catalogue_star(entry.second, entry.first, spelt, &body);
         bodies->push_back(body);
     }
     std::fclose(f);
@@ -441,30 +442,6 @@ int choose_bodies(const CliOptions &o, const char *starcat, const char *orbitcat
         }
     }
     return 0;
-}
-
-// enter_body: makes b the object of the reductions: its menu code, its
-// record (elobject) and, for a catalogue star or orbit, its entry in the
-// shared record the reduction reads (fstar, forbit).
-void enter_body(const CliBody &b)
-{
-    objnum = b.code;
-    select_object(b.code);
-    if (b.code == 88)
-        fstar = b.catstar;
-    else if (b.code == 99)
-        forbit = b.catorbit;
-}
-
-// leave_body: keeps in b what the reductions made of its entry since
-// enter_body (a B1950 star is carried to J2000 once, in place), so that it
-// is reduced next time as a run of it alone would reduce it.
-void leave_body(CliBody *b)
-{
-    if (b->code == 88)
-        b->catstar = fstar;
-    else if (b->code == 99)
-        b->catorbit = forbit;
 }
 
 }  // namespace orvik

@@ -1,7 +1,8 @@
 // The command-line mode: one command that tabulates an object's apparent
 // place, horizon coordinates and rise, transit and set as a table, CSV or
-// JSON, and draws its altitude chart. It calls the dialogue's reductions with
-// printing off and reads their shared results; it never prompts and never
+// JSON, and draws its altitude chart. It computes each place with the
+// library (compute_place, the searches and the events) for the bodies, the
+// site, the models and the Delta T it holds; it never prompts and never
 // writes eph.ans.
 #include <cmath>
 #include <cstdint>
@@ -56,15 +57,15 @@ static const char *deltat_source(DeltaTSource source, const char **said)
 // a JPL header, and span, Julian days) and whether altitudes are refracted.
 // Returns false when f could not be written.
 static bool write_meta(std::FILE *f, const std::vector<std::string> &bodies, const CliRun &run,
-                       double height, double deltat_s, const char *source,
-                       const std::string &ephem)
+                       double deltat_s, const char *source, const std::string &ephem)
 {
     nlohmann::ordered_json meta = nlohmann::ordered_json::object();
     meta["version"] = ORVIK_VERSION;
     meta["bodies"] = bodies;
-    meta["site"] = {{"lon_deg", tlong},          {"lat_deg", glat},
-                    {"height_m", height},         {"temperature_c", attemp},
-                    {"pressure_mb", atpress}};
+    const Site &site = run.site;
+    meta["site"] = {{"lon_deg", site.longitude},      {"lat_deg", site.latitude},
+                    {"height_m", site.height},        {"temperature_c", site.temperature},
+                    {"pressure_mb", site.pressure}};
     meta["scale"] = run.tt ? "tt" : "ut";
     if (run.tt)
         meta["tz"] = nullptr;
@@ -103,12 +104,6 @@ static double date_resolution(double first, double far)
     if (std::fabs(far) > reach)
         reach = std::fmin(std::fabs(far), DATE_REACH);
     return 2.0 * (std::nextafter(reach, INFINITY) - reach);
-}
-
-// The instant of the Julian day jd of the run's scale, with its Delta T.
-static Instant instant_of(double jd, const CliRun &run)
-{
-    return make_instant(jd, run.tt ? TimeScale::tt : TimeScale::ut, deltat_policy());
 }
 
 // The bodies of the run for the heading into line (size bytes): the name
@@ -239,15 +234,17 @@ static int run_command(int argc, char **argv)
         return EXIT_USAGE;
     }
     const Site here = made.value();
-    use_site(here);
+    run.site = here;
     // The altitude has no step where the dialogue's refraction stops.
-    refraction_model = run.refraction ? REFRACTION_TAPERED : REFRACTION_NONE;
-    prtflg = 0;
-    dtgiven = o.deltat != nullptr ? deltat_given : ini.delta_t;
-    // A Delta T of 0 given as such is used: the scales then coincide.
-    jdflag = o.deltat != nullptr && deltat_given == 0.0 ? 0 : run.tt ? 1 : 2;
+    run.models.refraction = run.refraction ? Refraction::tapered : Refraction::none;
+    // A Delta T of 0 given as such is used: the scales then coincide. A 0
+    // of the settings file selects the table.
+    const double fixed_deltat = o.deltat != nullptr ? deltat_given : ini.delta_t;
+    const bool one_scale = o.deltat != nullptr && deltat_given == 0.0;
+    run.deltat = one_scale || fixed_deltat != 0.0 ? orvik::deltat_given(fixed_deltat)
+                                                  : deltat_from_table();
     if (run.tt && std::strcmp(o.start, "now") == 0)
-        first = tt_of_ut(first);
+        first = tt_of_ut(first, run.deltat);
 
     // An events listing: the days of the zone (or of TT) from the start's to
     // the end's, or --count days.
@@ -302,12 +299,11 @@ static int run_command(int argc, char **argv)
     int status = choose_bodies(o, starcat.c_str(), orbitcat.c_str(), &run);
     if (status != 0)
         return status;
-    enter_body(run.bodies[0]);
     if (o.events) {
         // A kind applies to the bodies it applies to, and must to one of them.
         int apply = 0;
         for (const CliBody &b : run.bodies)
-            apply |= evdefault(b.code);
+            apply |= evdefault(b.body);
         if (kinds < 0)
             kinds = apply;
         if (kinds & ~apply) {
@@ -351,8 +347,8 @@ static int run_command(int argc, char **argv)
     }
     bool inside = earliest - widen >= JDb && latest + widen <= JDe;
     if (inside)
-        inside = instant_of(earliest, run).jd_tt - widen - spare >= JDb &&
-                 instant_of(latest, run).jd_tt + widen + spare <= JDe;
+        inside = cli_instant(earliest, run).jd_tt - widen - spare >= JDb &&
+                 cli_instant(latest, run).jd_tt + widen + spare <= JDe;
     if (!inside) {
         char a[CLITIME], b[CLITIME];
         cli_format_time(JDb, run.zone, true, false, a, sizeof a);
@@ -383,10 +379,10 @@ static int run_command(int argc, char **argv)
         std::snprintf(h2, sizeof h2, "Times: UT");
     else
         std::snprintf(h2, sizeof h2, "Times: %s", run.zone.name);
-    const Instant at_first = instant_of(first, run);
+    const Instant at_first = cli_instant(first, run);
     const char *said;
     const char *source = deltat_source(at_first.source, &said);
-    if (jdflag == 0)
+    if (one_scale)
         std::snprintf(h3, sizeof h3, "Delta T: 0 s, as given (TT = UT)");
     else
         std::snprintf(h3, sizeof h3, "Delta T: %.2f s at the first row (%s)", at_first.delta_t,
@@ -400,14 +396,14 @@ static int run_command(int argc, char **argv)
     std::vector<std::string> spelt;   // the bodies as the rows' body field names them
     for (const CliBody &b : run.bodies)
         spelt.push_back(b.spelt);
-    if (meta != nullptr && !write_meta(meta, spelt, run, here.height, at_first.delta_t, source,
-                                      ephem)) {
+    if (meta != nullptr && !write_meta(meta, spelt, run, at_first.delta_t, source, ephem)) {
         complain("cannot write the metadata file %s", o.meta);
         return EXIT_RUN;
     }
     int timewidth = run.tt || run.zone.kind == ZONE_UT ? 19 : 25;
     char title[256], axis[CLIZONE + 32];
-    std::snprintf(title, sizeof title, "Altitude of %s, site %.4f E %.4f N", h0, tlong, glat);
+    std::snprintf(title, sizeof title, "Altitude of %s, site %.4f E %.4f N", h0, here.longitude,
+                  here.latitude);
     std::snprintf(axis, sizeof axis, "%s", run.tt ? "TT" : run.zone.kind == ZONE_UT
                                                              ? "UT"
                                                              : run.zone.name);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 #include "numtext.h"
+#include "orvik/ephemeris.h"
 #include "protos.h"
 
 namespace orvik {
@@ -27,10 +28,44 @@ constexpr double SHORTEST_CHART = 1.0 / 24.0;   // a shorter span is charted ove
 constexpr double DAY_SPARE = 3.0;      // ephemeris beyond a day whose length is found, days
 constexpr int SHOWN_WIDTH = 15;        // the table's column of the bodies' names, characters
 
-// The TT Julian day of the UT Julian day ut, with the Delta T of the run.
-double tt_of_ut(double ut)
+// tt_of_ut: the TT Julian day of the UT Julian day ut, with Delta T of
+// the policy deltat.
+double tt_of_ut(double ut, const DeltaTPolicy &deltat)
 {
-    return make_instant(ut, TimeScale::ut, deltat_policy()).jd_tt;
+    return make_instant(ut, TimeScale::ut, deltat).jd_tt;
+}
+
+// cli_instant: the instant of the Julian day jd of the run's scale, with
+// its Delta T.
+Instant cli_instant(double jd, const CliRun &run)
+{
+    return make_instant(jd, run.tt ? TimeScale::tt : TimeScale::ut, run.deltat);
+}
+
+// The instant of a search's trial at the UT Julian date ut. In a run in TT
+// the trial is the TT of ut plus Delta T at ut's year, and its UT that
+// TT less Delta T at the TT's year, as the rows' instants are made from
+// their TT: a hair's breadth from ut.
+static Instant trial_instant(double ut, const CliRun &run)
+{
+    if (!run.tt)
+        return make_instant(ut, TimeScale::ut, run.deltat);
+    double tt = ut + deltat(2000.0 + (ut - J2000) / JYEAR, run.deltat).seconds / SECDAY;
+    return make_instant(tt, TimeScale::tt, run.deltat);
+}
+
+// The place of body at the instant, at the run's site: an evaluation the
+// ephemeris file cannot give ends the run with its report.
+static Place place_of(const Body &body, const Instant &instant, const CliRun &run)
+{
+    EphemerisCache *cache = nullptr;
+    const Ephemeris &eph = front_ephemeris(&cache);
+    EphemerisFailure failure{0.0, false};
+    Result<Place> found =
+        compute_place(eph, *cache, body, instant, &run.site, run.models, &failure);
+    if (!found.has_value())
+        defailed(found.error(), failure);
+    return found.value();
 }
 
 // The fields of a row, in their order.
@@ -105,7 +140,7 @@ static void event_cell(CliCell *c, bool ok, double ut, const CliRun &run)
     c->text[0] = c->brief[0] = '\0';
     if (!ok)
         return;
-    double t = run.tt ? tt_of_ut(ut) : ut;
+    double t = run.tt ? tt_of_ut(ut, run.deltat) : ut;
     char b[CLITEXT];
     cli_format_times(t, run.zone, run.tt, c->text, b, CLITEXT);
     const char *blank = std::strchr(b, ' ');
@@ -113,25 +148,22 @@ static void event_cell(CliCell *c, bool ok, double ut, const CliRun &run)
     copy_text(clock, static_cast<int>(strnlen(clock, 5)), c->brief, sizeof c->brief);
 }
 
-// One row of the body b (the object of the reductions, enter_body) at the
-// instant jd of the run's scale: the reduction with printing off, its place
-// read before the rise and set search, whose outcome goes to *events when
+// One row of the body b at the instant jd of the run's scale: its place,
+// then the rise and set search from it, whose outcome goes to *events when
 // the run has one. Returns false, with no row made, when the body is lower
 // than --above.
 static bool make_row(double jd, const CliRun &run, const CliBody &b, CliCell *cells,
                      RiseSet *events)
 {
-    JD = jd;
-    update();
-    Place place;
-    b.reduction(&place);
+    const Instant instant = cli_instant(jd, run);
+    const Place place = place_of(b.body, instant, run);
     const Topocentric &top = place.topocentric;
     if (run.above_given && top.altitude < run.above_deg)
         return false;
 
     cli_format_times(jd, run.zone, run.tt, cells[F_TIME].text, cells[F_TIME].brief, CLITEXT);
     cell(&cells[F_JD], 8, jd);
-    cell(&cells[F_DELTA_T], 3, DeltaT);
+    cell(&cells[F_DELTA_T], 3, instant.delta_t);
     double ra_h = place.ra * RTD / ARCSEC_PER_TIMESEC;
     if (ra_h < 0.0)
         ra_h += 24.0;
@@ -145,7 +177,7 @@ static bool make_row(double jd, const CliRun &run, const CliBody &b, CliCell *ce
     cell(&cells[F_MAGNITUDE], 2, place.magnitude);
     double dir[3] = {std::cos(place.dec) * std::cos(place.ra),
                      std::cos(place.dec) * std::sin(place.ra), std::sin(place.dec)};
-    const char *con = whatconstel(dir, TDT);
+    const char *con = whatconstel(dir, instant.jd_tt);
     copy_text(con, con[0] == '?' ? 0 : static_cast<int>(strnlen(con, 3)),
               cells[F_CONSTELLATION].text, CLITEXT);
     cells[F_CONSTELLATION].brief[0] = '\0';
@@ -162,8 +194,11 @@ static bool make_row(double jd, const CliRun &run, const CliBody &b, CliCell *ce
             cells[k].text[0] = cells[k].brief[0] = '\0';
         return true;
     }
+    const PlaceAt trials = [&run, &b](double ut) -> Result<Place> {
+        return place_of(b.body, trial_instant(ut, run), run);
+    };
     const RiseSet e = *events =
-        search_riseset(b.reduction, place, own_threshold(run.refraction), ROW_TOLERANCE);
+        search_riseset(trials, place, own_threshold(run.refraction), ROW_TOLERANCE).value();
     event_cell(&cells[F_TRANSIT], e.transit_status == EventStatus::found, e.transit, run);
     event_cell(&cells[F_RISE], e.rise_status == EventStatus::found, e.rise, run);
     event_cell(&cells[F_SET], e.set_status == EventStatus::found, e.set, run);
@@ -179,39 +214,28 @@ static bool make_row(double jd, const CliRun &run, const CliBody &b, CliCell *ce
     return true;
 }
 
-// The altitude of the body b (the object of the reductions) at jd (the
-// run's scale), without the search.
-static double altitude_at(double jd, const CliBody &b)
+// The altitude of the body b at jd (the run's scale), without the search.
+static double altitude_at(double jd, const CliBody &b, const CliRun &run)
 {
-    JD = jd;
-    update();
-    Place place;
-    b.reduction(&place);
-    return place.topocentric.altitude;
+    return place_of(b.body, cli_instant(jd, run), run).topocentric.altitude;
 }
 
 // The Sun's geocentric altitude (its centre, without refraction, degrees)
-// at jd (the run's scale), from its reduction as the listing runs it: the
+// at jd (the run's scale), from its place as the listing finds it: the
 // altitude the rise, set and twilight searches compare with their
 // thresholds.
-static double sun_altitude_at(double jd)
+static double sun_altitude_at(double jd, const CliRun &run)
 {
-    JD = jd;
-    update();
-    Place place;
-    dosun(&place);
+    Place place = place_of(sun_body(), cli_instant(jd, run), run);
     return estimate_riseset(place, own_threshold(true)).altitude * RTD;
 }
 
 // The Sun's geocentric altitude (degrees) at its rising and setting, the
 // threshold its searches take (with refraction or airless, as the run
-// has it), from its reduction at jd (the run's scale).
+// has it), from its place at jd (the run's scale).
 static double sun_rising_at(double jd, const CliRun &run)
 {
-    JD = jd;
-    update();
-    Place place;
-    dosun(&place);
+    Place place = place_of(sun_body(), cli_instant(jd, run), run);
     return estimate_riseset(place, own_threshold(run.refraction)).threshold * RTD;
 }
 
@@ -233,17 +257,15 @@ static ChartSpan chart_span(double first, double last)
 // CURVE_POINTS + 1 points up to CURVE_DAYS, else each bin's (a day, or more
 // for a very long span) highest and lowest altitude. Floating arithmetic
 // throughout, so that any span gives a bounded number of samples.
-static void sample_curve(int curve, ChartSpan span, CliBody *body)
+static void sample_curve(int curve, ChartSpan span, const CliBody &body, const CliRun &run)
 {
-    enter_body(*body);
     double length = span.b - span.a;
     if (length <= CURVE_DAYS) {
         for (int k = 0; k <= CURVE_POINTS; k++) {
             double t = span.a + length * k / CURVE_POINTS;
-            double h = altitude_at(t, *body);
+            double h = altitude_at(t, body, run);
             chart_sample(curve, t, h, h);
         }
-        leave_body(body);
         return;
     }
     double bins = std::fmin(std::ceil(length), static_cast<double>(BAND_BINS));
@@ -251,32 +273,55 @@ static void sample_curve(int curve, ChartSpan span, CliBody *body)
     for (int b = 0; b < static_cast<int>(bins); b++) {
         double lo = 90.0, hi = -90.0;
         for (int k = 0; k < BAND_SAMPLES; k++) {
-            double h = altitude_at(span.a + width * (b + (k + 0.5) / BAND_SAMPLES), *body);
+            double h = altitude_at(span.a + width * (b + (k + 0.5) / BAND_SAMPLES), body, run);
             lo = h < lo ? h : lo;
             hi = h > hi ? h : hi;
         }
         chart_sample(curve, span.a + width * (b + 0.5), lo, hi);
     }
-    leave_body(body);
 }
 
-static const CliRun *zone_run = nullptr;   // the run whose days an events listing counts
-
-// Offset (days) from UT of the clock whose days an events listing counts at
-// the UT instant ut: the zone's, or Delta T for days of Terrestrial Time.
-static double days_offset(double ut)
+// Offset (days) from UT of the clock whose days an events listing of the
+// run counts at the UT instant ut: the zone's, or Delta T for days of
+// Terrestrial Time.
+static double days_offset(double ut, const CliRun &run)
 {
-    return zone_run->tt ? tt_of_ut(ut) - ut : cli_offset_days(ut, zone_run->zone, false);
+    return run.tt ? tt_of_ut(ut, run.deltat) - ut : cli_offset_days(ut, run.zone, false);
+}
+
+// The days of an events listing of the run from the day of its clock whose
+// 0h is the Julian date day0: the clock's offset as a function of the UT,
+// unless the days are UT's own.
+static EventSpan event_days(double day0, std::int32_t ndays, const CliRun &run)
+{
+    EventSpan span{day0, ndays, 0.0, {}};
+    if (run.tt || run.zone.kind != ZONE_UT)
+        span.offset = [&run](double ut) { return days_offset(ut, run); };
+    return span;
+}
+
+// The events of body over span (kinds flags EV_...), each handed to emit;
+// an evaluation the ephemeris file cannot give ends the run with its report.
+static void body_events(const Body &body, const EventSpan &span, int kinds,
+                        const EventSink &emit, const CliRun &run)
+{
+    EphemerisCache *cache = nullptr;
+    const Ephemeris &eph = front_ephemeris(&cache);
+    EphemerisFailure failure{0.0, false};
+    Result<long> found = events(eph, *cache, body, run.site, run.models, run.deltat, span, kinds,
+                                emit, &failure);
+    if (!found.has_value())
+        defailed(found.error(), failure);
 }
 
 // The UT instant of 0h of the day of the run's clock whose Julian date of
 // 0h is local: local less the clock's offset there, found by iteration as
 // the offset changes with the date.
-static double day_start_ut(double local)
+static double day_start_ut(double local, const CliRun &run)
 {
-    double ut = local - days_offset(local);
+    double ut = local - days_offset(local, run);
     for (int pass = 0; pass < 3; pass++)
-        ut = local - days_offset(ut);
+        ut = local - days_offset(ut, run);
     return ut;
 }
 
@@ -288,15 +333,14 @@ struct SunDay {
 };
 
 // Keeps a rising or setting of the Sun for its day's length.
-static void sun_event(const skyevent *e, void *ctx)
+static void sun_event(const skyevent &e, SunDay *day)
 {
-    SunDay *day = static_cast<SunDay *>(ctx);
-    bool rise = std::strcmp(e->name, "rise") == 0, set = std::strcmp(e->name, "set") == 0;
-    if ((rise || set) && !e->converged)
+    bool rise = std::strcmp(e.name, "rise") == 0, set = std::strcmp(e.name, "set") == 0;
+    if ((rise || set) && !e.converged)
         day->known = false;
     else if (rise || set)
-        day->crossings.push_back({e->ut, rise});
-    else if (std::strcmp(e->name, "circumpolar") == 0)
+        day->crossings.push_back({e.ut, rise});
+    else if (std::strcmp(e.name, "circumpolar") == 0)
         day->up_all_day = true;
 }
 
@@ -306,12 +350,13 @@ static void sun_event(const skyevent *e, void *ctx)
 // the ephemeris does not reach DAY_SPARE beyond the day.
 static double day_length(double local, const CliRun &run)
 {
-    double start = day_start_ut(local), end = day_start_ut(local + 1.0);
-    if (!(tt_of_ut(start) - DAY_SPARE >= JDb && tt_of_ut(end) + DAY_SPARE <= JDe))
+    double start = day_start_ut(local, run), end = day_start_ut(local + 1.0, run);
+    if (!(tt_of_ut(start, run.deltat) - DAY_SPARE >= JDb &&
+          tt_of_ut(end, run.deltat) + DAY_SPARE <= JDe))
         return NAN;
     SunDay day;
-    bool ut_days = !run.tt && run.zone.kind == ZONE_UT;
-    events(dosun, local, 1, 0.0, ut_days ? nullptr : days_offset, EV_RISESET, sun_event, &day);
+    body_events(sun_body(), event_days(local, 1, run), EV_RISESET,
+                [&day](const skyevent &e) { sun_event(e, &day); }, run);
     if (!day.known)
         return NAN;
     if (day.crossings.empty())
@@ -332,16 +377,12 @@ static double day_length(double local, const CliRun &run)
 // Sun's altitude at the curve's instants, for a span drawn as a curve; as
 // zones of altitude behind the Sun's own daily bands. For the Sun (one of
 // the bodies) over a curve's span, the heading's day lengths, of each day of
-// the run's clock whose noon the span holds. Leaves the Sun the object of
-// the reductions when it is one of the bodies.
+// the run's clock whose noon the span holds.
 static void shade_chart(ChartSpan span, const CliRun &run)
 {
     double length = span.b - span.a;
-    auto is_sun = [](const CliBody &b) { return b.code == 0; };
-    auto the_sun = std::find_if(run.bodies.begin(), run.bodies.end(), is_sun);
-    bool sun = the_sun != run.bodies.end();
-    if (sun)
-        enter_body(*the_sun);   // the day lengths' searches take the Sun's threshold
+    auto is_sun = [](const CliBody &b) { return b.body.kind == BodyKind::sun; };
+    bool sun = std::find_if(run.bodies.begin(), run.bodies.end(), is_sun) != run.bodies.end();
     if (length > CURVE_DAYS) {
         if (sun)
             chart_twilight(sun_rising_at(span.a, run), true);
@@ -350,11 +391,10 @@ static void shade_chart(ChartSpan span, const CliRun &run)
     chart_twilight(sun_rising_at(span.a, run), false);
     for (int k = 0; k <= CURVE_POINTS; k++) {
         double t = span.a + length * k / CURVE_POINTS;
-        chart_sun(t, sun_altitude_at(t));
+        chart_sun(t, sun_altitude_at(t, run));
     }
     if (!sun)
         return;
-    zone_run = &run;
     // The clock's Julian dates: those of the run's scale plus the zone's offset.
     auto local_of = [&](double t) {
         return run.tt ? t : t + cli_offset_days(t, run.zone, false);
@@ -364,10 +404,10 @@ static void shade_chart(ChartSpan span, const CliRun &run)
     for (; day + 0.5 <= last; day += 1.0) {
         if (day + 0.5 < local_of(span.a))
             continue;
-        double noon_ut = day_start_ut(day + 0.5);
+        double noon_ut = day_start_ut(day + 0.5, run);
         char text[CLITIME];
-        cli_format_time(run.tt ? tt_of_ut(noon_ut) : noon_ut, run.zone, run.tt, true, text,
-                        sizeof text);
+        cli_format_time(run.tt ? tt_of_ut(noon_ut, run.deltat) : noon_ut, run.zone, run.tt, true,
+                        text, sizeof text);
         // The month and day of the date before the clock time.
         char *blank = std::strchr(text, ' ');
         if (blank != nullptr)
@@ -389,20 +429,6 @@ struct BodyEvent {
     skyevent e;
     int body;                                               // index in the run's bodies
 };
-
-// What the rows of an events listing are written with.
-struct EventsOut {
-    const CliRun *run;
-    std::vector<BodyEvent> found;                           // of the window under way
-    int body;                                               // whose events are being found
-};
-
-// Keeps an event of the body whose events are being found (ctx).
-static void keep_event(const skyevent *e, void *ctx)
-{
-    EventsOut *out = static_cast<EventsOut *>(ctx);
-    out->found.push_back({*e, out->body});
-}
 
 // Writes one event of the body b as a row: its time in the run's scale and
 // zone, the body as --body spells it (the table's name in the table), its
@@ -445,10 +471,10 @@ static std::vector<int> begin_chart(ChartSpan span, const CliRun &run)
 }
 
 // The curves of the run's bodies sampled over span, and the sky's shades.
-static void end_chart(const std::vector<int> &curves, ChartSpan span, CliRun &run)
+static void end_chart(const std::vector<int> &curves, ChartSpan span, const CliRun &run)
 {
     for (std::size_t k = 0; k < run.bodies.size(); k++)
-        sample_curve(curves[k], span, &run.bodies[k]);
+        sample_curve(curves[k], span, run.bodies[k], run);
     shade_chart(span, run);
 }
 
@@ -459,8 +485,8 @@ static void end_chart(const std::vector<int> &curves, ChartSpan span, CliRun &ru
 // several bodies are found a window of EVWINDOW days at a time, body after
 // body, and written in time order, those of one instant in the order of the
 // bodies.
-void list_events(int format, const char *const heading[NHEADING], int timewidth, CliRun &run,
-                 bool chart, double day0, long long count, int kinds)
+void list_events(int format, const char *const heading[NHEADING], int timewidth,
+                 const CliRun &run, bool chart, double day0, long long count, int kinds)
 {
     const CliColumn ecolumns[] = {
         {"Time", timewidth, E_TIME, false},
@@ -482,25 +508,21 @@ void list_events(int format, const char *const heading[NHEADING], int timewidth,
     std::vector<int> curves;
     if (chart)
         curves = begin_chart(span, run);
-    EventsOut out;
-    out.run = &run;
-    zone_run = &run;
-    bool ut_days = !run.tt && run.zone.kind == ZONE_UT;
+    std::vector<BodyEvent> found;   // of the window under way
     for (long long first = 0; first < count; first += EVWINDOW) {
         const long long window = std::min<long long>(EVWINDOW, count - first);
-        out.found.clear();
+        found.clear();
+        const EventSpan span_days = event_days(day0 + static_cast<double>(first),
+                                          static_cast<std::int32_t>(window), run);
         for (std::size_t k = 0; k < run.bodies.size(); k++) {
-            CliBody &b = run.bodies[k];
-            enter_body(b);
-            out.body = static_cast<int>(k);
-            events(b.reduction, day0 + static_cast<double>(first),
-                   static_cast<std::int32_t>(window), 0.0, ut_days ? nullptr : days_offset,
-                   kinds & evdefault(b.code), keep_event, &out);
-            leave_body(&b);
+            const Body &body = run.bodies[k].body;
+            const int index = static_cast<int>(k);
+            body_events(body, span_days, kinds & evdefault(body),
+                        [&found, index](const skyevent &e) { found.push_back({e, index}); }, run);
         }
-        std::stable_sort(out.found.begin(), out.found.end(),
+        std::stable_sort(found.begin(), found.end(),
                          [](const BodyEvent &x, const BodyEvent &y) { return x.e.ut < y.e.ut; });
-        for (const BodyEvent &f : out.found) {
+        for (const BodyEvent &f : found) {
             const std::size_t k = static_cast<std::size_t>(f.body);
             event_row(&f.e, run.bodies[k], run, chart ? curves[k] : -1);
         }
@@ -516,10 +538,11 @@ void list_events(int format, const char *const heading[NHEADING], int timewidth,
 // transit and set. Several bodies give at each instant a row of each, in
 // their order, with the body field; the table shows the instant once above
 // its rows. Rows below --above are left out.
-void list_rows(int format, const char *const heading[NHEADING], int timewidth, CliRun &run,
-               bool chart, double first, double last, double step, long long count)
+void list_rows(int format, const char *const heading[NHEADING], int timewidth,
+               const CliRun &run, bool chart, double first, double last, double step,
+               long long count)
 {
-    const bool star = run.bodies[0].code == 88;
+    const bool star = run.bodies[0].body.kind == BodyKind::star;
     const CliColumn columns[] = {
         {"Time", timewidth, F_TIME, false},
         {"RA", 15, F_RA, true},
@@ -562,11 +585,9 @@ void list_rows(int format, const char *const heading[NHEADING], int timewidth, C
         double jd = first + static_cast<double>(i) * step;
         bool grouped = false;   // the instant's line is written
         for (std::size_t k = 0; k < run.bodies.size(); k++) {
-            CliBody &b = run.bodies[k];
-            enter_body(b);
+            const CliBody &b = run.bodies[k];
             RiseSet events;
             bool made = make_row(jd, run, b, cells, &events);
-            leave_body(&b);
             if (!made)
                 continue;
             if (!run.several) {
@@ -584,13 +605,13 @@ void list_rows(int format, const char *const heading[NHEADING], int timewidth, C
             if (!chart || !run.riseset)
                 continue;
             // Neighbouring rows find the same events; the chart marks each once.
+            auto shown = [&run](double ut) { return run.tt ? tt_of_ut(ut, run.deltat) : ut; };
             if (events.transit_status == EventStatus::found)
-                chart_mark(curves[k], run.tt ? tt_of_ut(events.transit) : events.transit,
-                           "transit");
+                chart_mark(curves[k], shown(events.transit), "transit");
             if (events.rise_status == EventStatus::found)
-                chart_mark(curves[k], run.tt ? tt_of_ut(events.rise) : events.rise, "rise");
+                chart_mark(curves[k], shown(events.rise), "rise");
             if (events.set_status == EventStatus::found)
-                chart_mark(curves[k], run.tt ? tt_of_ut(events.set) : events.set, "set");
+                chart_mark(curves[k], shown(events.set), "set");
         }
     }
     writer_end();

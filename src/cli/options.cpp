@@ -498,7 +498,7 @@ void date_mistake(const char *what, const char *text, bool tt, const char *why)
 int end_date(const char *text, const CliRun &run, double *last)
 {
     if (std::strcmp(text, "now") == 0) {
-        *last = run.tt ? tt_of_ut(cli_now()) : cli_now();
+        *last = run.tt ? tt_of_ut(cli_now(), run.deltat) : cli_now();
     } else {
         char why[CLIWHY];
         if (!cli_parse_date(text, run.zone, run.tt, last, why, sizeof why)) {

@@ -1,7 +1,9 @@
-// The reductions the dialogue's menu selects and the searches run: the
-// place of the current object (objnum, elobject) computed from the front
-// ends' ephemeris file, instant and site.
+// The reductions the dialogue's menu selects and the searches over them:
+// the place of the current object (objnum, elobject) computed from the
+// front ends' ephemeris file, instant and site, at the program's current
+// time or at the trial instants of a transit, rising and setting search.
 #include <cstdio>
+#include <functional>
 #include "orvik/ephemeris.h"
 #include "orvik/models.h"
 #include "orvik/time.h"
@@ -94,6 +96,63 @@ int ecliptic_place(Place *place)
     }
     ecliptic_of(q, TDT, true, mean_obliquity(TDT), place->ecliptic);
     return 0;
+}
+
+// iter_func: one silent reduction of the object at the trial date t, a UT
+// Julian date (the searches estimate their events in UT): JD is set to the
+// instant of UT t in the scale of the entered dates (with dates entered in
+// TDT, t plus Delta T), set_time derives TDT and UT, and func (the object's
+// reduction routine, which evaluates the Earth itself) runs into *place.
+static void iter_func(double t, Reduction func, Place *place)
+{
+    JD = t;
+    if (jdflag == 1)   // t is a UT; the trial is the TDT of that instant
+        JD = t + deltat(2000.0 + (t - J2000) / JYEAR) / SECDAY;
+    set_time();
+    func(place);
+}
+
+// The trials of a menu reduction, for the searches of orvik/riseset.h:
+// body silently at the instant of each UT (iter_func). The reduction ends
+// the run when the file fails it.
+static PlaceAt menu_trials(Reduction body)
+{
+    return [body](double ut) -> Result<Place> {
+        Place place;
+        iter_func(ut, body, &place);
+        return place;
+    };
+}
+
+// The value of search (a search over trials), with the program's JD, TDT
+// and UT given back as they were found.
+static RiseSet keeping_current_time(const std::function<Result<RiseSet>()> &search)
+{
+    double JDsave = JD, TDTsave = TDT, UTsave = UT;
+    RiseSet result = search().value();
+    JD = JDsave;
+    TDT = TDTsave;
+    UT = UTsave;
+    set_time();
+    return result;
+}
+
+// search_riseset, search_riseset_day: the searches of orvik/riseset.h over
+// the menu reduction body, silently, at the program's current time, whose
+// JD, TDT and UT are given back as they were found; a reduction the file
+// fails has ended the run.
+RiseSet search_riseset(Reduction body, const Place &start, const Threshold &threshold,
+                       double tolerance)
+{
+    return keeping_current_time(
+        [&] { return search_riseset(menu_trials(body), start, threshold, tolerance); });
+}
+
+RiseSet search_riseset_day(Reduction body, double day, const Threshold &threshold,
+                           double tolerance)
+{
+    return keeping_current_time(
+        [&] { return search_riseset_day(menu_trials(body), day, threshold, tolerance); });
 }
 
 }  // namespace orvik

@@ -1,14 +1,20 @@
-// Sky events of one object at the site over a span of days of a zone: rising,
+// Sky events of one body at the site over a span of days of a zone: rising,
 // transit, lower transit and setting; for the Sun the twilights, equinoxes
 // and solstices; for the Moon its phases, perigee and apogee. Every instant
-// comes from the program's own reductions, run silently at trial instants,
-// and is refined until it changes by less than a second.
+// comes from the body's place (compute_place) at trial instants, and is
+// refined until it changes by less than a second.
+#include "orvik/events.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include "de200cd.h"
+#include "constants.h"
+#include "orvik/ephemeris.h"
+#include "orvik/models.h"
+#include "orvik/place.h"
+#include "orvik/site.h"
+#include "orvik/time.h"
 #include "protos.h"
 
 namespace orvik {
@@ -30,17 +36,30 @@ static const char *const phase_names[4] = {"new moon", "first quarter", "full mo
 static const char *const season_names[4] = {"March equinox", "June solstice",
                                             "September equinox", "December solstice"};
 
-// One run of events: the object, the zone, and the window of days being
-// searched with the events found in it.
+// The body's place at a UT Julian date, or the Error that stopped its
+// reduction with *failure saying which evaluation of the file it was.
+using BodyPlaceAt = std::function<Result<Place>(double ut, EphemerisFailure *failure)>;
+
+// One run of events: the body and where its places come from, the zone,
+// the window of days being searched with the events found in it, and the
+// first failure of the ephemeris file, which ends the run's searches.
 struct EventRun {
-    Reduction reduction;               // the object's reduction routine
-    Threshold own;                     // the object's own threshold
-    double zone_days;                  // the zone's offset from UT, days, without zone_fn
-    double (*zone_fn)(double);         // the zone's offset (days) at a UT instant, or null
+    const Ephemeris *eph;
+    EphemerisCache *cache;
+    const BodyPlaceAt *place_at;       // the body's place at a UT
+    PlaceAt trials;                    // the same for the searches, keeping a failure
+    Models models;
+    DeltaTPolicy deltat;
+    bool sun, moon;                    // the body is the Sun, the Moon
+    Threshold own;                     // the body's own threshold
+    const EventSpan *span;             // the days and the zone
     skyevent window[WINDOW_EVENTS];    // the events of the current window
     int nwindow;                       // events held in window
     double daystart[WINDOW_DAYS + 1];  // UT of the start of each day of the window
     int ndaywin;                       // days in the window
+    bool failed;                       // an evaluation of the file failed
+    Error error;                       // the first one's
+    EphemerisFailure failure;          // which, and at which date
 };
 
 // UT Julian date of 0h of the zone's date whose own Julian date of 0h is
@@ -48,20 +67,19 @@ struct EventRun {
 // so that an offset that changes with the date is taken at the right UT.
 static double day_start(const EventRun &run, double local)
 {
-    if (run.zone_fn == nullptr)
-        return local - run.zone_days;
-    double ut = local - run.zone_fn(local);
+    const EventSpan &span = *run.span;
+    if (!span.offset)
+        return local - span.zone;
+    double ut = local - span.offset(local);
     for (int pass = 0; pass < 3; pass++)
-        ut = local - run.zone_fn(ut);
+        ut = local - span.offset(ut);
     return ut;
 }
 
-// Terrestrial Time of the UT Julian date ut, as update derives it for the
-// trials (dates in UT, or TT = UT), without setting the time.
-static double tt_of(double ut)
+// The instant of the UT Julian date ut, with the run's Delta T.
+static Instant instant_of(const EventRun &run, double ut)
 {
-    TimeScale scale = jdflag == 2 ? TimeScale::ut : TimeScale::tt;
-    return make_instant(ut, scale, deltat_policy()).jd_tt;
+    return make_instant(ut, TimeScale::ut, run.deltat);
 }
 
 // Julian date of 0h UT of the day of the UT Julian date ut.
@@ -90,50 +108,97 @@ static void add(EventRun &run, double ut, const char *name, double value, double
         return;
     skyevent *e = &run.window[run.nwindow++];
     e->ut = converged ? ut : run.daystart[k];
-    e->tt = tt_of(e->ut);
+    e->tt = instant_of(run, e->ut).jd_tt;
     std::snprintf(e->name, sizeof e->name, "%s", name);
     e->value = converged ? value : NAN;
     e->azimuth = converged ? azimuth : NAN;
     e->converged = static_cast<std::int16_t>(converged ? 1 : 0);
 }
 
-// The object's reduction at the UT instant ut, printing off: its place.
-static Place reduce_at(const EventRun &run, double ut)
+// Keeps the first failure of the run: error, with where it happened.
+static void fail(EventRun &run, const Error &error, const EphemerisFailure &where)
 {
-    Place place;
-    iter_func(ut, run.reduction, &place);
+    if (run.failed)
+        return;
+    run.failed = true;
+    run.error = error;
+    run.failure = where;
+}
+
+// A place of no numbers, which the searches of a failed run come to an end on.
+static Place no_place(double ut)
+{
+    Place place{};
+    place.kind = BodyKind::star;
+    place.longitude = NAN;
+    Topocentric &top = place.topocentric;
+    top.ut = ut;
+    top.hour_angle = top.declination = top.latitude = NAN;
+    top.altitude = top.azimuth = NAN;
     return place;
 }
 
-// Apparent longitudes of date (radians) of the Sun and, for phases, the
-// Moon, at the UT instant ut, from their reductions.
-static void longitudes(double ut, bool moon, double *sun_lon, double *moon_lon)
+// The body's place at the UT instant ut; after a failure (this one or an
+// earlier one) a place of no numbers.
+static Place reduce_at(EventRun &run, double ut)
 {
-    Place place;
-    iter_func(ut, dosun, &place);
-    *sun_lon = place.longitude;
-    if (moon) {
-        domoon(&place);
-        *moon_lon = place.longitude;
-    }
+    if (run.failed)
+        return no_place(ut);
+    EphemerisFailure where{NAN, false};
+    Result<Place> place = (*run.place_at)(ut, &where);
+    if (place.has_value())
+        return place.value();
+    fail(run, place.error(), where);
+    return no_place(ut);
+}
+
+// The geocentric place of body at the UT instant ut (apparent, of date),
+// or a place of no numbers after a failure.
+static Place geocentric_at(EventRun &run, const Body &body, double ut)
+{
+    if (run.failed)
+        return no_place(ut);
+    EphemerisFailure where{NAN, false};
+    Result<Place> place = compute_place(*run.eph, *run.cache, body, instant_of(run, ut), nullptr,
+                                        run.models, &where);
+    if (place.has_value())
+        return place.value();
+    fail(run, place.error(), where);
+    return no_place(ut);
+}
+
+// Apparent longitudes of date (radians) of the Sun and, for phases, the
+// Moon, at the UT instant ut.
+static void longitudes(EventRun &run, double ut, bool moon, double *sun_lon, double *moon_lon)
+{
+    *sun_lon = geocentric_at(run, sun_body(), ut).longitude;
+    if (moon)
+        *moon_lon = geocentric_at(run, moon_body(), ut).longitude;
 }
 
 // Rate of change of the Moon's geometric distance from the Earth's centre
-// (au/day) at the UT instant ut, from its position and velocity; its
-// distance (au) goes to *dist.
-static double moon_radial_speed(double ut, double *dist)
+// (au/day) at the UT instant ut, from its position and velocity at the TT
+// of that instant; its distance (au) goes to *dist. NaN after a failure.
+static double moon_radial_speed(EventRun &run, double ut, double *dist)
 {
-    double p[3], pol[3];
-    JD = ut;
-    update();
-    kepler(TDT, nullptr, p, pol);
-    *dist = pol[2];
-    return (pobjh[0] * vobjh[0] + pobjh[1] * vobjh[1] + pobjh[2] * vobjh[2]) / pol[2];
+    *dist = NAN;
+    if (run.failed)
+        return NAN;
+    double tt = instant_of(run, ut).jd_tt;
+    Result<ItemState> moon = run.eph->evaluate(*run.cache, tt, EphemerisItem::moon);
+    if (!moon.has_value()) {
+        fail(run, moon.error(),
+             EphemerisFailure{tt, run.eph->covers(tt) && run.eph->carries(EphemerisItem::moon)});
+        return NAN;
+    }
+    const double *p = moon.value().position, *v = moon.value().velocity;
+    *dist = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    return (p[0] * v[0] + p[1] * v[1] + p[2] * v[2]) / *dist;
 }
 
-// The object's geocentric airless altitude less the threshold (radians) at
+// The body's geocentric airless altitude less the threshold (radians) at
 // the UT instant ut.
-static double above(const EventRun &run, double ut, const Threshold &threshold)
+static double above(EventRun &run, double ut, const Threshold &threshold)
 {
     RiseSetEstimate e = estimate_riseset(reduce_at(run, ut), threshold);
     return e.altitude - e.threshold;
@@ -176,7 +241,7 @@ static bool refine(Function f, double a, double b, double fa, double fb, double 
     return false;
 }
 
-// The lower transit estimated from the object's place: a UT Julian date
+// The lower transit estimated from the body's place: a UT Julian date
 // (the threshold, which the estimate needs, does not move it).
 static double lower_estimate(const Place &place)
 {
@@ -189,7 +254,7 @@ static double lower_estimate(const Place &place)
 // EVENT_TOLERANCE. *when receives it, *alt and *az the refracted
 // topocentric altitude and the azimuth there (degrees). Returns false when
 // the search did not settle.
-static bool lower_transit(const EventRun &run, double start, double *when, double *alt,
+static bool lower_transit(EventRun &run, double start, double *when, double *alt,
                           double *az)
 {
     double t1 = lower_estimate(reduce_at(run, start));
@@ -208,7 +273,7 @@ static bool lower_transit(const EventRun &run, double start, double *when, doubl
 }
 
 // The time between two upper transits: from the transit a to about the next
-// one, b, and the instant of its lowest altitude above the object's own
+// one, b, and the instant of its lowest altitude above the body's own
 // threshold (NaN until it is needed).
 struct night {
     double a, b, low;
@@ -216,11 +281,11 @@ struct night {
 
 // The lowest point of the night n, found by golden-section search to within
 // EVENT_TOLERANCE (bounded by ROOT_PASSES) the first time it is asked for:
-// the lowest of the object's altitude above its own threshold. It lies
+// the lowest of the body's altitude above its own threshold. It lies
 // near the lower transit, but away from it when the declination changes
-// fast, and the object's only dip below a threshold of that night, if any,
+// fast, and the body's only dip below a threshold of that night, if any,
 // encloses it.
-static double night_low(const EventRun &run, night *n)
+static double night_low(EventRun &run, night *n)
 {
     constexpr double INVPHI = 0.6180339887498949;   // golden section, (sqrt 5 - 1) / 2
     if (!std::isnan(n->low))
@@ -249,11 +314,11 @@ static double night_low(const EventRun &run, night *n)
 
 // A rising or setting between the UT instants a and b (a transit and the
 // lowest point of a night next to it) where the search found none or did not
-// settle: the object's geocentric altitude less the threshold changes sign
+// settle: the body's geocentric altitude less the threshold changes sign
 // between them once when there is one, and that crossing is refined.
 // Returns found with the crossing in *t, none when there is none,
 // not_converged when it did not settle.
-static EventStatus bracketed_crossing(const EventRun &run, double a, double b,
+static EventStatus bracketed_crossing(EventRun &run, double a, double b,
                                       const Threshold &threshold, double *t)
 {
     auto f = [&run, &threshold](double ut) { return above(run, ut, threshold); };
@@ -268,7 +333,7 @@ static EventStatus bracketed_crossing(const EventRun &run, double a, double b,
 // at t with outcome status, when it falls in the window. An outcome other
 // than found, or a crossing found outside that night (the search, started
 // near 0h, can settle on the next day's crossing), is looked for again
-// between the transit and the night's lowest point (above the object's own
+// between the transit and the night's lowest point (above the body's own
 // threshold). Its value is the threshold h0 (degrees) for the Sun,
 // planets, orbits and stars and for twilight; the Moon's own follows its
 // distance and is taken at the event, as is the topocentric azimuth.
@@ -291,7 +356,7 @@ static void add_crossing(EventRun &run, double t, EventStatus status, bool risin
     if (found) {
         Place place = reduce_at(run, t);
         azimuth = place.topocentric.azimuth;
-        if (!threshold.given && objnum == 3)
+        if (!threshold.given && run.moon)
             h0 = estimate_riseset(place, threshold).threshold * RTD;
     }
     add(run, t, name, h0, azimuth, found);
@@ -305,14 +370,18 @@ static void add_crossing(EventRun &run, double t, EventStatus status, bool risin
 static void riseset_window(EventRun &run, int kinds)
 {
     bool rs = (kinds & EV_RISESET) != 0;
-    bool tw = objnum == 0 && (kinds & EV_TWILIGHT) != 0;
+    bool tw = run.sun && (kinds & EV_TWILIGHT) != 0;
     double ws = run.daystart[0], we = run.daystart[run.ndaywin];
     double last = ws - 10.0;
     night before = {0.0, 0.0, NAN}, after = {0.0, 0.0, NAN};
     double t = ws - SEARCH_MARGIN;
-    for (int guard = 0; t < we + SEARCH_MARGIN && guard < 4 * (WINDOW_DAYS + 4); guard++) {
-        RiseSet found =
-            search_riseset(run.reduction, reduce_at(run, t), run.own, EVENT_TOLERANCE);
+    for (int guard = 0; t < we + SEARCH_MARGIN && guard < 4 * (WINDOW_DAYS + 4) && !run.failed;
+         guard++) {
+        Result<RiseSet> search = search_riseset(run.trials, reduce_at(run, t), run.own,
+                                                EVENT_TOLERANCE);
+        if (!search.has_value())
+            return;
+        const RiseSet &found = search.value();
         if (found.transit_status != EventStatus::found) {
             if (rs)
                 add(run, t, "transit", NAN, NAN, 0);
@@ -352,8 +421,11 @@ static void riseset_window(EventRun &run, int kinds)
         }
         for (int i = 0; tw && i < 3; i++) {
             Threshold depth = given_threshold(TWILIGHT_DEPTH[i]);
-            RiseSet twilight =
-                search_riseset(run.reduction, reduce_at(run, T), depth, EVENT_TOLERANCE);
+            Result<RiseSet> twilight_search =
+                search_riseset(run.trials, reduce_at(run, T), depth, EVENT_TOLERANCE);
+            if (!twilight_search.has_value())
+                return;
+            const RiseSet &twilight = twilight_search.value();
             add_crossing(run, twilight.rise, twilight.rise_status, true, T, &before,
                          dawn_names[i], TWILIGHT_DEPTH[i], depth);
             add_crossing(run, twilight.set, twilight.set_status, false, T, &after,
@@ -364,7 +436,7 @@ static void riseset_window(EventRun &run, int kinds)
 }
 
 // The days of the window with no rising and no setting: one row at the
-// day's start, "circumpolar" when the object is above its threshold then
+// day's start, "circumpolar" when the body is above its threshold then
 // (and so all day), else "never rises".
 static void day_rows(EventRun &run)
 {
@@ -388,27 +460,30 @@ static void day_rows(EventRun &run)
 // The angle of the seasons, the Sun's apparent longitude, or of the
 // phases, the Moon's less the Sun's (0 to 2 pi), at the UT instant ut,
 // radians.
-static double season_angle(double ut)
+static double season_angle(EventRun &run, double ut)
 {
     double ls, lm;
-    longitudes(ut, false, &ls, &lm);
+    longitudes(run, ut, false, &ls, &lm);
     return ls;
 }
 
-static double phase_angle(double ut)
+static double phase_angle(EventRun &run, double ut)
 {
     double ls, lm;
-    longitudes(ut, true, &ls, &lm);
+    longitudes(run, ut, true, &ls, &lm);
     return modtp(lm - ls);
 }
 
 // Looks between the UT instants a and b, where the angle (radians, 0 to
 // 2 pi, always increasing) of angle_at, a function of the UT instant, is
 // x0 and x1, for its passage through a multiple of 90 degrees, and adds it
-// under names[quarter] with the multiple (degrees) as its value.
-static void quarter_crossing(EventRun &run, double (*angle_at)(double), double a, double b,
-                             double x0, double x1, const char *const names[4])
+// under names[quarter] with the multiple (degrees) as its value. Angles
+// that are not numbers (a failed run's) have no passage.
+static void quarter_crossing(EventRun &run, double (*angle_at)(EventRun &, double), double a,
+                             double b, double x0, double x1, const char *const names[4])
 {
+    if (!std::isfinite(x0) || !std::isfinite(x1))
+        return;
     if (x1 < x0)
         x1 += TWOPI;
     int q = static_cast<int>(std::floor(x0 / QUARTER)) + 1;
@@ -416,7 +491,9 @@ static void quarter_crossing(EventRun &run, double (*angle_at)(double), double a
     if (target > x1)
         return;
     double aim = modtp(target);
-    auto f = [angle_at, aim](double ut) { return std::remainder(angle_at(ut) - aim, TWOPI); };
+    auto f = [&run, angle_at, aim](double ut) {
+        return std::remainder(angle_at(run, ut) - aim, TWOPI);
+    };
     double root;
     bool ok = refine(f, a, b, std::remainder(x0 - aim, TWOPI), std::remainder(x1 - aim, TWOPI),
                      &root);
@@ -431,12 +508,12 @@ static void longperiod_window(EventRun &run, int kinds)
     bool seasons = (kinds & EV_SEASONS) != 0, phases = (kinds & EV_PHASES) != 0;
     bool apsides = (kinds & EV_APSIDES) != 0;
     double ls0 = 0.0, lm0 = 0.0, v0 = 0.0, dist;
-    for (int k = 0; k <= run.ndaywin; k++) {
+    for (int k = 0; k <= run.ndaywin && !run.failed; k++) {
         double t = run.daystart[k], ls1 = 0.0, lm1 = 0.0, v1 = 0.0;
         if (seasons || phases)
-            longitudes(t, phases, &ls1, &lm1);
+            longitudes(run, t, phases, &ls1, &lm1);
         if (apsides)
-            v1 = moon_radial_speed(t, &dist);
+            v1 = moon_radial_speed(run, t, &dist);
         if (k > 0) {
             double a = run.daystart[k - 1];
             if (seasons)
@@ -445,13 +522,13 @@ static void longperiod_window(EventRun &run, int kinds)
                 quarter_crossing(run, phase_angle, a, t, modtp(lm0 - ls0), modtp(lm1 - ls1),
                                  phase_names);
             if (apsides && (v0 < 0.0) != (v1 < 0.0)) {
-                auto f = [](double ut) {
+                auto f = [&run](double ut) {
                     double d;
-                    return moon_radial_speed(ut, &d);
+                    return moon_radial_speed(run, ut, &d);
                 };
                 double root;
                 bool ok = refine(f, a, t, v0, v1, &root);
-                moon_radial_speed(root, &dist);
+                moon_radial_speed(run, root, &dist);
                 add(run, root, v0 < 0.0 ? "perigee" : "apogee", dist * au, NAN, ok);
             }
         }
@@ -468,37 +545,34 @@ static bool earlier(const skyevent &x, const skyevent &y)
 }
 
 // Sorts the window's events by time, drops a second find of the same event,
-// and hands each to emit.
-static void emit_window(EventRun &run, void (*emit)(const skyevent *, void *), void *ctx)
+// and hands each to emit. Returns the number handed on.
+static long emit_window(EventRun &run, const EventSink &emit)
 {
     skyevent *window = run.window;
     std::stable_sort(window, window + run.nwindow, earlier);
+    long emitted = 0;
     for (int i = 0; i < run.nwindow; i++) {
         bool again = false;
         for (int j = i - 1; j >= 0 && window[i].ut - window[j].ut < SAME_EVENT && !again; j--)
             again = std::strcmp(window[i].name, window[j].name) == 0 &&
                     window[i].converged == window[j].converged;
-        if (!again)
-            emit(&window[i], ctx);
+        if (!again) {
+            emit(window[i]);
+            emitted++;
+        }
     }
+    return emitted;
 }
 
-// evdefault: the kinds of event that apply to the object of menu code code:
-// for the Sun rising and setting, twilight and the seasons; for the Moon
-// rising and setting, phases and apsides; for any other object rising and
-// setting.
-int evdefault(int code)
+int evdefault(const Body &body)
 {
-    if (code == 0)
+    if (body.kind == BodyKind::sun)
         return EV_RISESET | EV_TWILIGHT | EV_SEASONS;
-    if (code == 3)
+    if (body.kind == BodyKind::moon)
         return EV_RISESET | EV_PHASES | EV_APSIDES;
     return EV_RISESET;
 }
 
-// evkinds: the flags of a comma-separated list of kinds of event
-// ("riseset", "twilight", "seasons", "phases", "apsides"); -1 when a word is
-// none of these or the list has an empty word.
 int evkinds(const char *list)
 {
     static const char *const words[5] = {"riseset", "twilight", "seasons", "phases", "apsides"};
@@ -520,43 +594,39 @@ int evkinds(const char *list)
     }
 }
 
-// events: the events of the current object (objnum, elobject; func its
-// reduction routine) at the site, of the kinds given (flags EV_...; those
-// that do not apply to the object are left out), over ndays days of a zone
-// from the day whose 0h local time is the Julian date day0 (x.5). The zone's
-// offset from UT (days, east positive) is zonefn(ut) at the UT instant ut,
-// or zone when zonefn is null. Each event is handed to emit(ev, ctx) once,
-// in time order; a day on which the object neither rises nor sets gets a
-// "circumpolar" or "never rises" row at its start, and a search that does
-// not converge a row with converged 0 at the start of its day. Risings,
-// settings, transits and twilights carry the object's topocentric azimuth
-// at their instant. Instants are refined to under a second. Altitudes and
-// thresholds follow refraction_model. The days are searched in windows of
-// EVWINDOW days from day0, each on its own, so that the same days asked for
-// in pieces of whole windows give the same events. The ephemeris must cover
-// the span with two days to spare on each side. JD, TDT, UT, prtflg and
-// jdflag are left as they were found; the body vectors hold
-// those of the last trial. Returns 0.
-int events(Reduction func, double day0, std::int32_t ndays, double zone, double (*zonefn)(double),
-           int kinds, void (*emit)(const skyevent *ev, void *ctx), void *ctx)
+// The events of body over span, its places from place_at (see events in
+// orvik/events.h).
+static Result<long> run_events(const Ephemeris &eph, EphemerisCache &cache, const Body &body,
+                               const BodyPlaceAt &place_at, const Models &models,
+                               const DeltaTPolicy &deltat, const EventSpan &span, int kinds,
+                               const EventSink &emit, EphemerisFailure *failure)
 {
-    prtguard quiet(0);
-    std::int16_t jdsave = jdflag;
-    double JDsave = JD, TDTsave = TDT, UTsave = UT;
-    // Trial instants are UT; with dates entered in TDT the same Delta T applies.
-    if (jdflag == 1)
-        jdflag = 2;
     auto run = std::make_unique<EventRun>();
-    run->reduction = func;
-    run->own = own_threshold(refraction_model != REFRACTION_NONE);
-    run->zone_days = zone;
-    run->zone_fn = zonefn;
-    kinds &= evdefault(objnum);
+    run->eph = &eph;
+    run->cache = &cache;
+    run->place_at = &place_at;
+    run->models = models;
+    run->deltat = deltat;
+    run->sun = body.kind == BodyKind::sun;
+    run->moon = body.kind == BodyKind::moon;
+    run->own = own_threshold(models.refraction != Refraction::none);
+    run->span = &span;
+    run->failed = false;
+    run->failure = EphemerisFailure{NAN, false};
+    EventRun *r = run.get();
+    run->trials = [r](double ut) -> Result<Place> {
+        Place place = reduce_at(*r, ut);
+        if (r->failed)
+            return r->error;
+        return place;
+    };
+    kinds &= evdefault(body);
 
-    for (std::int32_t first = 0; first < ndays; first += WINDOW_DAYS) {
-        run->ndaywin = static_cast<int>(std::min<std::int32_t>(WINDOW_DAYS, ndays - first));
+    long emitted = 0;
+    for (std::int32_t first = 0; first < span.ndays; first += WINDOW_DAYS) {
+        run->ndaywin = static_cast<int>(std::min<std::int32_t>(WINDOW_DAYS, span.ndays - first));
         for (int k = 0; k <= run->ndaywin; k++)
-            run->daystart[k] = day_start(*run, day0 + first + k);
+            run->daystart[k] = day_start(*run, span.day0 + first + k);
         run->nwindow = 0;
         if (kinds & (EV_RISESET | EV_TWILIGHT))
             riseset_window(*run, kinds);
@@ -564,15 +634,35 @@ int events(Reduction func, double day0, std::int32_t ndays, double zone, double 
             day_rows(*run);
         if (kinds & (EV_SEASONS | EV_PHASES | EV_APSIDES))
             longperiod_window(*run, kinds);
-        emit_window(*run, emit, ctx);
+        if (run->failed) {
+            if (failure != nullptr)
+                *failure = run->failure;
+            return run->error;
+        }
+        emitted += emit_window(*run, emit);
     }
+    return emitted;
+}
 
-    jdflag = jdsave;
-    JD = JDsave;
-    TDT = TDTsave;
-    UT = UTsave;
-    update();
-    return 0;
+Result<long> events(const Ephemeris &eph, EphemerisCache &cache, const Body &body,
+                    const Site &site, const Models &models, const DeltaTPolicy &deltat,
+                    const EventSpan &span, int kinds, const EventSink &emit,
+                    EphemerisFailure *failure)
+{
+    BodyPlaceAt place_at = [&](double ut, EphemerisFailure *where) {
+        return compute_place(eph, cache, body, make_instant(ut, TimeScale::ut, deltat), &site,
+                             models, where);
+    };
+    return run_events(eph, cache, body, place_at, models, deltat, span, kinds, emit, failure);
+}
+
+Result<long> events(const Ephemeris &eph, EphemerisCache &cache, const Body &body,
+                    const PlaceAt &place_at, const Models &models, const DeltaTPolicy &deltat,
+                    const EventSpan &span, int kinds, const EventSink &emit,
+                    EphemerisFailure *failure)
+{
+    BodyPlaceAt caller = [&place_at](double ut, EphemerisFailure *) { return place_at(ut); };
+    return run_events(eph, cache, body, caller, models, deltat, span, kinds, emit, failure);
 }
 
 }  // namespace orvik

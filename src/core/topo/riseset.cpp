@@ -1,8 +1,7 @@
 // Meridian transit, rising and setting: the one-shot estimate from an hour
 // angle and declination (estimate_riseset), its refinement by reductions at
 // trial times (search_riseset, over any routine that gives the body's place
-// at a UT), the events of one UT day (search_riseset_day), and both over
-// the menu's reductions at the program's current time (iter_func).
+// at a UT), and the events of one UT day (search_riseset_day).
 #include <cmath>
 #include <functional>
 #include "orvik/riseset.h"
@@ -101,22 +100,6 @@ RiseSetEstimate estimate_riseset(const Place &place, const Threshold &threshold)
     const Topocentric &top = place.topocentric;
     return estimate_riseset(top.ut, top.hour_angle, top.declination, top.ra_rate, top.dec_rate,
                             top.latitude, threshold_sine(threshold, place));
-}
-
-// iter_func: one silent reduction of the object at the trial date t, a UT
-// Julian date (the searches estimate their events in UT): JD is set to the
-// instant of UT t in the scale of the entered dates (with dates entered in
-// TDT, t plus Delta T), update derives TDT and UT, and func (the object's
-// reduction routine, which evaluates the Earth itself) runs with printing
-// off into *place. prtflg is restored.
-void iter_func(double t, Reduction func, Place *place)
-{
-    prtguard quiet(0);
-    JD = t;
-    if (jdflag == 1)   // t is a UT; the trial is the TDT of that instant
-        JD = t + deltat(2000.0 + (t - J2000) / JYEAR) / SECDAY;
-    update();
-    func(place);
 }
 
 // The estimate from a trial reduction of the body at the UT t, with the UT
@@ -324,45 +307,6 @@ Result<RiseSet> search_riseset_day(const PlaceAt &place_at, double day,
                &result.set_status);
     result.threshold = searches[0].threshold;
     return result;
-}
-
-// The trials of a menu reduction: body silently at the instant of each UT
-// (iter_func). The reduction ends the run when the file fails it.
-static PlaceAt menu_trials(Reduction body)
-{
-    return [body](double ut) -> Result<Place> {
-        Place place;
-        iter_func(ut, body, &place);
-        return place;
-    };
-}
-
-// The value of search (a search over trials), silently, with the program's
-// JD, TDT and UT given back as they were found.
-static RiseSet keeping_current_time(const std::function<Result<RiseSet>()> &search)
-{
-    prtguard quiet(0);
-    double JDsave = JD, TDTsave = TDT, UTsave = UT;
-    RiseSet result = search().value();
-    JD = JDsave;
-    TDT = TDTsave;
-    UT = UTsave;
-    update();
-    return result;
-}
-
-RiseSet search_riseset(Reduction body, const Place &start, const Threshold &threshold,
-                       double tolerance)
-{
-    return keeping_current_time(
-        [&] { return search_riseset(menu_trials(body), start, threshold, tolerance); });
-}
-
-RiseSet search_riseset_day(Reduction body, double day, const Threshold &threshold,
-                           double tolerance)
-{
-    return keeping_current_time(
-        [&] { return search_riseset_day(menu_trials(body), day, threshold, tolerance); });
 }
 
 }  // namespace orvik

@@ -1,0 +1,139 @@
+// Sky events of one body at a site over a span of days of a zone: rising,
+// transits and setting; for the Sun the twilights, equinoxes and solstices;
+// for the Moon its phases, perigee and apogee.
+#ifndef ORVIK_EVENTS_H
+#define ORVIK_EVENTS_H
+
+#include <cstdint>
+#include <functional>
+#include "orvik/body.h"
+#include "orvik/errors.h"
+#include "orvik/riseset.h"
+
+namespace orvik {
+
+class Ephemeris;
+class EphemerisCache;
+struct DeltaTPolicy;
+struct EphemerisFailure;
+struct Models;
+struct Site;
+
+// The kinds of event, as flags.
+constexpr int EV_RISESET = 1;    // rise, transit, lower transit, set; circumpolar, never rises
+constexpr int EV_TWILIGHT = 2;   // the Sun's civil, nautical and astronomical dawn and dusk
+constexpr int EV_SEASONS = 4;    // equinoxes and solstices
+constexpr int EV_PHASES = 8;     // the Moon's phases
+constexpr int EV_APSIDES = 16;   // the Moon's perigee and apogee
+constexpr int EVNAME = 24;       // event names: up to 23 characters
+constexpr int EVWINDOW = 32;     // days whose events are found, sorted and handed on at once
+
+// skyevent: one event.
+//   ut, tt     its instant, UT and TT Julian dates; a day's row, or an
+//              event whose search did not converge: the day's start
+//   name       "rise", "set", "transit", "lower transit", "civil dawn" ...
+//              "astronomical dusk", "March equinox" ... "December
+//              solstice", "new moon" ... "last quarter", "perigee",
+//              "apogee", and the day rows "circumpolar", "never rises"
+//   value      rise and set: the threshold altitude h0, degrees (the
+//              Moon's at the event); twilight: its depth, degrees;
+//              transits: the refracted topocentric altitude, degrees;
+//              seasons and phases: the multiple of 90 degrees; perigee
+//              and apogee: the Moon's geocentric distance, km; NaN: none
+//   azimuth    topocentric azimuth, degrees from north through east, at
+//              risings, settings, transits and twilights; NaN: none
+//   converged  0: the search for the event named did not converge (its
+//              instant, value and azimuth are not known)
+struct skyevent {
+    double ut;
+    double tt;
+    char name[EVNAME];
+    double value;
+    double azimuth;
+    std::int16_t converged;
+};
+
+// evkinds: the flags of a comma-separated list of kinds of event
+// ("riseset", "twilight", "seasons", "phases", "apsides"). Returned: the
+// flags, or -1 when a word is none of these or the list has an empty word.
+int evkinds(const char *list);
+
+// evdefault: the kinds of event that apply to body: for the Sun rising and
+// setting, twilight and the seasons; for the Moon rising and setting,
+// phases and apsides; for any other body rising and setting.
+int evdefault(const Body &body);
+
+// EventSpan: the days searched, on the clock of a zone.
+//   day0     Julian date of 0h of the first day on the zone's clock (x.5)
+//   ndays    the number of days
+//   zone     the zone's offset from UT, days, east positive (when offset
+//            is empty)
+//   offset   the zone's offset (days) at a UT instant, for a zone whose
+//            offset changes; empty: zone
+struct EventSpan {
+    double day0;
+    std::int32_t ndays;
+    double zone;
+    std::function<double(double ut)> offset;
+};
+
+// EventSink: what is handed each event, once, in time order.
+using EventSink = std::function<void(const skyevent &event)>;
+
+// events: the events of body at the site, of the kinds given, over the
+// days of span.
+//
+// Each instant comes from the body's place at trial instants and is
+// refined until it changes by less than a second: the transit, rising and
+// setting by the search of search_riseset (orvik/riseset.h) started a day
+// after each transit found, a rising or setting it does not settle, or
+// finds none of, looked for again between the transit and the lowest point
+// of the night beside it; the twilights as the rising and setting of the
+// Sun at their depths (TWILIGHT_DEPTH); the seasons and phases as the
+// passages of the Sun's apparent longitude, or the Moon's less the Sun's,
+// through multiples of 90 degrees, and perigee and apogee as the zeros of
+// the rate of the Moon's geometric distance, each sampled at the start of
+// every day. A day on which the body neither rises nor sets gets a
+// "circumpolar" or "never rises" row at its start, and a search that does
+// not converge a row with converged 0 at the start of its day. The days
+// are searched in windows of EVWINDOW days from day0, each on its own, so
+// that the same days asked for in pieces of whole windows give the same
+// events.
+//
+// Given:
+//   eph, cache  the ephemeris file and the caller's record cache (filled)
+//   body        the body
+//   site        the observer
+//   models      the Earth's orientation and the refraction; the altitudes
+//               are refracted by its model, and the thresholds of rising
+//               and setting allow for refraction at the horizon unless it
+//               is Refraction::none (own_threshold)
+//   deltat      the Delta T policy: each trial's TT is that of its UT
+//   span        the days, on the zone's clock
+//   kinds       flags EV_...; those that do not apply to the body
+//               (evdefault) are left out
+//   emit        handed each event
+// Returned: the number of events handed on, or the Error of the first
+// evaluation of the ephemeris file that failed (a date outside the file,
+// a damaged record; the file must cover the span with two days to spare
+// on each side), with *failure (when not null) saying which and at which
+// date; the events of the window under way are then not handed on.
+// Reads no global state and keeps none.
+Result<long> events(const Ephemeris &eph, EphemerisCache &cache, const Body &body,
+                    const Site &site, const Models &models, const DeltaTPolicy &deltat,
+                    const EventSpan &span, int kinds, const EventSink &emit,
+                    EphemerisFailure *failure = nullptr);
+
+// The same with the body's place at each trial instant from place_at (for
+// example compute_place at the instant of that UT, at the site), which
+// must be body's; the Sun's and the Moon's places for the seasons, phases
+// and apsides still come from eph. An Error of place_at is returned as it
+// is, *failure then left {NaN, false}.
+Result<long> events(const Ephemeris &eph, EphemerisCache &cache, const Body &body,
+                    const PlaceAt &place_at, const Models &models, const DeltaTPolicy &deltat,
+                    const EventSpan &span, int kinds, const EventSink &emit,
+                    EphemerisFailure *failure = nullptr);
+
+}  // namespace orvik
+
+#endif
