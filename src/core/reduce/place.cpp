@@ -5,6 +5,7 @@
 // date) lives in the call.
 #include <cmath>
 #include "de200cd.h"
+#include "modern.h"
 #include "orvik/ephemeris.h"
 #include "orvik/models.h"
 #include "orvik/place.h"
@@ -502,6 +503,8 @@ Result<Place> compute_place(const Ephemeris &eph, EphemerisCache &cache, const B
                             const Instant &instant, const Site *site, const Models &models,
                             EphemerisFailure *failure)
 {
+    if (models.earth == EarthModel::iau2006)
+        return modern_place(eph, cache, body, instant, site, models, failure);
     Computation r(eph, cache, body, instant.jd_tt);
     Place place{};
     bool done = r.ephemeris_position(instant.jd_tt, Source::earth, r.rearth, &r.earth_sun);
