@@ -9,8 +9,8 @@
 #            warnings as errors
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
-BUILD_DEPS = g++ cmake make nlohmann-json3-dev tzdata
-TEST_DEPS = $(BUILD_DEPS) pkg-config libgtest-dev liberfa-dev libpluto-jpl-eph-dev clang \
+BUILD_DEPS = g++ cmake make pkg-config nlohmann-json3-dev liberfa-dev tzdata
+TEST_DEPS = $(BUILD_DEPS) libgtest-dev libpluto-jpl-eph-dev clang \
             librsvg2-bin libxml2-utils python3
 
 .PHONY: run build install readme test clean

@@ -89,7 +89,6 @@ void setup()
     unlink("eph.ans");
     if (chdir(here) != 0 || rmdir(dir) != 0)
         std::abort();
-    prtflg = 0;
 }
 
 // Sirius, entry 1 of the bundled star catalogue, as the catalogue reader
@@ -203,7 +202,7 @@ void BM_jpl_reads(benchmark::State &state)
 BENCHMARK(BM_jpl_reads)->Arg(3)->Arg(10)->Arg(11);
 
 // One silent reduction as the rise and set search runs it, at a new instant
-// each time (so no cache carries over): update and the reduction, which
+// each time (so no cache carries over): set_time and the reduction, which
 // evaluates the Earth itself.
 void BM_reduction(benchmark::State &state)
 {
@@ -214,7 +213,7 @@ void BM_reduction(benchmark::State &state)
     double jd = START;
     for (auto _ : state) {
         JD = jd;
-        update();
+        set_time();
         reduction(&place);
         jd = next(jd, 0.0137);
     }
@@ -272,12 +271,10 @@ void BM_step(benchmark::State &state)
     int saved = console_off();
     double jd = START;
     for (auto _ : state) {
-        prtflg = 1;
         tabulate(jd, reduction);
         jd = next(jd, 1.0);
     }
     console_on(saved);
-    prtflg = 0;
 }
 BENCHMARK(BM_step)->Arg(0)->Arg(3)->Arg(4)->Arg(88)->Unit(benchmark::kMicrosecond);
 

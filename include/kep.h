@@ -19,7 +19,6 @@ extern double Rearthau;    // Earth's equatorial radius, au
 
 // Dialogue and time.
 extern std::int16_t objnum;     // menu code of the current object
-extern std::int16_t prtflg;     // nonzero: update and jtocal print the date lines
 extern std::int16_t jdflag;     // 0 TDT = UT, 1 entries are TDT, 2 entries are UT
 extern double JD;               // current instant in the scale named by jdflag
 extern double TDT;              // current instant, Terrestrial Dynamical Time

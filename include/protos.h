@@ -19,16 +19,6 @@
 
 namespace orvik {
 
-// prtguard: sets prtflg for as long as it lives, and gives it back the
-// value it found when it goes out of scope.
-struct prtguard {
-    explicit prtguard(std::int16_t value) : saved(prtflg) { prtflg = value; }
-    ~prtguard() { prtflg = saved; }
-    prtguard(const prtguard &) = delete;
-    prtguard &operator=(const prtguard &) = delete;
-    std::int16_t saved;
-};
-
 // An obliquity of the ecliptic, radians, with its cosine and sine.
 struct Obliquity {
     double angle, cos, sin;
@@ -89,7 +79,8 @@ int jtodate(double J, std::int64_t *year, int *month, double *day, int *weekday)
 int jtocal(double J);
 double mod360(double x);
 double modtp(double x);
-int update();                                      // TDT, UT, DeltaT of JD by jdflag; the date lines
+DeltaTSource set_time();                           // TDT, UT, DeltaT and cyear of JD by jdflag
+int update();                                      // set_time, then the date lines
 double deltat(double Y);                           // Delta T of dtgiven or the table, seconds
 DeltaTPolicy deltat_policy();                      // the policy of jdflag and dtgiven
 double sidereal_time(double j, double east_long, const Nutation &nut,

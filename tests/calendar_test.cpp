@@ -81,7 +81,6 @@ std::string date_line(double J, double tdt = 0.0, double ut = 0.0)
 {
     TDT = tdt;
     UT = ut;
-    prtflg = 1;
     return capture_stdout([&] { jtocal(J); });
 }
 
@@ -121,11 +120,16 @@ TEST(Jtocal, AgreesWithErfaAndSetsYearSilently)
         std::string line = date_line(J);
         EXPECT_EQ(line.substr(0, std::strlen(expect)), expect) << J;
         EXPECT_EQ(cyear, y);
-        prtflg = 0;
+        // The dialogue's silent time setting gives the year prompt the same default.
+        std::int16_t saved_flag = jdflag;
+        double saved_jd = JD;
+        jdflag = 0;
+        JD = J;
         cyear = 0;
-        EXPECT_EQ(capture_stdout([&] { jtocal(J); }), "");
+        EXPECT_EQ(capture_stdout([&] { set_time(); }), "");
         EXPECT_EQ(cyear, y);
-        prtflg = 1;
+        jdflag = saved_flag;
+        JD = saved_jd;
     }
 }
 
@@ -145,7 +149,6 @@ TEST(Jtocal, BeforeJulianDayZero)
 
 TEST(Jtocal, AbsurdInstantsDoNotOverflow)
 {
-    prtflg = 1;
     for (double J : {1.0e300, -1.0e300, 3.0e10, std::nan("")})
         EXPECT_FALSE(date_line(J).empty());
 }

@@ -193,7 +193,6 @@ TEST(Showcname, Headings)
         {"  gamUMa", " gamma Ursae Majoris "},
         {"", "   "},
     };
-    prtflg = 1;
     for (const Case &c : cases) {
         std::string out = capture_stdout([&] { showcname(c.in); });
         EXPECT_EQ(out, std::string("\n              ") + c.heading + "\n") << c.in;

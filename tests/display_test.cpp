@@ -14,7 +14,6 @@ std::string printed_dms(double x) { return capture_stdout([&] { dms(x); }); }
 
 TEST(Hms, RoundingAndCarries)
 {
-    prtflg = 1;
     // One radian is 13750.987083 s of time: 3h 49m 10.987s.
     EXPECT_EQ(printed_hms(0.0), "  0h 00m 00.000s  ");
     EXPECT_EQ(printed_hms(1.0), "  3h 49m 10.987s  ");

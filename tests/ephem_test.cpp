@@ -522,7 +522,9 @@ TEST(EphemerisHandle, DatesOutsideAndItemsNotCarriedAreErrors)
         {HUGE_VAL, 1, "is outside the ephemeris file"},
         {2451545.0, 13, "does not carry the librations"},
         {2451545.0, 0, "does not carry such an item"},
-        {2451545.0, 14, "does not carry such an item"},
+        {2451545.0, 14, "does not carry the lunar mantle's angular velocity"},
+        {2451545.0, 15, "does not carry TT-TDB"},
+        {2451545.0, 16, "does not carry such an item"},
     };
     for (const Case &c : cases) {
         Result<ItemState> s = eph.evaluate(cache, c.jd, static_cast<EphemerisItem>(c.iobj));

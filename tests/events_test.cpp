@@ -67,7 +67,6 @@ void start_site(double tlong, double glat, double dt = DELTA_T, int jdflag = 2)
     orvik::ephfile = nullptr;
     ASSERT_EQ(chdir(cwd), 0);
     remove_tree(dir);
-    orvik::prtflg = 0;
 }
 
 // The front ends' ephemeris file, which start_site opened, and its cache.
@@ -576,7 +575,6 @@ TEST(Events, SearchesThatCannotSettleAreBoundedAndSaySo)
 {
     start_site(-71.13, 42.17);
     orvik::JD = orvik::TDT = orvik::UT = 2451545.25;
-    orvik::prtflg = 1;
     std::vector<orvik::skyevent> got;
     reductions = 0;
     const int ndays = 40;
@@ -610,9 +608,7 @@ TEST(Events, SearchesThatCannotSettleAreBoundedAndSaySo)
     // The program's shared time and switches are not the events' to touch.
     EXPECT_EQ(orvik::JD, 2451545.25);
     EXPECT_EQ(orvik::UT, 2451545.25);
-    EXPECT_EQ(orvik::prtflg, 1);
     EXPECT_EQ(orvik::jdflag, 2);
-    orvik::prtflg = 0;
 }
 
 TEST(Events, ARunInsideAnotherLeavesItsEventsAsTheyWere)

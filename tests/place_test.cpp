@@ -57,7 +57,6 @@ TEST(Place, EachKindMarksWhatItDoesNotCompute)
     attemp = 20.0;
     atpress = 1013.0;
     jdflag = 0;
-    prtflg = 0;
     // Vega, from the bundled catalogue.
     fstar = star{};
     ASSERT_EQ(parse_star("2000 18 36 56.3356 38 47  1.280    1.7190    28.750 0.0 0.12800  "
@@ -122,7 +121,6 @@ TEST(Place, EachKindMarksWhatItDoesNotCompute)
                        1e-10, what + " true distance, au");
         }
     }
-    prtflg = 1;
 }
 
 }  // namespace

@@ -93,11 +93,9 @@ protected:
         int saved = dup(1);
         dup2(fd, 1);
 
-        prtflg = static_cast<std::int16_t>(print);
         doplanet(&s.place);
         if (print)
             print_place(s.place);
-        prtflg = 1;
 
         std::fflush(stdout);
         dup2(saved, 1);

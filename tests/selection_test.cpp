@@ -62,19 +62,4 @@ TEST(Getnum, TextIsCutToItsBuffer)
     }
 }
 
-TEST(Prtguard, RestoresWhatItFoundNestedOrNot)
-{
-    prtflg = 1;
-    {
-        prtguard quiet(0);
-        EXPECT_EQ(prtflg, 0);
-        {
-            prtguard loud(1);
-            EXPECT_EQ(prtflg, 1);
-        }
-        EXPECT_EQ(prtflg, 0);
-    }
-    EXPECT_EQ(prtflg, 1);
-}
-
 }  // namespace

@@ -130,7 +130,6 @@ void prepare(double tdt)
     Clight = 299792.458;
     Clightaud = Clight * 86400.0 / 149597870.66;
     Rearthau = 6378.14 / 149597870.66;
-    prtflg = 1;
     TDT = UT = JD = tdt;
     // The step's evaluation of the Earth, as the main loop makes it (it also
     // opens the DE file, with its report).
@@ -294,10 +293,8 @@ TEST(StarReduction, SilentReductionPrintsNothing)
 {
     star st = read_line(apparent_cases[2].line);
     prepare(apparent_cases[2].tdt);
-    prtflg = 0;
     Place place;
     std::string out = capture_stdout([&] { reduce_record(&st, &place); });
-    prtflg = 1;
     EXPECT_EQ(out, "");
 }
 
@@ -321,10 +318,8 @@ TEST(StarReduction, B1950EntryConvertsOnce)
     EXPECT_EQ(st.epoch, J2000);
     const star fk5 = st;
     StarReduction second = reduce_star(&st);
-    prtflg = 0;
     Place place;
     std::string silent = capture_stdout([&] { reduce_record(&st, &place); });
-    prtflg = 1;
     EXPECT_EQ(occurrences(second.out + silent, "Converting"), 0u);
     EXPECT_EQ(std::memcmp(&st, &fk5, sizeof st), 0);
     ASSERT_GE(second.angles.size(), 8u);

@@ -65,7 +65,6 @@ Step run_step(int code, double jd, int print)
     objnum = static_cast<std::int16_t>(code);
     elobject = nullptr;
     JD = TDT = UT = jd;
-    prtflg = static_cast<std::int16_t>(print);
     ephfile = std::tmpfile();
     kepler(TDT, &earth, rearth, eapolar);
     s.out = capture_stdout([code, print, &s] {
@@ -74,7 +73,6 @@ Step run_step(int code, double jd, int print)
             print_place(s.place);
     });
     ephend();
-    prtflg = 1;
     std::rewind(ephfile);
     char buf[1024];
     std::size_t n = std::fread(buf, 1, sizeof buf - 1, ephfile);

@@ -238,30 +238,38 @@ TEST(DeltaT, ExtrapolationJoinsTheLongTermParabola)
 }
 
 // The extrapolation, and it alone, announces itself when printing is on.
+// The date lines of an instant whose Delta T comes from the formulas beyond
+// the table begin with the announcement; the value alone, and the silent
+// setting of the time, print nothing.
 TEST(DeltaT, ExtrapolationMessage)
 {
-    for (double Y : {2022.0001, 2023.0, 2026.5, 2200.0}) {
-        prtflg = 1;
+    const std::int16_t saved_flag = jdflag;
+    const double saved_jd = JD;
+    jdflag = 2;
+    struct {
+        double Y;
+        bool extrapolated;
+    } const cases[] = {{2022.0001, true}, {2023.0, true}, {2026.5, true}, {2200.0, true},
+                       {1000.0, false},   {1800.5, false}, {2011.5, false}, {2021.9, false}};
+    for (const auto &c : cases) {
         testing::internal::CaptureStdout();
-        double got = deltat(Y);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "[extrapolated deltaT] ") << Y;
-        prtflg = 0;
+        deltat(c.Y);
+        JD = J2000 + (c.Y - 2000.0) * JYEAR;
+        EXPECT_EQ(set_time() == DeltaTSource::extrapolated, c.extrapolated) << c.Y;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.Y;
         testing::internal::CaptureStdout();
-        EXPECT_EQ(deltat(Y), got);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << Y;
+        update();
+        std::string lines = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(lines.rfind("[extrapolated deltaT] ", 0) == 0, c.extrapolated) << c.Y;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
     }
-    prtflg = 1;
-    for (double Y : {1000.0, 1800.5, 2011.5, 2021.9, 2022.0}) {
-        testing::internal::CaptureStdout();
-        deltat(Y);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << Y;
-    }
+    jdflag = saved_flag;
+    JD = saved_jd;
 }
 
 TEST(DeltaT, GivenValueForEveryDate)
 {
     dtgiven = 57.2;
-    prtflg = 1;
     for (double Y : {-1000.0, 948.0, 1620.0, 1900.0, 2000.5, 2011.0, 2050.0}) {
         testing::internal::CaptureStdout();
         EXPECT_EQ(deltat(Y), 57.2) << Y;
@@ -294,7 +302,6 @@ TEST(DeltaT, SourceOfEachValue)
         {2026.98, deltat_given(57.2), DeltaTSource::given},
         {1000.0, deltat_given(0.0), DeltaTSource::given},
     };
-    prtflg = 0;
     for (const auto &c : cases) {
         DeltaTValue d = deltat(c.Y, c.policy);
         EXPECT_EQ(d.source, c.source) << c.Y;
@@ -303,7 +310,6 @@ TEST(DeltaT, SourceOfEachValue)
         else
             EXPECT_EQ(d.seconds, deltat(c.Y)) << c.Y;
     }
-    prtflg = 1;
 }
 
 // An instant made from either scale: TT = UT + Delta T as ERFA's eraUt1tt
@@ -357,7 +363,6 @@ TEST(Update, TimeScalesByFlag)
     for (const Scales &c : cases) {
         jdflag = c.flag;
         JD = c.JD;
-        prtflg = 1;
         testing::internal::CaptureStdout();
         update();
         std::string out = testing::internal::GetCapturedStdout();
@@ -375,11 +380,10 @@ TEST(Update, TimeScalesByFlag)
         else
             EXPECT_EQ(out, std::string(tdt) + noon_ut);
     }
-    // Silent with printing off, the same scales.
+    // Silent when the time is only set, the same scales.
     jdflag = 2;
-    prtflg = 0;
     testing::internal::CaptureStdout();
-    update();
+    set_time();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_NEAR(TDT - UT, 63.83 / 86400.0, 1e-9);
     // An unknown flag leaves the scales alone.
@@ -393,7 +397,6 @@ TEST(Update, TimeScalesByFlag)
     EXPECT_EQ(TDT, 1.0);
     EXPECT_EQ(UT, 2.0);
     jdflag = 0;
-    prtflg = 1;
 }
 
 // Local apparent sidereal time, seconds of time, of the UT date ut at east

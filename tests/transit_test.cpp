@@ -316,29 +316,24 @@ protected:
         capture_stdout([&] { orvik::jpl(2451545.0, 11, p, v); });
         orvik::jdflag = 0;
         orvik::dtgiven = 0.0;
-        orvik::prtflg = 1;
     }
     // The step at jd: the reduction there, the search from it and the
     // dialogue's lines of what it found.
-    SearchResult run(double jd, std::int16_t prt = 1)
+    SearchResult run(double jd)
     {
-        orvik::prtflg = 0;
         orvik::JD = jd;
-        orvik::update();
+        orvik::set_time();
         orvik::Place start;
         synthetic_reduction(&start);
-        orvik::prtflg = prt;
         double JD = orvik::JD, TDT = orvik::TDT, UT = orvik::UT;
         reductions = 0;
         SearchResult res;
         res.found = orvik::search_riseset(synthetic_reduction, start, OWN, 0.0001);
-        EXPECT_EQ(orvik::prtflg, prt);
         res.out = capture_stdout([&res] { orvik::print_riseset(res.found); });
         res.events = event_lines(res.out);
         EXPECT_EQ(orvik::JD, JD);
         EXPECT_EQ(orvik::TDT, TDT);
         EXPECT_EQ(orvik::UT, UT);
-        EXPECT_EQ(orvik::prtflg, prt);
         EXPECT_LE(reductions, 60);
         return res;
     }
@@ -448,15 +443,6 @@ TEST_F(TransitSearch, TrialsOnBothSidesOfMidnight)
         EXPECT_VVD(r.events[2].jd, ref.set_after(c.transit), 10 * SEC,
                    std::string(c.what) + " set");
     }
-}
-
-TEST_F(TransitSearch, PrintsEvenWhenPrintingIsOff)
-{
-    sky_glat = 42.17;
-    sky_kind = PLANET;
-    place(2451545.5 + 0.5, 0.3);
-    SearchResult r = run(2451545.5 + 0.3, 0);
-    EXPECT_EQ(r.events.size(), 3u) << r.out;
 }
 
 TEST_F(TransitSearch, ExactOutputLayout)

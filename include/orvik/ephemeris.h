@@ -54,17 +54,21 @@ enum class EphemerisItem : int {
     sun = 11,
     nutations = 12,   // longitude, obliquity (1980 IAU theory)
     librations = 13,  // the Moon's Euler angles phi, theta, psi
+    mantle = 14,      // the lunar mantle's angular velocity (DE430 and later)
+    tt_minus_tdb = 15,   // TT - TDB at the Earth's centre (DE430t, DE440t)
 };
 
-constexpr int served_items = 13;   // the items above: directory entries 1-13
+constexpr int served_items = 15;   // the items above: directory entries 1-15
 
 // An item at an instant. Bodies: position (au of the file) and velocity
 // (au/day), J2000 equator, relative to the solar-system barycentre (the
 // Moon: to the Earth's centre). Nutations: position[0], position[1] the
 // nutation in longitude and in obliquity (radians), velocity[0],
 // velocity[1] their rates (radians/day), [2] zero. Librations: the angles
-// phi, theta, psi (radians) and their rates (radians/day). The velocity
-// is NaN when it was not asked for.
+// phi, theta, psi (radians) and their rates (radians/day). The mantle:
+// its angular velocity (radians/day) and the velocity's rate. TT - TDB:
+// position[0] in seconds, velocity[0] its rate (seconds/day), the rest
+// zero. The velocity is NaN when it was not asked for.
 struct ItemState {
     double position[3];
     double velocity[3];

@@ -12,7 +12,17 @@ namespace orvik {
 //             obliquity within two centuries, Laskar's (1986) polynomial
 //             beyond; the IAU 1982 Greenwich mean sidereal time (Aoki et
 //             al. 1982) with the equation of the equinoxes
-enum class EarthModel { iau1976 };
+//   iau2006   IAU 2006 precession (Capitaine et al. 2003) and IAU 2000A
+//             nutation (Mathews et al. 2002) with the IAU 2006 adjustments,
+//             the frame bias of the ICRS; the Earth rotation angle with
+//             the equinox-based GST 2006 (IERS Conventions 2010, ch. 5);
+//             the pole coordinates of the instant; relativistic annual
+//             aberration; the deflection of light by the Sun, Jupiter and
+//             Saturn; TDB from the file's TT - TDB where it has one,
+//             else from the Fairhead-Bretagnon series for the site.
+//             The Moon is reduced like the other bodies. The models of
+//             IERS Conventions 2010 as ERFA provides them.
+enum class EarthModel { iau1976, iau2006 };
 
 // Atmospheric refraction of the topocentric altitude, for the site's
 // temperature and pressure.

@@ -4,6 +4,7 @@
 #ifndef ORVIK_PLACE_H
 #define ORVIK_PLACE_H
 
+#include <cmath>
 #include "orvik/body.h"
 #include "orvik/errors.h"
 
@@ -45,6 +46,10 @@ struct Correction {
 //   azimuth              azimuth, degrees from north through east
 //   ra, dec              topocentric right ascension and declination of the
 //                        refracted direction, radians
+//   airless_ra, airless_dec
+//                        topocentric apparent right ascension and
+//                        declination of date of the airless direction,
+//                        radians (EarthModel::iau2006; NaN otherwise)
 struct Topocentric {
     double ut;
     double sidereal_time;
@@ -58,6 +63,7 @@ struct Topocentric {
     Correction refraction_change;
     double altitude, azimuth;
     double ra, dec;
+    double airless_ra = NAN, airless_dec = NAN;
 };
 
 // Place: what one reduction finds for a body at TDT (apparent place) and UT
@@ -108,6 +114,9 @@ struct Topocentric {
 //                  heliocentric one (aberrated), 0 to 2 pi: how far it is
 //                  past full
 //   topocentric    the place at the site
+//   astrometric_icrs  geocentric astrometric right ascension and
+//                  declination in the ICRS (EarthModel::iau2006; NaN
+//                  otherwise)
 struct Place {
     BodyKind kind;
     double ecliptic[3];
@@ -130,6 +139,7 @@ struct Place {
     double horizontal_parallax, semidiameter;
     double past_full;
     Topocentric topocentric;
+    double astrometric_icrs[2] = {NAN, NAN};
 };
 
 // EphemerisFailure: the evaluation of the ephemeris file that stopped a
@@ -155,13 +165,19 @@ struct EphemerisFailure {
 //            carried to FK5 at J2000), annual parallax, deflection,
 //            annual aberration, precession, nutation
 // then diurnal aberration, diurnal parallax, altitude and azimuth and the
-// refraction of models at the site.
+// refraction of models at the site. These are the steps of
+// EarthModel::iau1976; under EarthModel::iau2006 every kind of body takes
+// the light time, the deflection by the Sun, Jupiter and Saturn and
+// relativistic aberration from the observer's barycentric position and
+// velocity (the Earth's centre, then the site), then the IAU 2006/2000A
+// bias, precession and nutation, the Earth's rotation and the pole
+// (instant.pole_x, pole_y); orvik/models.h lists the models.
 //
 // Given:
 //   eph, cache   the ephemeris file and the caller's record cache (filled)
 //   body         what to reduce
 //   instant      the instant: TT for the apparent place, UT for the
-//                topocentric one
+//                topocentric one (UT1 under EarthModel::iau2006)
 //   site         the observer; null: the apparent geocentric place only
 //                (every topocentric quantity NaN, parallax false)
 //   models       the Earth's orientation and the refraction

@@ -83,6 +83,8 @@ struct Instant {
     double jd_ut;          // Julian day, Universal Time
     double delta_t;        // TT - UT, seconds
     DeltaTSource source;   // where delta_t came from
+    double pole_x = 0.0;   // pole coordinates x, y of the IERS (radians); 0 when
+    double pole_y = 0.0;   // not known. Only EarthModel::iau2006 applies them.
 };
 
 // make_instant: the instant of the Julian day jd of the time scale scale,

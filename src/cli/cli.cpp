@@ -237,7 +237,6 @@ static int run_command(int argc, char **argv)
     run.site = here;
     // The altitude has no step where the dialogue's refraction stops.
     run.models.refraction = run.refraction ? Refraction::tapered : Refraction::none;
-    prtflg = 0;
     // A Delta T of 0 given as such is used: the scales then coincide. A 0
     // of the settings file selects the table.
     const double fixed_deltat = o.deltat != nullptr ? deltat_given : ini.delta_t;

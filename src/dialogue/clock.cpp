@@ -21,81 +21,79 @@ DeltaTPolicy deltat_policy()
     return dtgiven != 0.0 ? deltat_given(dtgiven) : deltat_from_table();
 }
 
-// The extrapolation's announcement before the date lines, with prtflg set.
-static void say_extrapolated(DeltaTSource source)
+// set_time: sets TDT and UT from JD by jdflag (0: both equal JD; 1: JD is
+// TDT; 2: JD is UT, Delta T by deltat_policy), DeltaT to the Delta T used
+// (seconds; 0 with jdflag 0) and cyear to the year of JD. Any other jdflag
+// leaves TDT and UT as they are. Prints nothing. Returns the source of the
+// Delta T used (the table's with any other jdflag).
+DeltaTSource set_time()
 {
-    if (prtflg && source == DeltaTSource::extrapolated)
-        std::printf("[extrapolated deltaT] ");
-}
-
-// update: sets TDT and UT from JD by jdflag (0: both equal JD; 1: JD is TDT;
-// 2: JD is UT, Delta T from deltat) and prints the date lines of the
-// instant: with jdflag 1 or 2 first that of the other time scale, then that
-// of JD as entered. Any other jdflag leaves TDT and UT as they are. DeltaT
-// receives the Delta T used (seconds; 0 with jdflag 0). Returns 0.
-int update()
-{
+    DeltaTSource source = DeltaTSource::table;
     if (jdflag >= 0 && jdflag <= 2) {
         Instant now = make_instant(JD, jdflag == 2 ? TimeScale::ut : TimeScale::tt,
                                    deltat_policy());
-        say_extrapolated(now.source);
         TDT = now.jd_tt;
         UT = now.jd_ut;
         DeltaT = now.delta_t;
-        if (jdflag == 1)
-            jtocal(UT);
-        else if (jdflag == 2)
-            jtocal(TDT);
+        source = now.source;
     }
+    std::int64_t year;
+    int month, weekday;
+    double day;
+    jtodate(JD, &year, &month, &day, &weekday);
+    cyear = static_cast<std::int32_t>(year);
+    return source;
+}
+
+// update: set_time, then the date lines of the instant: "[extrapolated
+// deltaT] " when Delta T comes from the formulas beyond the table; with
+// jdflag 1 or 2 the line of the other time scale, then that of JD as
+// entered. Returns 0.
+int update()
+{
+    if (set_time() == DeltaTSource::extrapolated)
+        std::printf("[extrapolated deltaT] ");
+    if (jdflag == 1)
+        jtocal(UT);
+    else if (jdflag == 2)
+        jtocal(TDT);
     jtocal(JD);
     return 0;
 }
 
-
-// jtocal: converts the Julian day J to a calendar date (jtodate), sets cyear
-// to its year (negative for B.C.) and, with prtflg set, prints the date line:
-// year, month, day, weekday, time of day and the time-scale suffix (TDT or UT
-// when J is exactly that instant). Returns 0.
+// jtocal: prints the date line of the Julian day J (jtodate): year, month,
+// day, weekday, time of day and the time-scale suffix (TDT or UT when J is
+// exactly that instant); sets cyear to its year (negative for B.C.).
+// Returns 0.
 int jtocal(double J)
 {
     std::int64_t year;
     int month, w;
     double dd;
     jtodate(J, &year, &month, &dd, &w);
-
-    if (year < 0) {
-        std::int64_t n = -year;
-        cyear = static_cast<std::int32_t>(-n);
-        if (prtflg)
-            std::printf("%ld B.C. ", static_cast<long>(n));
-    } else {
-        cyear = static_cast<std::int32_t>(year);
-        if (prtflg)
-            std::printf("%ld ", static_cast<long>(year));
-    }
-    if (prtflg) {
-        std::int32_t wholeday = static_cast<std::int32_t>(dd);
-        std::printf("%s %d %s", months[month - 1], static_cast<int>(wholeday), days[w]);
-        hms(TWOPI * (dd - wholeday));
-        if (J == TDT)
-            std::printf("TDT\n");
-        else if (J == UT)
-            std::printf("UT\n");
-        else
-            std::printf("\n");
-    }
+    cyear = static_cast<std::int32_t>(year);
+    if (year < 0)
+        std::printf("%ld B.C. ", static_cast<long>(-year));
+    else
+        std::printf("%ld ", static_cast<long>(year));
+    std::int32_t wholeday = static_cast<std::int32_t>(dd);
+    std::printf("%s %d %s", months[month - 1], static_cast<int>(wholeday), days[w]);
+    hms(TWOPI * (dd - wholeday));
+    if (J == TDT)
+        std::printf("TDT\n");
+    else if (J == UT)
+        std::printf("UT\n");
+    else
+        std::printf("\n");
     return 0;
 }
 
 // deltat: Delta T = TDT - UT in seconds for the decimal year Y, a nonzero
 // dtgiven as it is, otherwise from the table and its formulas (the pure
-// deltat above); with prtflg set a value from the formulas after the table
-// announces itself with "[extrapolated deltaT] ".
+// deltat). Prints nothing.
 double deltat(double Y)
 {
-    DeltaTValue d = deltat(Y, dtgiven != 0.0 ? deltat_given(dtgiven) : deltat_from_table());
-    say_extrapolated(d.source);
-    return d.seconds;
+    return deltat(Y, dtgiven != 0.0 ? deltat_given(dtgiven) : deltat_from_table()).seconds;
 }
 
 }  // namespace orvik

@@ -8,7 +8,6 @@
 namespace orvik {
 
 std::int16_t objnum = 0;
-std::int16_t prtflg = 1;
 double JD = 0.0;
 void *elobject = nullptr;
 
@@ -125,13 +124,13 @@ static Reduction ask_object()
 }
 
 // dialogue: start-up, then dialogue cycles until menu code -1 or the end of
-// console input ends the program. Reads and writes JD, objnum, prtflg and
-// elobject; the interval, the number of steps and the step index are its own.
+// console input ends the program. Reads and writes JD, objnum and
+// elobject; the interval, the number of steps and the step index are its
+// own.
 int dialogue()
 {
     kinit();
     for (;;) {
-        prtflg = 1;
         std::printf("Enter starting date of tabulation\n");
         JD = zgetdate();
         JD = gethms() + JD;

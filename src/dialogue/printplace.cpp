@@ -204,12 +204,10 @@ static void print_time(const char *heading, double t)
 // print_riseset: the transit, rising and setting times of events with their
 // date lines, and the visible hours; a search that did not converge gets a
 // line saying so instead of a time. The rising and setting lines follow
-// only a transit found with the object crossing its threshold. Prints
-// whatever prtflg holds; the time (update) and prtflg are left as they were
-// found.
+// only a transit found with the object crossing its threshold. The time
+// (set_time) is left as it was found.
 void print_riseset(const RiseSet &events)
 {
-    prtguard loud(1);
     double UTsave = UT;
     bool transit = events.transit_status == EventStatus::found;
     if (transit)
@@ -232,11 +230,10 @@ void print_riseset(const RiseSet &events)
         if (rise && set)
             std::printf("Visible hours %.4f\n", (events.set - events.rise) * 24.0);
     }
-    // The date lines' calendar date is the dialogue's next default: update
-    // gives back the step's own.
+    // The date lines' calendar date is the dialogue's next default:
+    // set_time gives back the step's own.
     UT = UTsave;
-    prtguard quiet(0);
-    update();
+    set_time();
 }
 
 }  // namespace orvik

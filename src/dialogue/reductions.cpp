@@ -101,16 +101,14 @@ int ecliptic_place(Place *place)
 // iter_func: one silent reduction of the object at the trial date t, a UT
 // Julian date (the searches estimate their events in UT): JD is set to the
 // instant of UT t in the scale of the entered dates (with dates entered in
-// TDT, t plus Delta T), update derives TDT and UT, and func (the object's
-// reduction routine, which evaluates the Earth itself) runs with printing
-// off into *place. prtflg is restored.
+// TDT, t plus Delta T), set_time derives TDT and UT, and func (the object's
+// reduction routine, which evaluates the Earth itself) runs into *place.
 static void iter_func(double t, Reduction func, Place *place)
 {
-    prtguard quiet(0);
     JD = t;
     if (jdflag == 1)   // t is a UT; the trial is the TDT of that instant
         JD = t + deltat(2000.0 + (t - J2000) / JYEAR) / SECDAY;
-    update();
+    set_time();
     func(place);
 }
 
@@ -126,17 +124,16 @@ static PlaceAt menu_trials(Reduction body)
     };
 }
 
-// The value of search (a search over trials), silently, with the program's
-// JD, TDT and UT given back as they were found.
+// The value of search (a search over trials), with the program's JD, TDT
+// and UT given back as they were found.
 static RiseSet keeping_current_time(const std::function<Result<RiseSet>()> &search)
 {
-    prtguard quiet(0);
     double JDsave = JD, TDTsave = TDT, UTsave = UT;
     RiseSet result = search().value();
     JD = JDsave;
     TDT = TDTsave;
     UT = UTsave;
-    update();
+    set_time();
     return result;
 }
 

@@ -40,10 +40,11 @@ constexpr double TDB_REACH = 1.0;       // seconds: TT - TDB (item 15) stays wit
 constexpr double LIBRATION_MARGIN = 2.0;
 constexpr double LIBRATION_REACH = 1.0e8;   // radians: a million years of the Moon's turning
 
-// Names of the items 1-13, as a refusal names them.
+// Names of the items 1-15, as a refusal names them.
 constexpr const char *item_names[served_items] = {
     "Mercury", "Venus", "the Earth-Moon barycentre", "Mars", "Jupiter", "Saturn", "Uranus",
-    "Neptune", "Pluto", "the Moon", "the Sun", "the nutations", "the librations"};
+    "Neptune", "Pluto", "the Moon", "the Sun", "the nutations", "the librations",
+    "the lunar mantle's angular velocity", "TT-TDB"};
 
 // swapend: reverses the eight bytes of the double at x in place (one byte
 // order to the other). Every word read from a file of the other byte order
@@ -390,7 +391,7 @@ Result<ItemState> Ephemeris::evaluate(EphemerisCache &cache, double jd, Ephemeri
 
     const std::int32_t *row = layout_.item[iobj - 1];
     const int first = row[0], nc = row[1], subis = row[2];
-    const int ndim = iobj == 12 ? 2 : 3;
+    const int ndim = deitem_components(iobj - 1);
     cheblock b;
     locate(layout_, jd, first, nc, subis, ndim, &b);
 

@@ -5,6 +5,7 @@
 // date) lives in the call.
 #include <cmath>
 #include "de200cd.h"
+#include "modern.h"
 #include "orvik/ephemeris.h"
 #include "orvik/models.h"
 #include "orvik/place.h"
@@ -514,6 +515,8 @@ Result<Place> compute_place(const Ephemeris &eph, EphemerisCache &cache, const B
                             const Instant &instant, const Site *site, const Models &models,
                             EphemerisFailure *failure)
 {
+    if (models.earth == EarthModel::iau2006)
+        return modern_place(eph, cache, body, instant, site, models, failure);
     Computation r(eph, cache, body, instant.jd_tt);
     Place place{};
     bool done =
