@@ -177,10 +177,25 @@ void fk4_to_fk5(double p[3], double m[3], star *el);   // pure
 void star_motion(const star &el, double q[3], double m[3]);
 star fk5_star(const star &el);                     // a B1950 star carried to J2000
 Obliquity mean_obliquity(double J);                // of the date J; pure
+struct Precession {                                 // J2000 to a date's mean equator, formed once
+    double jd;                                      // the date, dynamical time
+    enum Kind { none, matrix, long_term } kind;     // J2000 itself; within two centuries; beyond
+    double P[3][3];                                 // matrix: J2000 to the date
+    double general, node, inclination;              // long_term: p_A, Pi_A, pi_A, radians
+    double obliquity_of_date, obliquity_j2000;      // long_term: mean obliquities, radians
+};
+Precession precession_of(double J);                 // pure
+void precess_with(const Precession &pr, double R[3], int direction);   // pure
 void precess_vector(double R[3], double J, int direction);   // pure
 Nutation nutation_iau1980(double J);               // of the date J; pure
 void nutate_vector(const Obliquity &ob, const Nutation &nut, double p[3],
                    Correction *change = nullptr);
+struct NutationMatrix {                             // mean equator of date to true, formed once
+    double N[3][3];
+    double true_cos, true_sin;                      // cosine and sine of the true obliquity
+};
+NutationMatrix nutation_matrix(const Obliquity &ob, const Nutation &nut);   // pure
+void nutate_with(const NutationMatrix &m, double p[3], Correction *change = nullptr);   // pure
 struct Triangle {                                   // the Sun-Earth-object triangle (angles)
     double SE, SO, EO;                             // sides, au
     double pq, ep, qe;                             // cosines of its angles
@@ -192,6 +207,8 @@ void aberrate(double p[3], const double vearth[3], double clight_aud,
               Correction *change);                 // pure
 void ecliptic_of(const double pp[3], double J, bool ofdate, const Obliquity &ob,
                  double polar[3]);
+void ecliptic_of_date(const double pp[3], const Precession &pr, const Obliquity &ob,
+                      double polar[3]);         // ecliptic_of of date, the precession given
 
 // Topocentric place and visibility.
 Topocentric topocentric_place(const double pol[3], double J, const Site &site, Refraction model,

@@ -37,20 +37,21 @@ static const double inclcof[11] = {
     1.32115526e-09, -6.012e-07, -1.62442e-05, 0.00227850649, 0.0,
 };
 
-// precess_vector: carries the rectangular equatorial vector R (any unit)
-// between the mean equator and equinox of the Julian date J (dynamical
-// time) and those of J2000, in place: direction +1 from J to J2000, -1 from
-// J2000 to J. Within two Julian centuries of J2000 the IAU 1976 angles
-// zeta, z, theta (Lieske et al. 1977, A&A 58, 1); beyond them the
-// long-term ecliptic polynomials, through the ecliptics of J and J2000 at
-// their mean obliquities. J equal to J2000 leaves R unchanged. Pure.
-void precess_vector(double R[3], double J, int direction)
+// precession_of: the precession between the mean equator and equinox of
+// J2000 and those of the Julian date J (dynamical time), formed once for
+// any number of vectors (precess_with). Within two Julian centuries of
+// J2000 the matrix of the IAU 1976 angles zeta, z, theta (Lieske et al.
+// 1977, A&A 58, 1); beyond them the angles of the long-term ecliptic
+// polynomials and the mean obliquities of J and J2000. Pure.
+Precession precession_of(double J)
 {
-    if (J == J2000)
-        return;
+    Precession pr{};
+    pr.jd = J;
+    if (J == J2000) {
+        pr.kind = Precession::none;
+        return pr;
+    }
     double T = (J - J2000) / JCENTURY;   // Julian centuries from J2000
-    double x[3] = {R[0], R[1], R[2]};
-
     if (std::fabs(T) <= precess_short_span) {
         double zeta = ((0.017998 * T + 0.30188) * T + 2306.2181) * T * STR;
         double z = ((0.018203 * T + 1.09468) * T + 2306.2181) * T * STR;
@@ -58,7 +59,6 @@ void precess_vector(double R[3], double J, int direction)
         double sinth = std::sin(theta), costh = std::cos(theta);
         double sinzt = std::sin(zeta), coszt = std::cos(zeta);
         double sinz = std::sin(z), cosz = std::cos(z);
-        // P carries J2000 to the equinox of J.
         const double P[3][3] = {
             {coszt * costh * cosz - sinzt * sinz, -sinzt * costh * cosz - coszt * sinz,
              -sinth * cosz},
@@ -66,39 +66,72 @@ void precess_vector(double R[3], double J, int direction)
              -sinth * sinz},
             {coszt * sinth, -sinzt * sinth, costh},
         };
+        pr.kind = Precession::matrix;
+        for (int i = 0; i < 3; i++)
+            for (int k = 0; k < 3; k++)
+                pr.P[i][k] = P[i][k];
+        return pr;
+    }
+    double t = T / 10.0;                                  // Julian millennia
+    pr.kind = Precession::long_term;
+    pr.general = horner(pAcof, 10, t) * t * STR;          // radians
+    pr.node = horner(nodecof, 11, t);                     // Pi_A, radians
+    pr.inclination = horner(inclcof, 11, t);              // pi_A, radians
+    pr.obliquity_of_date = mean_obliquity(J).angle;
+    pr.obliquity_j2000 = mean_obliquity(J2000).angle;
+    return pr;
+}
+
+// precess_with: carries the rectangular equatorial vector R (any unit)
+// between the mean equator and equinox of the date of pr (precession_of)
+// and those of J2000, in place: direction +1 from the date to J2000, -1
+// from J2000 to the date. Pure.
+void precess_with(const Precession &pr, double R[3], int direction)
+{
+    double x[3] = {R[0], R[1], R[2]};
+    switch (pr.kind) {
+    case Precession::none:
+        return;
+    case Precession::matrix: {
         double y[3];
         for (int i = 0; i < 3; i++) {
             if (direction == -1)
-                y[i] = P[i][0] * x[0] + P[i][1] * x[1] + P[i][2] * x[2];
+                y[i] = pr.P[i][0] * x[0] + pr.P[i][1] * x[1] + pr.P[i][2] * x[2];
             else
-                y[i] = P[0][i] * x[0] + P[1][i] * x[1] + P[2][i] * x[2];
+                y[i] = pr.P[0][i] * x[0] + pr.P[1][i] * x[1] + pr.P[2][i] * x[2];
         }
         for (int i = 0; i < 3; i++)
             R[i] = y[i];
         return;
     }
-
-    double t = T / 10.0;                                  // Julian millennia
-    double pA = horner(pAcof, 10, t) * t * STR;           // radians
-    double W = horner(nodecof, 11, t);                    // Pi_A, radians
-    double incl = horner(inclcof, 11, t);                 // pi_A, radians
-    const double eps_date = mean_obliquity(J).angle;
-    const double eps_j2000 = mean_obliquity(J2000).angle;
-    if (direction == 1) {
-        rotx(x, eps_date);     // equator of date to ecliptic of date
-        rotz(x, W + pA);
-        rotx(x, -incl);
-        rotz(x, -W);
-        rotx(x, -eps_j2000);   // J2000 ecliptic to J2000 equator
-    } else {
-        rotx(x, eps_j2000);    // J2000 equator to J2000 ecliptic
-        rotz(x, W);
-        rotx(x, incl);
-        rotz(x, -(W + pA));
-        rotx(x, -eps_date);    // ecliptic of date to equator of date
+    case Precession::long_term:
+        if (direction == 1) {
+            rotx(x, pr.obliquity_of_date);     // equator of date to ecliptic of date
+            rotz(x, pr.node + pr.general);
+            rotx(x, -pr.inclination);
+            rotz(x, -pr.node);
+            rotx(x, -pr.obliquity_j2000);      // J2000 ecliptic to J2000 equator
+        } else {
+            rotx(x, pr.obliquity_j2000);       // J2000 equator to J2000 ecliptic
+            rotz(x, pr.node);
+            rotx(x, pr.inclination);
+            rotz(x, -(pr.node + pr.general));
+            rotx(x, -pr.obliquity_of_date);    // ecliptic of date to equator of date
+        }
+        for (int i = 0; i < 3; i++)
+            R[i] = x[i];
+        return;
     }
-    for (int i = 0; i < 3; i++)
-        R[i] = x[i];
+}
+
+// precess_vector: carries the rectangular equatorial vector R (any unit)
+// between the mean equator and equinox of the Julian date J (dynamical
+// time) and those of J2000, in place: direction +1 from J to J2000, -1 from
+// J2000 to J (precession_of and precess_with). J equal to J2000 leaves R
+// unchanged. Pure.
+void precess_vector(double R[3], double J, int direction)
+{
+    precess_with(precession_of(J), R, direction);
 }
 
 }  // namespace orvik
