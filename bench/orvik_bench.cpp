@@ -18,14 +18,19 @@
 #include <string>
 #include <vector>
 #include <unistd.h>
-#include "de200cd.h"
+#include "constants.h"
+#include "ephem/de200cd.h"
+#include "topo/topo.h"
+#include "dialogue/dialogue.h"
+#include "orvik/errors.h"
+#include "orvik/events.h"
+#include "orvik/librations.h"
 #include "orvik/body.h"
 #include "orvik/ephemeris.h"
 #include "orvik/models.h"
 #include "orvik/place.h"
 #include "orvik/site.h"
 #include "orvik/time.h"
-#include "protos.h"
 
 using namespace orvik;
 

@@ -12,9 +12,17 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "de200cd.h"
+#include "constants.h"
+#include "ephem/de200cd.h"
+#include "time/timescales.h"
+#include "ephem/ephem.h"
+#include "dialogue/dialogue.h"
+#include "orvik/body.h"
+#include "orvik/errors.h"
+#include "orvik/events.h"
+#include "orvik/librations.h"
+#include "orvik/place.h"
 #include "orvik/ephemeris.h"
-#include "protos.h"
 #include "testutil.h"
 
 using namespace orvik;

@@ -13,8 +13,17 @@
 #include <vector>
 #include <strings.h>
 #include <nlohmann/json.hpp>
-#include "de200cd.h"
-#include "protos.h"
+#include "constants.h"
+#include "topo/topo.h"
+#include "dialogue/dialogue.h"
+#include "cli/cli.h"
+#include "orvik/errors.h"
+#include "orvik/events.h"
+#include "orvik/models.h"
+#include "orvik/place.h"
+#include "orvik/settings.h"
+#include "orvik/site.h"
+#include "orvik/time.h"
 
 namespace orvik {
 

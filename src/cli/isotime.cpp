@@ -11,8 +11,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "numtext.h"
-#include "protos.h"
+#include "constants.h"
+#include "display/numtext.h"
+#include "time/timescales.h"
+#include "cli/cli.h"
 
 namespace orvik {
 

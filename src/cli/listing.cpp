@@ -11,9 +11,21 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include "numtext.h"
+#include "constants.h"
+#include "display/numtext.h"
+#include "time/timescales.h"
+#include "display/display.h"
+#include "topo/topo.h"
+#include "dialogue/dialogue.h"
+#include "cli/cli.h"
+#include "orvik/body.h"
+#include "orvik/errors.h"
+#include "orvik/events.h"
+#include "orvik/librations.h"
+#include "orvik/place.h"
+#include "orvik/riseset.h"
+#include "orvik/time.h"
 #include "orvik/ephemeris.h"
-#include "protos.h"
 
 namespace orvik {
 

@@ -10,7 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include "protos.h"
+#include "constants.h"
+#include "topo/topo.h"
+#include "settings_text.h"
+#include "dialogue/dialogue.h"
+#include "cli/cli.h"
+#include "orvik/events.h"
+#include "orvik/time.h"
 
 #ifndef ORVIK_VERSION
 #define ORVIK_VERSION "unknown"

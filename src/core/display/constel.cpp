@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include "protos.h"
+#include "constants.h"
+#include "display/display.h"
+#include "reduce/reduce.h"
 
 namespace orvik {
 

@@ -12,8 +12,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
-#include "de200cd.h"
-#include "protos.h"
+#include "constants.h"
+#include "ephem/de200cd.h"
+#include "ephem/ephem.h"
+#include "orvik/errors.h"
+#include "orvik/events.h"
+#include "orvik/librations.h"
+#include "orvik/place.h"
 
 namespace orvik {
 

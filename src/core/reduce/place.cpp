@@ -4,14 +4,23 @@
 // vectors, the triangle, the light time, the nutation and obliquity of the
 // date) lives in the call.
 #include <cmath>
-#include "de200cd.h"
+#include "constants.h"
+#include "time/timescales.h"
+#include "display/display.h"
+#include "ephem/ephem.h"
+#include "orbits/orbits.h"
+#include "reduce/reduce.h"
+#include "topo/topo.h"
+#include "orvik/body.h"
+#include "orvik/errors.h"
+#include "orvik/events.h"
+#include "orvik/librations.h"
 #include "modern.h"
 #include "orvik/ephemeris.h"
 #include "orvik/models.h"
 #include "orvik/place.h"
 #include "orvik/site.h"
 #include "orvik/time.h"
-#include "protos.h"
 
 namespace orvik {
 

@@ -1,7 +1,10 @@
 // Precession of a rectangular equatorial vector between the mean equator and
 // equinox of J2000 and those of another date.
 #include <cmath>
-#include "protos.h"
+#include "constants.h"
+#include "ephem/ephem.h"
+#include "reduce/reduce.h"
+#include "orvik/errors.h"
 
 namespace orvik {
 

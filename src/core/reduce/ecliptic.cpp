@@ -1,6 +1,8 @@
 // Ecliptic longitude, latitude and radius of an equatorial vector.
 #include <cmath>
-#include "protos.h"
+#include "time/timescales.h"
+#include "display/display.h"
+#include "reduce/reduce.h"
 
 namespace orvik {
 

@@ -3,7 +3,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include "protos.h"
+#include "constants.h"
+#include "time/timescales.h"
+#include "reduce/reduce.h"
+#include "orvik/errors.h"
+#include "orvik/place.h"
 
 namespace orvik {
 
