@@ -529,7 +529,7 @@ void list_events(int format, const char *const heading[NHEADING], int timewidth,
         for (std::size_t k = 0; k < run.bodies.size(); k++) {
             const Body &body = run.bodies[k].body;
             const int index = static_cast<int>(k);
-            body_events(body, span_days, kinds & evdefault(body),
+            body_events(body, span_days, kinds & evapplicable(body),
                         [&found, index](const skyevent &e) { found.push_back({e, index}); }, run);
         }
         std::stable_sort(found.begin(), found.end(),

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include "constants.h"
+#include "events/almanac.h"
 #include "time/timescales.h"
 #include "topo/topo.h"
 #include "orvik/body.h"
@@ -179,6 +180,23 @@ static void longitudes(EventRun &run, double ut, bool moon, double *sun_lon, dou
     *sun_lon = geocentric_at(run, sun_body(), ut).longitude;
     if (moon)
         *moon_lon = geocentric_at(run, moon_body(), ut).longitude;
+}
+
+// The ephemeris file's item at the TT of the UT instant ut, with
+// velocity; NaN numbers after a failure (this one or an earlier one).
+static ItemState state_at(EventRun &run, EphemerisItem item, double ut)
+{
+    ItemState none{{NAN, NAN, NAN}, {NAN, NAN, NAN}};
+    if (run.failed)
+        return none;
+    double tt = instant_of(run, ut).jd_tt;
+    Result<ItemState> state = run.eph->evaluate(*run.cache, tt, item);
+    if (!state.has_value()) {
+        fail(run, state.error(),
+             EphemerisFailure{tt, run.eph->covers(tt) && run.eph->carries(item)});
+        return none;
+    }
+    return state.value();
 }
 
 // Rate of change of the Moon's geometric distance from the Earth's centre
@@ -511,7 +529,7 @@ static void quarter_crossing(EventRun &run, double (*angle_at)(EventRun &, doubl
 static void longperiod_window(EventRun &run, int kinds)
 {
     bool seasons = (kinds & EV_SEASONS) != 0, phases = (kinds & EV_PHASES) != 0;
-    bool apsides = (kinds & EV_APSIDES) != 0;
+    bool apsides = run.moon && (kinds & EV_APSIDES) != 0;
     double ls0 = 0.0, lm0 = 0.0, v0 = 0.0, dist;
     for (int k = 0; k <= run.ndaywin && !run.failed; k++) {
         double t = run.daystart[k], ls1 = 0.0, lm1 = 0.0, v1 = 0.0;
@@ -578,16 +596,34 @@ int evdefault(const Body &body)
     return EV_RISESET;
 }
 
+int evapplicable(const Body &body)
+{
+    switch (body.kind) {
+    case BodyKind::sun: return evdefault(body) | EV_APSIDES;
+    case BodyKind::moon: return evdefault(body) | EV_NODES | EV_EXTREMES | EV_CONJUNCTIONS;
+    case BodyKind::planet: return evdefault(body) | EV_PHENOMENA;
+    default: return evdefault(body);
+    }
+}
+
 int evkinds(const char *list)
 {
-    static const char *const words[5] = {"riseset", "twilight", "seasons", "phases", "apsides"};
-    static const int flags[5] = {EV_RISESET, EV_TWILIGHT, EV_SEASONS, EV_PHASES, EV_APSIDES};
+    constexpr int nwords = 10;
+    static const char *const words[nwords] = {"riseset", "twilight",  "seasons", "phases",
+                                              "apsides", "phenomena", "nodes",   "extremes",
+                                              "conjunctions", "all"};
+    static const int flags[nwords] = {EV_RISESET,   EV_TWILIGHT,  EV_SEASONS,      EV_PHASES,
+                                      EV_APSIDES,   EV_PHENOMENA, EV_NODES,        EV_EXTREMES,
+                                      EV_CONJUNCTIONS,
+                                      EV_RISESET | EV_TWILIGHT | EV_SEASONS | EV_PHASES
+                                          | EV_APSIDES | EV_PHENOMENA | EV_NODES | EV_EXTREMES
+                                          | EV_CONJUNCTIONS};
     int kinds = 0;
     const char *p = list;
     for (;;) {
         std::size_t len = std::strcspn(p, ",");
         int found = -1;
-        for (int i = 0; i < 5 && found < 0; i++)
+        for (int i = 0; i < nwords && found < 0; i++)
             if (len == std::strlen(words[i]) && std::strncmp(p, words[i], len) == 0)
                 found = i;
         if (found < 0)
@@ -625,7 +661,17 @@ static Result<long> run_events(const Ephemeris &eph, EphemerisCache &cache, cons
             return r->error;
         return place;
     };
-    kinds &= evdefault(body);
+    kinds &= evapplicable(body);
+    AlmanacSky sky;
+    sky.place = [r](const Body &b, double ut) { return geocentric_at(*r, b, ut); };
+    sky.state = [r](EphemerisItem item, double ut) { return state_at(*r, item, ut); };
+    sky.tt = [r](double ut) { return instant_of(*r, ut).jd_tt; };
+    sky.emrat = eph.emrat();
+    AlmanacAdd add_event = [r](double ut, const char *name, double value) {
+        add(*r, ut, name, value, NAN, 1);
+    };
+    const int almanac_kinds = EV_PHENOMENA | EV_NODES | EV_EXTREMES | EV_CONJUNCTIONS
+                              | (run->sun ? EV_APSIDES : 0);
 
     long emitted = 0;
     for (std::int32_t first = 0; first < span.ndays; first += WINDOW_DAYS) {
@@ -639,6 +685,9 @@ static Result<long> run_events(const Ephemeris &eph, EphemerisCache &cache, cons
             day_rows(*run);
         if (kinds & (EV_SEASONS | EV_PHASES | EV_APSIDES))
             longperiod_window(*run, kinds);
+        if ((kinds & almanac_kinds) && !run->failed)
+            almanac_events(sky, body, kinds & almanac_kinds, run->daystart[0],
+                           run->daystart[run->ndaywin], add_event);
         if (run->failed) {
             if (failure != nullptr)
                 *failure = run->failure;
