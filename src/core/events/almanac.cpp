@@ -125,10 +125,15 @@ bool conjunction_event(const Context &c, const Root &root, char name[EVNAME], do
     return root.direction != 0;
 }
 
-// Greatest elongation: maxima of the angle Sun-Earth-planet.
+// Greatest elongation: maxima of the angle between the apparent places of
+// date of the planet and the Sun (by the haversine formula, sound at
+// small angles).
 double elongation_f(const Context &c, double ut)
 {
-    return c.sky.place(c.body, ut).elongation;
+    Place p = c.sky.place(c.body, ut), s = c.sky.place(c.sun, ut);
+    double hd = std::sin(0.5 * (p.dec - s.dec)), hr = std::sin(0.5 * (p.ra - s.ra));
+    double h = hd * hd + std::cos(p.dec) * std::cos(s.dec) * hr * hr;
+    return 2.0 * std::asin(std::sqrt(std::fmin(1.0, h)));
 }
 
 bool elongation_event(const Context &c, const Extremum &e, char name[EVNAME], double *value)
