@@ -500,10 +500,13 @@ static void end_chart(const std::vector<int> &curves, ChartSpan span, const CliR
 void list_events(int format, const char *const heading[NHEADING], int timewidth,
                  const CliRun &run, bool chart, double day0, long long count, int kinds)
 {
+    // The planets' phenomena and the Moon's conjunctions have the longest
+    // names ("greatest elongation east", "conjunction with Mercury").
+    const int eventwidth = (kinds & (EV_PHENOMENA | EV_CONJUNCTIONS)) ? 24 : 17;
     const CliColumn ecolumns[] = {
         {"Time", timewidth, E_TIME, false},
         {"Body", SHOWN_WIDTH, E_BODY, false},
-        {"Event", 17, E_EVENT, false},
+        {"Event", eventwidth, E_EVENT, false},
         {"Value", 12, E_VALUE, true},
         {"Az", 5, E_AZIMUTH, true},
     };

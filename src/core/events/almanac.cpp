@@ -136,13 +136,22 @@ double elongation_f(const Context &c, double ut)
     return 2.0 * std::asin(std::sqrt(std::fmin(1.0, h)));
 }
 
-bool elongation_event(const Context &c, const Extremum &e, char name[EVNAME], double *value)
+// Its rate, by a central difference: the maximum is flat, and the zero of
+// the rate is sharper than the top of the angle (whose rounding alone
+// leaves seconds of doubt).
+double elongation_rate(const Context &c, double ut)
 {
-    if (!e.maximum)
-        return false;
-    bool east = conjunction_f(c, e.jd) > 0.0;    // the planet east of the Sun: an evening sky
+    return (elongation_f(c, ut + RATE_STEP) - elongation_f(c, ut - RATE_STEP))
+           / (2.0 * RATE_STEP);
+}
+
+bool elongation_event(const Context &c, const Root &root, char name[EVNAME], double *value)
+{
+    if (root.direction >= 0)
+        return false;    // a least elongation, near a conjunction
+    bool east = conjunction_f(c, root.jd) > 0.0;    // the planet east of the Sun: an evening sky
     name_to(name, east ? "greatest elongation east" : "greatest elongation west");
-    *value = e.value * DEG;
+    *value = elongation_f(c, root.jd) * DEG;
     return true;
 }
 
@@ -218,14 +227,15 @@ double station_f(const Context &c, double ut)
 
 // Rate bounds. Longitudes: Mercury's difference from the Sun changes by at
 // most 2.6 degrees a day, its longitude's rate by 0.15 degrees a day per
-// day. Radial speeds: their rate is at most GM_sun / r^2 at perihelion
+// day, its elongation's rate by 3.4 degrees a day per day at its least
+// elongation near an inferior conjunction. Radial speeds: their rate is at most GM_sun / r^2 at perihelion
 // (Mercury 3.1e-3 au/day^2), for the giant planets' barycentres 1.2e-5.
 // The Moon's latitude and declination change by at most 1.2 and 5.2
 // degrees a day.
 constexpr Definition conjunctions_of_planets = {EV_PHENOMENA, 2.0, 0.06, conjunction_f,
                                                 conjunction_event, nullptr};
-constexpr Definition elongations = {EV_PHENOMENA, 2.0, 0.06, elongation_f, nullptr,
-                                    elongation_event};
+constexpr Definition elongations = {EV_PHENOMENA, 2.0, 0.1, elongation_rate, elongation_event,
+                                    nullptr};
 constexpr Definition stations = {EV_PHENOMENA, 2.0, 0.01, station_f, station_event, nullptr};
 constexpr Definition inner_apsides = {EV_PHENOMENA, 2.0, 3.2e-3, apsis_f, apsis_event, nullptr};
 constexpr Definition outer_apsides = {EV_PHENOMENA, 8.0, 2.0e-5, apsis_f, apsis_event, nullptr};
