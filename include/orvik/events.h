@@ -115,13 +115,14 @@ using EventSink = std::function<void(const skyevent &event)>;
 // after each transit found, a rising or setting it does not settle, or
 // finds none of, looked for again between the transit and the lowest point
 // of the night beside it; the twilights as the rising and setting of the
-// Sun at their depths (TWILIGHT_DEPTH); the seasons and phases as the
-// passages of the Sun's apparent longitude, or the Moon's less the Sun's,
-// through multiples of 90 degrees, and perigee and apogee as the zeros of
-// the rate of the Moon's geometric distance, each sampled at the start of
-// every day. The phenomena, the Earth's apsides and the Moon's nodes,
-// extremes and conjunctions are the roots and extrema of functions of the
-// geocentric apparent place found by the search of orvik/search.h. A day
+// Sun at their depths (TWILIGHT_DEPTH). Every other kind is the roots or
+// extrema of a function of the geocentric apparent place (or of the
+// ephemeris file's positions) found by the search of orvik/search.h to a
+// millisecond: the seasons and phases the passages of the Sun's apparent
+// longitude, or the Moon's less the Sun's, through multiples of 90
+// degrees; perigee and apogee, perihelion and aphelion the zeros of the
+// rate of a geometric distance; the phenomena, nodes, extremes and the
+// Moon's conjunctions as evkinds lists them. A day
 // on which the body neither rises nor sets gets a
 // "circumpolar" or "never rises" row at its start, and a search that does
 // not converge a row with converged 0 at the start of its day. The days

@@ -209,6 +209,84 @@ bool extreme_event(const Context &, const Extremum &e, char name[EVNAME], double
     return true;
 }
 
+// The seasons: the Sun's apparent longitude of date through a multiple of
+// 90 degrees, the zeros of sin 2 lambda; the phases: the Moon's less the
+// Sun's.
+const char *const season_names[4] = {"March equinox", "June solstice", "September equinox",
+                                     "December solstice"};
+const char *const phase_names[4] = {"new moon", "first quarter", "full moon", "last quarter"};
+
+double season_angle(const Context &c, double ut)
+{
+    return c.sky.place(c.sun, ut).longitude;
+}
+
+double phase_angle(const Context &c, double ut)
+{
+    return c.sky.place(c.body, ut).longitude - c.sky.place(c.sun, ut).longitude;
+}
+
+double season_f(const Context &c, double ut)
+{
+    return std::sin(2.0 * season_angle(c, ut));
+}
+
+double phase_f(const Context &c, double ut)
+{
+    return std::sin(2.0 * phase_angle(c, ut));
+}
+
+// The quarter (0 to 3) nearest the angle x, radians.
+int quarter_of(double x)
+{
+    int q = static_cast<int>(std::lround(x / (0.5 * PI))) % 4;
+    return q < 0 ? q + 4 : q;
+}
+
+bool season_event(const Context &c, const Root &root, char name[EVNAME], double *value)
+{
+    if (root.direction == 0)
+        return false;
+    int q = quarter_of(season_angle(c, root.jd));
+    name_to(name, season_names[q]);
+    *value = 90.0 * q;
+    return true;
+}
+
+bool phase_event(const Context &c, const Root &root, char name[EVNAME], double *value)
+{
+    if (root.direction == 0)
+        return false;
+    int q = quarter_of(phase_angle(c, root.jd));
+    name_to(name, phase_names[q]);
+    *value = 90.0 * q;
+    return true;
+}
+
+// The Moon's perigee and apogee: zeros of the rate of its geometric
+// distance from the Earth's centre; value the distance, km.
+double moon_speed(const Context &c, double ut, double *dist)
+{
+    ItemState moon = c.sky.state(EphemerisItem::moon, ut);
+    return radial_speed(moon.position, moon.velocity, dist);
+}
+
+double moon_apsis_f(const Context &c, double ut)
+{
+    double dist;
+    return moon_speed(c, ut, &dist);
+}
+
+bool moon_apsis_event(const Context &c, const Root &root, char name[EVNAME], double *value)
+{
+    if (root.direction == 0)
+        return false;
+    name_to(name, root.direction > 0 ? "perigee" : "apogee");
+    moon_speed(c, root.jd, value);
+    *value *= au;
+    return true;
+}
+
 // A definition: the function, how it is sampled, and what its roots or
 // extrema are called and valued (false: not an event).
 struct Definition {
@@ -240,6 +318,13 @@ constexpr Definition stations = {EV_PHENOMENA, 2.0, 0.01, station_f, station_eve
 constexpr Definition inner_apsides = {EV_PHENOMENA, 2.0, 3.2e-3, apsis_f, apsis_event, nullptr};
 constexpr Definition outer_apsides = {EV_PHENOMENA, 8.0, 2.0e-5, apsis_f, apsis_event, nullptr};
 constexpr Definition earth_apsides = {EV_APSIDES, 4.0, 3.2e-4, apsis_f, apsis_event, nullptr};
+// The seasons' sin 2 lambda changes by at most 2 x 1.02 degrees a day, the
+// phases' by 2 x 13.2 degrees a day; the Moon's radial speed by at most
+// 3e-5 au/day^2.
+constexpr Definition seasons = {EV_SEASONS, 4.0, 0.04, season_f, season_event, nullptr};
+constexpr Definition phases = {EV_PHASES, 1.0, 0.5, phase_f, phase_event, nullptr};
+constexpr Definition moon_apsides = {EV_APSIDES, 1.0, 5.0e-5, moon_apsis_f, moon_apsis_event,
+                                     nullptr};
 constexpr Definition nodes = {EV_NODES, 1.0, 0.03, node_f, node_event, nullptr};
 constexpr Definition extremes = {EV_EXTREMES, 1.0, 0.1, declination_f, nullptr, extreme_event};
 
@@ -306,9 +391,15 @@ bool almanac_events(const AlmanacSky &sky, const Body &body, int kinds, double u
         complete &= run_definition(c, body.planet <= 4 ? inner_apsides : outer_apsides, ut0, ut1,
                                    add);
     }
+    if (body.kind == BodyKind::sun && (kinds & EV_SEASONS))
+        complete &= run_definition(c, seasons, ut0, ut1, add);
     if (body.kind == BodyKind::sun && (kinds & EV_APSIDES))
         complete &= run_definition(c, earth_apsides, ut0, ut1, add);
     if (body.kind == BodyKind::moon) {
+        if (kinds & EV_PHASES)
+            complete &= run_definition(c, phases, ut0, ut1, add);
+        if (kinds & EV_APSIDES)
+            complete &= run_definition(c, moon_apsides, ut0, ut1, add);
         if (kinds & EV_NODES)
             complete &= run_definition(c, nodes, ut0, ut1, add);
         if (kinds & EV_EXTREMES)
