@@ -333,6 +333,8 @@ struct CliOptions {
     const char *temperature = nullptr;
     const char *pressure = nullptr;
     bool refraction = true;
+    const char *models = nullptr;   // design or iau2006; null: design
+    const char *eop = nullptr;      // an IERS table of UT1 - UTC and the pole
     const char *starcat = nullptr;
     const char *orbitcat = nullptr;
     const char *format = "table";
@@ -367,7 +369,10 @@ struct CliRun {
     double above_deg;           // degrees
     DeltaTPolicy deltat;        // Delta T of the rows, the searches and the events
     Site site;                  // the observer
-    Models models;              // the refraction of the altitudes
+    Models models;              // the Earth's models and the refraction of the altitudes
+    bool modern = false;        // --models iau2006: the ICRS and airless places too, finer
+    bool json = false;          // the rows are JSON (numbers to full precision when modern)
+    bool utc = false;           // the clock is UTC: the run's Julian days are TT (tt set)
 };
 
 void complain(const char *format, ...);            // "orvik: " and the message, on stderr

@@ -86,6 +86,7 @@ static bool write_meta(std::FILE *f, const std::vector<std::string> &bodies, con
     de["end_jd"] = JDe;
     meta["ephemeris"] = de;
     meta["refraction"] = run.refraction;
+    meta["models"] = run.modern ? "iau2006" : "design";
     // Names that are not UTF-8 (a catalogue's, a body as typed) get U+FFFD
     // for their bad bytes, so that the file stays JSON.
     std::string text =
@@ -192,6 +193,8 @@ static int run_command(int argc, char **argv)
     run.above_given = o.above != nullptr;
     run.above_deg = above;
     run.refraction = o.refraction;
+    run.modern = o.models != nullptr && strcasecmp(o.models, "iau2006") == 0;
+    run.json = format == FORMAT_JSON;
     run.tt = o.scale != nullptr ? strcasecmp(o.scale, "tt") == 0
                                 : ini.time_scale == 1;
     if (!cli_zone("UTC", &run.zone))
@@ -237,6 +240,7 @@ static int run_command(int argc, char **argv)
     run.site = here;
     // The altitude has no step where the dialogue's refraction stops.
     run.models.refraction = run.refraction ? Refraction::tapered : Refraction::none;
+    run.models.earth = run.modern ? EarthModel::iau2006 : EarthModel::iau1976;
     // A Delta T of 0 given as such is used: the scales then coincide. A 0
     // of the settings file selects the table.
     const double fixed_deltat = o.deltat != nullptr ? deltat_given : ini.delta_t;

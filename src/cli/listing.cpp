@@ -72,8 +72,11 @@ static Place place_of(const Body &body, const Instant &instant, const CliRun &ru
 enum {
     F_TIME, F_JD, F_DELTA_T, F_RA_H, F_DEC_DEG, F_RA, F_DEC, F_DISTANCE, F_MAGNITUDE,
     F_CONSTELLATION, F_ELONGATION, F_ILLUMINATED, F_ALTITUDE, F_AZIMUTH, F_TRANSIT, F_RISE,
-    F_SET, F_EVENTS, NFIELDS
+    F_SET, F_EVENTS, F_RA_ICRF, F_DEC_ICRF, F_TOPO_RA, F_TOPO_DEC, F_MODELS, NFIELDS
 };
+// The design's rows end with the events; the modern models' add the ICRS
+// and the airless topocentric places and their name.
+constexpr int DESIGN_FIELDS = F_EVENTS + 1;
 const CliField FIELDS[NFIELDS] = {
     {"time", false},          {"jd", true},           {"delta_t", true},
     {"ra_h", true},           {"dec_deg", true},      {"ra", false},
@@ -81,6 +84,8 @@ const CliField FIELDS[NFIELDS] = {
     {"constellation", false}, {"elongation_deg", true}, {"illuminated", true},
     {"altitude_deg", true},   {"azimuth_deg", true},  {"transit", false},
     {"rise", false},          {"set", false},         {"events", false},
+    {"ra_icrf_h", true},      {"dec_icrf_deg", true}, {"topo_ra_h", true},
+    {"topo_dec_deg", true},   {"models", false},
 };
 
 // A row of several bodies has the fields of a row with the body's right
@@ -117,6 +122,34 @@ static void cell_significant(CliCell *c, int figures, double x)
         c->text[0] = '\0';
     else
         general_text(x, figures, c->text, sizeof c->text);
+}
+
+// The decimals of a right ascension in hours (ra set) or of another angle
+// in degrees: under the modern models 9 of an hour and 8 of a degree, both
+// well under 0.1 mas; otherwise the design's, given.
+static int angle_decimals(const CliRun &run, bool ra, int design)
+{
+    return run.modern ? (ra ? 9 : 8) : design;
+}
+
+// The cell of an angle x (NaN: none) with decimals figures after the
+// point; in JSON under the modern models the double in full (the writer
+// prints the shortest form that reads back as it).
+static void angle_cell(CliCell *c, int decimals, double x, const CliRun &run)
+{
+    if (run.modern && run.json && !std::isnan(x)) {
+        c->brief[0] = '\0';
+        general_text(x, 17, c->text, sizeof c->text);
+        return;
+    }
+    cell(c, decimals, x);
+}
+
+// A right ascension (radians) in hours, 0 ... 24.
+static double hours(double ra)
+{
+    double h = ra * RTD / ARCSEC_PER_TIMESEC;
+    return h < 0.0 ? h + 24.0 : h;
 }
 
 // The table's shorter form, with decimals figures after the point, of a
@@ -164,11 +197,8 @@ static bool make_row(double jd, const CliRun &run, const CliBody &b, CliCell *ce
     cli_format_times(jd, run.zone, run.tt, cells[F_TIME].text, cells[F_TIME].brief, CLITEXT);
     cell(&cells[F_JD], 8, jd);
     cell(&cells[F_DELTA_T], 3, instant.delta_t);
-    double ra_h = place.ra * RTD / ARCSEC_PER_TIMESEC;
-    if (ra_h < 0.0)
-        ra_h += 24.0;
-    cell(&cells[F_RA_H], 8, ra_h);
-    cell(&cells[F_DEC_DEG], 7, place.dec * RTD);
+    angle_cell(&cells[F_RA_H], angle_decimals(run, true, 8), hours(place.ra), run);
+    angle_cell(&cells[F_DEC_DEG], angle_decimals(run, false, 7), place.dec * RTD, run);
     hmstext(place.ra, cells[F_RA].text, CLITEXT);
     dmstext(place.dec, cells[F_DEC].text, CLITEXT);
     cells[F_RA].brief[0] = cells[F_DEC].brief[0] = '\0';
@@ -181,12 +211,20 @@ static bool make_row(double jd, const CliRun &run, const CliBody &b, CliCell *ce
     copy_text(con, con[0] == '?' ? 0 : static_cast<int>(strnlen(con, 3)),
               cells[F_CONSTELLATION].text, CLITEXT);
     cells[F_CONSTELLATION].brief[0] = '\0';
-    cell(&cells[F_ELONGATION], 2, place.elongation * RTD);
+    angle_cell(&cells[F_ELONGATION], angle_decimals(run, false, 2), place.elongation * RTD, run);
     cell(&cells[F_ILLUMINATED], 3, place.illuminated);
-    cell(&cells[F_ALTITUDE], 4, top.altitude);
+    angle_cell(&cells[F_ALTITUDE], angle_decimals(run, false, 4), top.altitude, run);
     brief(&cells[F_ALTITUDE], 1, top.altitude);
-    cell(&cells[F_AZIMUTH], 4, top.azimuth);
+    angle_cell(&cells[F_AZIMUTH], angle_decimals(run, false, 4), top.azimuth, run);
     brief(&cells[F_AZIMUTH], 1, top.azimuth);
+    if (run.modern) {
+        angle_cell(&cells[F_RA_ICRF], 9, hours(place.astrometric_icrs[0]), run);
+        angle_cell(&cells[F_DEC_ICRF], 8, place.astrometric_icrs[1] * RTD, run);
+        angle_cell(&cells[F_TOPO_RA], 9, hours(top.airless_ra), run);
+        angle_cell(&cells[F_TOPO_DEC], 8, top.airless_dec * RTD, run);
+        cell_text(cells[F_MODELS].text, "iau2006");
+        cells[F_MODELS].brief[0] = '\0';
+    }
 
     cells[F_EVENTS].text[0] = cells[F_EVENTS].brief[0] = '\0';
     if (!run.riseset) {
@@ -447,9 +485,14 @@ static void event_row(const skyevent *e, const CliBody &b, const CliRun &run, in
                   e->converged ? "" : " did not converge");
     cells[E_EVENT].brief[0] = '\0';
     bool km = std::strcmp(e->name, "perigee") == 0 || std::strcmp(e->name, "apogee") == 0;
-    cell(&cells[E_VALUE], km ? 3 : 4, e->value);
+    if (km)
+        cell(&cells[E_VALUE], 3, e->value);
+    else
+        angle_cell(&cells[E_VALUE], angle_decimals(run, false, 4), e->value, run);
     // An azimuth that would round up to 360 is written as 0, the same direction.
-    cell(&cells[E_AZIMUTH], 4, e->azimuth >= 359.99995 ? 0.0 : e->azimuth);
+    const int az_decimals = angle_decimals(run, false, 4);
+    const double full_circle = run.modern ? 360.0 - 0.5e-8 : 359.99995;
+    angle_cell(&cells[E_AZIMUTH], az_decimals, e->azimuth >= full_circle ? 0.0 : e->azimuth, run);
     brief(&cells[E_AZIMUTH], 1, e->azimuth >= 359.95 ? 0.0 : e->azimuth);
     writer_row(cells);
 
@@ -570,11 +613,12 @@ void list_rows(int format, const char *const heading[NHEADING], int timewidth,
         {"Set", 5, several_field(F_SET), false},
         {"", 0, several_field(F_EVENTS), false},
     };
+    const int nfields = run.modern ? NFIELDS : DESIGN_FIELDS;
     if (run.several)
-        writer_begin(format, SFIELDS.data(), NFIELDS + 1, scolumns,
+        writer_begin(format, SFIELDS.data(), nfields + 1, scolumns,
                      sizeof scolumns / sizeof scolumns[0], heading, NHEADING);
     else
-        writer_begin(format, FIELDS, NFIELDS, columns, sizeof columns / sizeof columns[0],
+        writer_begin(format, FIELDS, nfields, columns, sizeof columns / sizeof columns[0],
                      heading, NHEADING);
     CliCell cells[NFIELDS], srow[NFIELDS + 1];
     ChartSpan span = chart_span(step > 0 ? first : last, step > 0 ? last : first);
