@@ -392,6 +392,8 @@ int find_files(const CliOptions &o, Settings *ini, std::string *settings, std::s
                std::string *orbitcat, std::string *ephem);
 double tt_of_ut(double ut, const DeltaTPolicy &deltat);   // the TT Julian day of a UT one
 Instant cli_instant(double jd, const CliRun &run); // the instant of a Julian day of the run's scale
+double cli_clock_jd(double jd, const CliRun &run);   // its Julian date on the run's clock
+void cli_format_run_times(double jd, const CliRun &run, char *text, char *brief);
 void list_events(int format, const char *const heading[NHEADING], int timewidth,
                  const CliRun &run, bool chart, double day0, long long count, int kinds);
 void list_rows(int format, const char *const heading[NHEADING], int timewidth,

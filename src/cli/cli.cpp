@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include "de200cd.h"
 #include "protos.h"
+#include "utc.h"
 
 namespace orvik {
 
@@ -66,8 +67,8 @@ static bool write_meta(std::FILE *f, const std::vector<std::string> &bodies, con
     meta["site"] = {{"lon_deg", site.longitude},      {"lat_deg", site.latitude},
                     {"height_m", site.height},        {"temperature_c", site.temperature},
                     {"pressure_mb", site.pressure}};
-    meta["scale"] = run.tt ? "tt" : "ut";
-    if (run.tt)
+    meta["scale"] = run.utc ? "utc" : run.tt ? "tt" : "ut";
+    if (run.tt && !run.utc)
         meta["tz"] = nullptr;
     else
         meta["tz"] = run.zone.name;
@@ -195,12 +196,14 @@ static int run_command(int argc, char **argv)
     run.refraction = o.refraction;
     run.modern = o.models != nullptr && strcasecmp(o.models, "iau2006") == 0;
     run.json = format == FORMAT_JSON;
-    run.tt = o.scale != nullptr ? strcasecmp(o.scale, "tt") == 0
+    run.utc = o.scale != nullptr && strcasecmp(o.scale, "utc") == 0;
+    // The rows of a clock of UTC are instants of TT, a step SI seconds.
+    run.tt = o.scale != nullptr ? strcasecmp(o.scale, "tt") == 0 || run.utc
                                 : ini.time_scale == 1;
     if (!cli_zone("UTC", &run.zone))
         return EXIT_RUN;
     if (o.tz != nullptr) {
-        if (run.tt) {
+        if (run.tt && !run.utc) {
             complain("a time zone does not go with Terrestrial Time");
             return EXIT_USAGE;
         }
@@ -220,6 +223,9 @@ static int run_command(int argc, char **argv)
     char why[CLIWHY];
     if (std::strcmp(o.start, "now") == 0) {
         first = cli_now();
+    } else if (run.utc) {
+        if (cli_date_utc("start", o.start, run, &first) != 0)
+            return EXIT_USAGE;
     } else if (!cli_parse_date(o.start, run.zone, run.tt, &first, why, sizeof why)) {
         date_mistake("start", o.start, run.tt, why);
         return EXIT_USAGE;
@@ -247,17 +253,17 @@ static int run_command(int argc, char **argv)
     const bool one_scale = o.deltat != nullptr && deltat_given == 0.0;
     run.deltat = one_scale || fixed_deltat != 0.0 ? orvik::deltat_given(fixed_deltat)
                                                   : deltat_from_table();
-    if (run.tt && std::strcmp(o.start, "now") == 0)
+    // The system clock keeps UTC.
+    if (run.utc && std::strcmp(o.start, "now") == 0)
+        first = cli_tt_of_utc_jd(first);
+    else if (run.tt && std::strcmp(o.start, "now") == 0)
         first = tt_of_ut(first, run.deltat);
 
     // An events listing: the days of the zone (or of TT) from the start's to
     // the end's, or --count days.
     double day0 = 0.0;
     if (o.events) {
-        auto local_day = [&](double jd) {
-            double local = run.tt ? jd : jd + cli_offset_days(jd, run.zone, false);
-            return std::floor(local - 0.5) + 0.5;
-        };
+        auto local_day = [&](double jd) { return std::floor(cli_clock_jd(jd, run) - 0.5) + 0.5; };
         day0 = local_day(first);
         if (o.end != nullptr) {
             double last;
@@ -299,6 +305,9 @@ static int run_command(int argc, char **argv)
         }
     }
     double last = first + static_cast<double>(count - 1) * step;
+    if (run.utc)
+        cli_leap_table_note(first, o.events ? cli_tt_of_utc_jd(day0 + static_cast<double>(count))
+                                            : last);
 
     int status = choose_bodies(o, starcat.c_str(), orbitcat.c_str(), &run);
     if (status != 0)
@@ -377,7 +386,11 @@ static int run_command(int argc, char **argv)
     bodies_line(run, h0, sizeof h0);
     std::snprintf(h1, sizeof h1, "Site: east longitude %.4f deg, latitude %.4f deg, height %.0f m",
                   here.longitude, here.latitude, here.height);
-    if (run.tt)
+    if (run.utc && run.zone.kind == ZONE_UT)
+        std::snprintf(h2, sizeof h2, "Times: UTC (Coordinated Universal Time)");
+    else if (run.utc)
+        std::snprintf(h2, sizeof h2, "Times: %s (civil time from UTC)", run.zone.name);
+    else if (run.tt)
         std::snprintf(h2, sizeof h2, "Times: TT (Terrestrial Time)");
     else if (run.zone.kind == ZONE_UT)
         std::snprintf(h2, sizeof h2, "Times: UT");
@@ -404,13 +417,15 @@ static int run_command(int argc, char **argv)
         complain("cannot write the metadata file %s", o.meta);
         return EXIT_RUN;
     }
-    int timewidth = run.tt || run.zone.kind == ZONE_UT ? 19 : 25;
+    int timewidth = (run.tt && !run.utc) || run.zone.kind == ZONE_UT ? 19 : 25;
     char title[256], axis[CLIZONE + 32];
     std::snprintf(title, sizeof title, "Altitude of %s, site %.4f E %.4f N", h0, here.longitude,
                   here.latitude);
-    std::snprintf(axis, sizeof axis, "%s", run.tt ? "TT" : run.zone.kind == ZONE_UT
-                                                             ? "UT"
-                                                             : run.zone.name);
+    std::snprintf(axis, sizeof axis, "%s", run.utc && run.zone.kind == ZONE_UT ? "UTC"
+                                           : run.utc                           ? run.zone.name
+                                           : run.tt                            ? "TT"
+                                           : run.zone.kind == ZONE_UT          ? "UT"
+                                                                               : run.zone.name);
     if (o.events)
         list_events(format, heading, timewidth, run, plot != nullptr, day0, count, kinds);
     else

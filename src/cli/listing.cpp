@@ -14,6 +14,7 @@
 #include "numtext.h"
 #include "orvik/ephemeris.h"
 #include "protos.h"
+#include "utc.h"
 
 namespace orvik {
 
@@ -40,6 +41,34 @@ double tt_of_ut(double ut, const DeltaTPolicy &deltat)
 Instant cli_instant(double jd, const CliRun &run)
 {
     return make_instant(jd, run.tt ? TimeScale::tt : TimeScale::ut, run.deltat);
+}
+
+// cli_clock_jd: the Julian date on the run's clock (its zone's civil time,
+// or TT) of the Julian day jd of the run's scale.
+double cli_clock_jd(double jd, const CliRun &run)
+{
+    if (run.utc) {
+        const double utc = cli_utc_jd(jd);
+        return utc + cli_offset_days(utc, run.zone, false);
+    }
+    return run.tt ? jd : jd + cli_offset_days(jd, run.zone, false);
+}
+
+// The Julian date of the chart's time axis of the run's Julian day jd: UTC
+// (ERFA's) for a clock of UTC, else jd.
+static double chart_x(double jd, const CliRun &run)
+{
+    return run.utc ? cli_utc_jd(jd) : jd;
+}
+
+// cli_format_run_times: the full and the brief forms of the Julian day jd
+// of the run's scale as the run writes its times (CLITEXT bytes each).
+void cli_format_run_times(double jd, const CliRun &run, char *text, char *brief)
+{
+    if (run.utc)
+        cli_format_utc_times(jd, run.zone, text, brief, CLITEXT);
+    else
+        cli_format_times(jd, run.zone, run.tt, text, brief, CLITEXT);
 }
 
 // The instant of a search's trial at the UT Julian date ut. In a run in TT
@@ -175,7 +204,7 @@ static void event_cell(CliCell *c, bool ok, double ut, const CliRun &run)
         return;
     double t = run.tt ? tt_of_ut(ut, run.deltat) : ut;
     char b[CLITEXT];
-    cli_format_times(t, run.zone, run.tt, c->text, b, CLITEXT);
+    cli_format_run_times(t, run, c->text, b);
     const char *blank = std::strchr(b, ' ');
     const char *clock = blank != nullptr ? blank + 1 : b;
     copy_text(clock, static_cast<int>(strnlen(clock, 5)), c->brief, sizeof c->brief);
@@ -194,8 +223,8 @@ static bool make_row(double jd, const CliRun &run, const CliBody &b, CliCell *ce
     if (run.above_given && top.altitude < run.above_deg)
         return false;
 
-    cli_format_times(jd, run.zone, run.tt, cells[F_TIME].text, cells[F_TIME].brief, CLITEXT);
-    cell(&cells[F_JD], 8, jd);
+    cli_format_run_times(jd, run, cells[F_TIME].text, cells[F_TIME].brief);
+    cell(&cells[F_JD], 8, run.utc ? cli_utc_jd(jd) : jd);
     cell(&cells[F_DELTA_T], 3, instant.delta_t);
     angle_cell(&cells[F_RA_H], angle_decimals(run, true, 8), hours(place.ra), run);
     angle_cell(&cells[F_DEC_DEG], angle_decimals(run, false, 7), place.dec * RTD, run);
@@ -302,7 +331,7 @@ static void sample_curve(int curve, ChartSpan span, const CliBody &body, const C
         for (int k = 0; k <= CURVE_POINTS; k++) {
             double t = span.a + length * k / CURVE_POINTS;
             double h = altitude_at(t, body, run);
-            chart_sample(curve, t, h, h);
+            chart_sample(curve, chart_x(t, run), h, h);
         }
         return;
     }
@@ -315,7 +344,7 @@ static void sample_curve(int curve, ChartSpan span, const CliBody &body, const C
             lo = h < lo ? h : lo;
             hi = h > hi ? h : hi;
         }
-        chart_sample(curve, span.a + width * (b + 0.5), lo, hi);
+        chart_sample(curve, chart_x(span.a + width * (b + 0.5), run), lo, hi);
     }
 }
 
@@ -324,6 +353,8 @@ static void sample_curve(int curve, ChartSpan span, const CliBody &body, const C
 // Terrestrial Time.
 static double days_offset(double ut, const CliRun &run)
 {
+    if (run.utc)
+        return cli_clock_jd(tt_of_ut(ut, run.deltat), run) - ut;
     return run.tt ? tt_of_ut(ut, run.deltat) - ut : cli_offset_days(ut, run.zone, false);
 }
 
@@ -429,23 +460,24 @@ static void shade_chart(ChartSpan span, const CliRun &run)
     chart_twilight(sun_rising_at(span.a, run), false);
     for (int k = 0; k <= CURVE_POINTS; k++) {
         double t = span.a + length * k / CURVE_POINTS;
-        chart_sun(t, sun_altitude_at(t, run));
+        chart_sun(chart_x(t, run), sun_altitude_at(t, run));
     }
     if (!sun)
         return;
     // The clock's Julian dates: those of the run's scale plus the zone's offset.
-    auto local_of = [&](double t) {
-        return run.tt ? t : t + cli_offset_days(t, run.zone, false);
-    };
+    auto local_of = [&](double t) { return cli_clock_jd(t, run); };
     double day = std::floor(local_of(span.a) - 0.5) + 0.5;
     double last = local_of(span.b);
     for (; day + 0.5 <= last; day += 1.0) {
         if (day + 0.5 < local_of(span.a))
             continue;
         double noon_ut = day_start_ut(day + 0.5, run);
-        char text[CLITIME];
-        cli_format_time(run.tt ? tt_of_ut(noon_ut, run.deltat) : noon_ut, run.zone, run.tt, true,
-                        text, sizeof text);
+        char text[CLITEXT], full[CLITEXT];
+        const double noon = run.tt ? tt_of_ut(noon_ut, run.deltat) : noon_ut;
+        if (run.utc)
+            cli_format_utc_times(noon, run.zone, full, text, CLITEXT);
+        else
+            cli_format_time(noon, run.zone, run.tt, true, text, sizeof text);
         // The month and day of the date before the clock time.
         char *blank = std::strchr(text, ' ');
         if (blank != nullptr)
@@ -477,8 +509,8 @@ static void event_row(const skyevent *e, const CliBody &b, const CliRun &run, in
 {
     CliCell cells[NEFIELDS];
     double t = run.tt ? e->tt : e->ut;
-    cli_format_times(t, run.zone, run.tt, cells[E_TIME].text, cells[E_TIME].brief, CLITEXT);
-    cell(&cells[E_JD], 8, t);
+    cli_format_run_times(t, run, cells[E_TIME].text, cells[E_TIME].brief);
+    cell(&cells[E_JD], 8, run.utc ? cli_utc_jd(t) : t);
     cell_text(cells[E_BODY].text, b.spelt);
     cell_text(cells[E_BODY].brief, b.shown);
     std::snprintf(cells[E_EVENT].text, CLITEXT, "%s%s", e->name,
@@ -499,14 +531,14 @@ static void event_row(const skyevent *e, const CliBody &b, const CliRun &run, in
     bool day_row = std::strcmp(e->name, "circumpolar") == 0 ||
                    std::strcmp(e->name, "never rises") == 0;
     if (curve >= 0 && e->converged && !day_row)
-        chart_mark(curve, t, e->name);
+        chart_mark(curve, chart_x(t, run), e->name);
 }
 
 // The chart's curves of the run's bodies, begun over span: one named as
 // the heading names a single body, else each by the table's name.
 static std::vector<int> begin_chart(ChartSpan span, const CliRun &run)
 {
-    chart_begin(span.a, span.b);
+    chart_begin(chart_x(span.a, run), chart_x(span.b, run));
     std::vector<int> curves;
     for (const CliBody &b : run.bodies)
         curves.push_back(chart_curve(run.several ? b.shown : b.name));
@@ -546,7 +578,9 @@ void list_events(int format, const char *const heading[NHEADING], int timewidth,
         writer_begin(format, EFIELDS, NEFIELDS, single, sizeof single / sizeof single[0],
                      heading, NHEADING);
     // The chart's span: the listed days on the run's clock.
-    double a = run.tt ? day0 : day0 - cli_offset_days(day0, run.zone, false);
+    double a = run.utc  ? cli_tt_of_utc_jd(day0 - cli_offset_days(day0, run.zone, false))
+               : run.tt ? day0
+                        : day0 - cli_offset_days(day0, run.zone, false);
     ChartSpan span = chart_span(a, a + static_cast<double>(count));
     std::vector<int> curves;
     if (chart)
@@ -649,7 +683,9 @@ void list_rows(int format, const char *const heading[NHEADING], int timewidth,
             if (!chart || !run.riseset)
                 continue;
             // Neighbouring rows find the same events; the chart marks each once.
-            auto shown = [&run](double ut) { return run.tt ? tt_of_ut(ut, run.deltat) : ut; };
+            auto shown = [&run](double ut) {
+                return chart_x(run.tt ? tt_of_ut(ut, run.deltat) : ut, run);
+            };
             if (events.transit_status == EventStatus::found)
                 chart_mark(curves[k], shown(events.transit), "transit");
             if (events.rise_status == EventStatus::found)
@@ -670,7 +706,7 @@ int finish_output(std::FILE *plot, const char *name, const char *title, const ch
                   const CliRun &run)
 {
     if (plot != nullptr) {
-        bool written = chart_write(plot, title, axis, run.zone, run.tt);
+        bool written = chart_write(plot, title, axis, run.zone, run.tt && !run.utc);
         if (!output_close(plot) || !written) {
             complain("cannot write the chart %s", name);
             return EXIT_RUN;

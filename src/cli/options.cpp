@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include "protos.h"
+#include "utc.h"
 
 #ifndef ORVIK_VERSION
 #define ORVIK_VERSION "unknown"
@@ -517,13 +518,40 @@ void date_mistake(const char *what, const char *text, bool tt, const char *why)
 int end_date(const char *text, const CliRun &run, double *last)
 {
     if (std::strcmp(text, "now") == 0) {
-        *last = run.tt ? tt_of_ut(cli_now(), run.deltat) : cli_now();
+        *last = run.utc  ? cli_tt_of_utc_jd(cli_now())
+                : run.tt ? tt_of_ut(cli_now(), run.deltat)
+                         : cli_now();
+    } else if (run.utc) {
+        return cli_date_utc("end", text, run, last);
     } else {
         char why[CLIWHY];
         if (!cli_parse_date(text, run.zone, run.tt, last, why, sizeof why)) {
             date_mistake("end", text, run.tt, why);
             return EXIT_USAGE;
         }
+    }
+    return 0;
+}
+
+}  // namespace orvik
+
+namespace orvik {
+
+// cli_date_utc: the date text given as the start or end (what) of a run on
+// a clock of UTC into *tt, its TT Julian day (cli_parse_utc). Returns 0,
+// or EXIT_USAGE after its message.
+int cli_date_utc(const char *what, const char *text, const CliRun &run, double *tt)
+{
+    char why[CLIWHY];
+    bool dubious = false;
+    int got = cli_parse_utc(text, run.zone, tt, &dubious, why, sizeof why);
+    if (got == UTC_BEFORE_1960) {
+        complain("UTC is not defined before 1960; use --scale ut or tt");
+        return EXIT_USAGE;
+    }
+    if (got != 0) {
+        date_mistake(what, text, false, why);
+        return EXIT_USAGE;
     }
     return 0;
 }
