@@ -23,6 +23,7 @@ constexpr double SPARE_DAYS = 1.0;     // ephemeris beyond the first and last ro
 constexpr double END_SLACK = 1.0e-9;   // days by which a last row may pass --end (rounding)
 constexpr double EVENT_SPARE = 3.0;    // ephemeris beyond the days of an events listing, days
 constexpr std::size_t HEADING_NAMES = 100;   // the heading's line of bodies, characters at most
+constexpr double UTC_ROUNDING = 1.0e-8;   // days, a UTC date read back from its TT
 constexpr double DATE_REACH = 4.0e8;   // days: |JD| of the dates read, years to 999999 and more
 
 // True when name ends in ".svg", in any case.
@@ -263,7 +264,12 @@ static int run_command(int argc, char **argv)
     // the end's, or --count days.
     double day0 = 0.0;
     if (o.events) {
-        auto local_day = [&](double jd) { return std::floor(cli_clock_jd(jd, run) - 0.5) + 0.5; };
+        // A clock of UTC reads its dates back from TT to within a few
+        // microseconds, which must not move a date's 0h to the day before.
+        const double rounding = run.utc ? UTC_ROUNDING : 0.0;
+        auto local_day = [&](double jd) {
+            return std::floor(cli_clock_jd(jd, run) - 0.5 + rounding) + 0.5;
+        };
         day0 = local_day(first);
         if (o.end != nullptr) {
             double last;
