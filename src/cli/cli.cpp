@@ -16,6 +16,12 @@
 #include "de200cd.h"
 #include "protos.h"
 #include "utc.h"
+#include "time/eop.h"
+#include <erfa.h>
+#include <erfam.h>
+#include <cerrno>
+#include <fstream>
+#include <sstream>
 
 namespace orvik {
 
@@ -23,6 +29,7 @@ constexpr double SPARE_DAYS = 1.0;     // ephemeris beyond the first and last ro
 constexpr double END_SLACK = 1.0e-9;   // days by which a last row may pass --end (rounding)
 constexpr double EVENT_SPARE = 3.0;    // ephemeris beyond the days of an events listing, days
 constexpr std::size_t HEADING_NAMES = 100;   // the heading's line of bodies, characters at most
+constexpr std::size_t EOP_LARGEST = 256u << 20;   // bytes of an EOP file at most
 constexpr double UTC_ROUNDING = 1.0e-8;   // days, a UTC date read back from its TT
 constexpr double DATE_REACH = 4.0e8;   // days: |JD| of the dates read, years to 999999 and more
 
@@ -35,8 +42,8 @@ static bool svg_name(const char *name)
 
 // Where the first row's Delta T comes from, as the metadata file names it
 // and as the heading says it (*said): given (--delta-t, the settings file's
-// line 7, or the scales taken as one), else the table or, after its last
-// year, the formulas beyond it.
+// line 7, or the scales taken as one), UT1 - UTC of --eop, else the table
+// or, after its last year, the formulas beyond it.
 static const char *deltat_source(DeltaTSource source, const char **said)
 {
     switch (source) {
@@ -46,6 +53,9 @@ static const char *deltat_source(DeltaTSource source, const char **said)
     case DeltaTSource::extrapolated:
         *said = "extrapolated";
         return "extrapolated";
+    case DeltaTSource::eop:
+        *said = "from the EOP file";
+        return "eop";
     case DeltaTSource::table:
         break;
     }
@@ -95,6 +105,45 @@ static bool write_meta(std::FILE *f, const std::vector<std::string> &bodies, con
         meta.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
     std::fputs(text.c_str(), f);
     return output_close(f);
+}
+
+// The IERS table of the file name into *table. Returns 0, or EXIT_RUN
+// after its message: the file unreadable, or a line of it not of its
+// format ("EOP FILE line N: REASON").
+static int read_eop_file(const char *name, EopTable *table)
+{
+    errno = 0;
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream text;
+    if (in)
+        text << in.rdbuf();
+    if (!in || in.bad() || text.str().size() > EOP_LARGEST) {
+        complain("cannot read the EOP file %s%s%s", name, errno != 0 ? ": " : "",
+                 errno != 0 ? std::strerror(errno) : "");
+        return EXIT_RUN;
+    }
+    Result<EopTable> read = read_eop(text.str());
+    if (!read.has_value()) {
+        complain("EOP %s %s", name, read.error().message.c_str());
+        return EXIT_RUN;
+    }
+    *table = std::move(read.value());
+    return 0;
+}
+
+// Whether the run's EOP table covers the TT Julian days a ... b (their
+// UTC, with Delta T's UT1 for a run of UT1); 0, or EXIT_RUN after saying
+// which date it does not.
+static int eop_covers(double a, double b, const CliRun &run)
+{
+    const double first = run.eop->days.front().mjd + ERFA_DJM0;
+    const double last = run.eop->days.back().mjd + ERFA_DJM0;
+    for (double tt : {a, b}) {
+        const double utc = cli_utc_jd(tt);
+        if (!(utc >= first && utc <= last))
+            cli_eop_outside(std::isnan(utc) ? tt : utc, run);
+    }
+    return 0;
 }
 
 // The shortest step (days) that keeps the rows from first to far (Julian
@@ -177,6 +226,7 @@ static int run_command(int argc, char **argv)
         return found;
     // The files the run writes are none of those it reads, nor each other.
     const OutputInput inputs[] = {{ephem.c_str(), "ephemeris file"},
+                                  {o.eop, "EOP file"},
                                   {settings.c_str(), "settings file"},
                                   {starcat.c_str(), "star catalogue"},
                                   {orbitcat.c_str(), "orbit catalogue"}};
@@ -191,6 +241,14 @@ static int run_command(int argc, char **argv)
     }
 
     CliRun run;
+    EopTable eop;
+    if (o.eop != nullptr) {
+        int read = read_eop_file(o.eop, &eop);
+        if (read != 0)
+            return read;
+        run.eop = &eop;
+        run.eop_name = o.eop;
+    }
     run.riseset = o.riseset;
     run.above_given = o.above != nullptr;
     run.above_deg = above;
@@ -255,7 +313,7 @@ static int run_command(int argc, char **argv)
     run.deltat = one_scale || fixed_deltat != 0.0 ? orvik::deltat_given(fixed_deltat)
                                                   : deltat_from_table();
     // The system clock keeps UTC.
-    if (run.utc && std::strcmp(o.start, "now") == 0)
+    if ((run.utc || (run.tt && run.eop != nullptr)) && std::strcmp(o.start, "now") == 0)
         first = cli_tt_of_utc_jd(first);
     else if (run.tt && std::strcmp(o.start, "now") == 0)
         first = tt_of_ut(first, run.deltat);
@@ -361,6 +419,11 @@ static int run_command(int argc, char **argv)
         // searches of a day reach a day or two beyond it.
         earliest = day0;
         latest = day0 + static_cast<double>(count);
+        if (run.utc) {
+            // The dates of a clock of UTC as the run's TT.
+            earliest = cli_tt_of_utc_jd(earliest);
+            latest = cli_tt_of_utc_jd(latest);
+        }
         widen = 1.0;
         spare = EVENT_SPARE;
     }
@@ -368,6 +431,13 @@ static int run_command(int argc, char **argv)
     if (inside)
         inside = cli_instant(earliest, run).jd_tt - widen - spare >= JDb &&
                  cli_instant(latest, run).jd_tt + widen + spare <= JDe;
+    if (inside && run.eop != nullptr) {
+        // Delta T's TT of a run of UT1: the table is read as these days' UTC.
+        CliRun plain = run;
+        plain.eop = nullptr;
+        eop_covers(cli_instant(earliest, plain).jd_tt - widen - spare,
+                   cli_instant(latest, plain).jd_tt + widen + spare, run);
+    }
     if (!inside) {
         char a[CLITIME], b[CLITIME];
         cli_format_time(JDb, run.zone, true, false, a, sizeof a);

@@ -15,6 +15,9 @@
 #include "orvik/ephemeris.h"
 #include "protos.h"
 #include "utc.h"
+#include "time/eop.h"
+#include <erfa.h>
+#include <erfam.h>
 
 namespace orvik {
 
@@ -36,11 +39,85 @@ double tt_of_ut(double ut, const DeltaTPolicy &deltat)
     return make_instant(ut, TimeScale::ut, deltat).jd_tt;
 }
 
+// cli_eop_outside: says that the UTC Julian day utc lies outside the run's
+// EOP file, which covers FIRST to LAST, and ends the run with status 1.
+void cli_eop_outside(double utc, const CliRun &run)
+{
+    // Each to the minute of UTC: the table's days begin at 0h.
+    const double at[3] = {utc, run.eop->days.front().mjd + ERFA_DJM0,
+                          run.eop->days.back().mjd + ERFA_DJM0};
+    char text[3][32];
+    for (int k = 0; k < 3; k++) {
+        int y, m, d, hmsf[4];
+        if (!std::isfinite(at[k]) || eraD2dtf("UTC", 0, at[k], 0.0, &y, &m, &d, hmsf) < 0)
+            std::snprintf(text[k], sizeof text[k], "?");
+        else
+            std::snprintf(text[k], sizeof text[k], "%04d-%02d-%02dT%02d:%02dZ", y, m, d, hmsf[0],
+                          hmsf[1]);
+    }
+    complain("EOP %s covers %s to %s, not %s", run.eop_name.c_str(), text[1], text[2], text[0]);
+    finish_failed();
+}
+
+// The Earth's orientation of --eop at the UTC Julian day utc (ERFA's
+// convention): UT1 - UTC and the pole; a date outside the file ends the run.
+static EopValue eop_of(double utc, const CliRun &run)
+{
+    Result<EopValue> v = eop_at(*run.eop, utc - ERFA_DJM0);
+    if (!v.has_value())
+        cli_eop_outside(utc, run);
+    return v.value();
+}
+
+// The instant of TT tt and UT1 ut1 with the pole of v.
+static Instant eop_instant(double tt, double ut1, const EopValue &v)
+{
+    Instant instant{tt, ut1, (tt - ut1) * SECDAY, DeltaTSource::eop};
+    instant.pole_x = v.x;
+    instant.pole_y = v.y;
+    return instant;
+}
+
+// The instant of the UT1 Julian day ut of the run: with --eop its UTC
+// (UT1 less UT1 - UTC there, found by iteration) and so its TT; else TT
+// from Delta T.
+static Instant ut1_instant(double ut, const CliRun &run)
+{
+    if (run.eop == nullptr)
+        return make_instant(ut, TimeScale::ut, run.deltat);
+    double utc = ut;
+    EopValue v{0.0, 0.0, 0.0};
+    for (int pass = 0; pass < 3; pass++) {
+        v = eop_of(utc, run);
+        double utc1, utc2;
+        if (eraUt1utc(ut, 0.0, v.ut1_utc, &utc1, &utc2) < 0)
+            cli_eop_outside(utc, run);
+        utc = utc1 + utc2;
+    }
+    return eop_instant(cli_tt_of_utc_jd(utc), ut, v);
+}
+
+// cli_tt_of_ut: the TT Julian day of the UT1 Julian day ut of the run.
+double cli_tt_of_ut(double ut, const CliRun &run)
+{
+    return ut1_instant(ut, run).jd_tt;
+}
+
 // cli_instant: the instant of the Julian day jd of the run's scale, with
-// its Delta T.
+// its Delta T (from --eop, with the pole, when the run has it).
 Instant cli_instant(double jd, const CliRun &run)
 {
-    return make_instant(jd, run.tt ? TimeScale::tt : TimeScale::ut, run.deltat);
+    if (run.eop == nullptr)
+        return make_instant(jd, run.tt ? TimeScale::tt : TimeScale::ut, run.deltat);
+    if (!run.tt)
+        return ut1_instant(jd, run);
+    // UT1 = UTC + (UT1 - UTC), through the day of 86401 s where it has one.
+    const double utc = cli_utc_jd(jd);
+    const EopValue v = eop_of(utc, run);
+    double ut11, ut12;
+    if (eraUtcut1(utc, 0.0, v.ut1_utc, &ut11, &ut12) < 0)
+        cli_eop_outside(utc, run);
+    return eop_instant(jd, ut11 + ut12, v);
 }
 
 // cli_clock_jd: the Julian date on the run's clock (its zone's civil time,
@@ -74,11 +151,11 @@ void cli_format_run_times(double jd, const CliRun &run, char *text, char *brief)
 // The instant of a search's trial at the UT Julian date ut. In a run in TT
 // the trial is the TT of ut plus Delta T at ut's year, and its UT that
 // TT less Delta T at the TT's year, as the rows' instants are made from
-// their TT: a hair's breadth from ut.
+// their TT: a hair's breadth from ut. With --eop the instant of ut itself.
 static Instant trial_instant(double ut, const CliRun &run)
 {
-    if (!run.tt)
-        return make_instant(ut, TimeScale::ut, run.deltat);
+    if (!run.tt || run.eop != nullptr)
+        return ut1_instant(ut, run);
     double tt = ut + deltat(2000.0 + (ut - J2000) / JYEAR, run.deltat).seconds / SECDAY;
     return make_instant(tt, TimeScale::tt, run.deltat);
 }
@@ -202,7 +279,7 @@ static void event_cell(CliCell *c, bool ok, double ut, const CliRun &run)
     c->text[0] = c->brief[0] = '\0';
     if (!ok)
         return;
-    double t = run.tt ? tt_of_ut(ut, run.deltat) : ut;
+    double t = run.tt ? cli_tt_of_ut(ut, run) : ut;
     char b[CLITEXT];
     cli_format_run_times(t, run, c->text, b);
     const char *blank = std::strchr(b, ' ');
@@ -354,8 +431,8 @@ static void sample_curve(int curve, ChartSpan span, const CliBody &body, const C
 static double days_offset(double ut, const CliRun &run)
 {
     if (run.utc)
-        return cli_clock_jd(tt_of_ut(ut, run.deltat), run) - ut;
-    return run.tt ? tt_of_ut(ut, run.deltat) - ut : cli_offset_days(ut, run.zone, false);
+        return cli_clock_jd(cli_tt_of_ut(ut, run), run) - ut;
+    return run.tt ? cli_tt_of_ut(ut, run) - ut : cli_offset_days(ut, run.zone, false);
 }
 
 // The days of an events listing of the run from the day of its clock whose
@@ -377,8 +454,13 @@ static void body_events(const Body &body, const EventSpan &span, int kinds,
     EphemerisCache *cache = nullptr;
     const Ephemeris &eph = front_ephemeris(&cache);
     EphemerisFailure failure{0.0, false};
-    Result<long> found = events(eph, *cache, body, run.site, run.models, run.deltat, span, kinds,
-                                emit, &failure);
+    Result<long> found =
+        run.eop != nullptr
+            ? events(eph, *cache, body, run.site, run.models,
+                     InstantAt([&run](double ut) { return ut1_instant(ut, run); }), span, kinds,
+                     emit, &failure)
+            : events(eph, *cache, body, run.site, run.models, run.deltat, span, kinds, emit,
+                     &failure);
     if (!found.has_value())
         defailed(found.error(), failure);
 }
@@ -420,8 +502,8 @@ static void sun_event(const skyevent &e, SunDay *day)
 static double day_length(double local, const CliRun &run)
 {
     double start = day_start_ut(local, run), end = day_start_ut(local + 1.0, run);
-    if (!(tt_of_ut(start, run.deltat) - DAY_SPARE >= JDb &&
-          tt_of_ut(end, run.deltat) + DAY_SPARE <= JDe))
+    if (!(cli_tt_of_ut(start, run) - DAY_SPARE >= JDb &&
+          cli_tt_of_ut(end, run) + DAY_SPARE <= JDe))
         return NAN;
     SunDay day;
     body_events(sun_body(), event_days(local, 1, run), EV_RISESET,
@@ -473,7 +555,7 @@ static void shade_chart(ChartSpan span, const CliRun &run)
             continue;
         double noon_ut = day_start_ut(day + 0.5, run);
         char text[CLITEXT], full[CLITEXT];
-        const double noon = run.tt ? tt_of_ut(noon_ut, run.deltat) : noon_ut;
+        const double noon = run.tt ? cli_tt_of_ut(noon_ut, run) : noon_ut;
         if (run.utc)
             cli_format_utc_times(noon, run.zone, full, text, CLITEXT);
         else
@@ -684,7 +766,7 @@ void list_rows(int format, const char *const heading[NHEADING], int timewidth,
                 continue;
             // Neighbouring rows find the same events; the chart marks each once.
             auto shown = [&run](double ut) {
-                return chart_x(run.tt ? tt_of_ut(ut, run.deltat) : ut, run);
+                return chart_x(run.tt ? cli_tt_of_ut(ut, run) : ut, run);
             };
             if (events.transit_status == EventStatus::found)
                 chart_mark(curves[k], shown(events.transit), "transit");
