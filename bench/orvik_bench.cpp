@@ -1,6 +1,7 @@
 // Cost of the ephemeris reader and of its bare file reads, of one
 // evaluation through an ephemeris handle and its cache (hit and miss), of one silent
-// reduction, of one whole tabulation step, of a whole dialogue run of 365
+// reduction (through the dialogue's routines and through the value API), of
+// one whole tabulation step, of a whole dialogue run of 365
 // daily Moon steps, of whole command-line runs (a year of daily Moon rows
 // with rise, transit and set as CSV, 8760 hourly rows without, a year of the
 // Sun's and of the Moon's sky events as CSV), of the command line's rows
@@ -17,9 +18,19 @@
 #include <string>
 #include <vector>
 #include <unistd.h>
-#include "de200cd.h"
+#include "constants.h"
+#include "ephem/de200cd.h"
+#include "topo/topo.h"
+#include "dialogue/dialogue.h"
+#include "orvik/errors.h"
+#include "orvik/events.h"
+#include "orvik/librations.h"
+#include "orvik/body.h"
 #include "orvik/ephemeris.h"
-#include "protos.h"
+#include "orvik/models.h"
+#include "orvik/place.h"
+#include "orvik/site.h"
+#include "orvik/time.h"
 
 using namespace orvik;
 
@@ -217,6 +228,43 @@ void BM_reduction(benchmark::State &state)
                                                 benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_reduction)->Arg(0)->Arg(3)->Arg(4)->Arg(88);
+
+// One silent reduction through the value API: the instant's time scales
+// (TT = UT, as the benchmark's site has it) and compute_place of the body of
+// the menu code (the benchmark's argument) at the benchmark's site, with a
+// handle and a cache of the benchmark's own that are kept across the calls,
+// at a new instant each time.
+void BM_compute_place(benchmark::State &state)
+{
+    Result<Ephemeris> eph = open_ephemeris(ORVIK_DATA_DIR "/de200.bin");
+    Result<Site> site = make_site(-71.13, 42.17, 0.0, 20.0, 1013.0);
+    if (!eph.has_value() || !site.has_value()) {
+        state.SkipWithError("no ephemeris file or site");
+        return;
+    }
+    Body body;
+    switch (state.range(0)) {
+    case 0: body = sun_body(); break;
+    case 3: body = moon_body(); break;
+    case 88: body = star_body(sirius()); break;
+    default: body = planet_body(static_cast<int>(state.range(0))).value(); break;
+    }
+    const Models models;
+    EphemerisCache cache;
+    double jd = START;
+    for (auto _ : state) {
+        const Instant instant = make_instant(jd, TimeScale::tt, deltat_given(0.0));
+        Result<Place> place = compute_place(eph.value(), cache, body, instant, &site.value(),
+                                            models);
+        if (!place.has_value() || !std::isfinite(place.value().topocentric.altitude))
+            state.SkipWithError("compute_place failed");
+        benchmark::DoNotOptimize(place);
+        jd = next(jd, 0.0137);
+    }
+    state.counters["rate"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_compute_place)->Arg(0)->Arg(3)->Arg(4)->Arg(88);
 
 // One whole tabulation step as the main loop makes it: the heading, the date
 // lines, the Earth, the printed reduction, the rise, transit and set search

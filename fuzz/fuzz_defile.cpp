@@ -4,8 +4,10 @@
 // at a few dates, the first and last instants among them.
 #include <cmath>
 #include <cstring>
-#include "de200cd.h"
-#include "protos.h"
+#include "ephem/de200cd.h"
+#include "ephem/ephem.h"
+#include "dialogue/dialogue.h"
+#include "orvik/ephemeris.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)

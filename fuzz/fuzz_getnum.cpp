@@ -1,5 +1,5 @@
 // Fuzz target: the console reply parser behind getnum, every conversion.
-#include "protos.h"
+#include "dialogue/dialogue.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)

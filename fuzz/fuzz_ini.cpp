@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 #include "orvik/settings.h"
-#include "protos.h"
+#include "dialogue/dialogue.h"
+#include "orvik/errors.h"
 #include "support.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // Fuzz target: an orbit catalogue read by getorbit, and the position from
 // the elements of an accepted entry (which must always end).
-#include "protos.h"
+#include "orbits/orbits.h"
+#include "dialogue/dialogue.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)

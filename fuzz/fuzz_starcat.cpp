@@ -1,7 +1,8 @@
 // Fuzz target: a star catalogue read by getstar, the star's heading, and its
 // reduction when the entry was accepted.
 #include <cstring>
-#include "protos.h"
+#include "dialogue/dialogue.h"
+#include "orvik/place.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstring>
 #include <erfa.h>
-#include "protos.h"
+#include "constants.h"
+#include "time/timescales.h"
+#include "dialogue/dialogue.h"
+#include "orvik/time.h"
 #include "testutil.h"
 
 using namespace orvik;

@@ -5,7 +5,9 @@
 #include <erfa.h>
 #include <erfam.h>
 #include <string>
-#include "protos.h"
+#include "constants.h"
+#include "dialogue/dialogue.h"
+#include "orvik/body.h"
 #include "testutil.h"
 
 using namespace orvik;

@@ -25,7 +25,14 @@
 #include <vector>
 #include <sys/stat.h>
 #include "apparent.h"
-#include "protos.h"
+#include "time/timescales.h"
+#include "dialogue/dialogue.h"
+#include "cli/cli.h"
+#include "orvik/body.h"
+#include "orvik/errors.h"
+#include "orvik/events.h"
+#include "orvik/place.h"
+#include "orvik/riseset.h"
 #include "refraction_ref.h"
 #include "riseset_ref.h"
 #include "testutil.h"

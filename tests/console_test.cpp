@@ -3,7 +3,8 @@
 #include <erfa.h>
 #include <string>
 #include <type_traits>
-#include "protos.h"
+#include "dialogue/dialogue.h"
+#include "orvik/errors.h"
 #include "testutil.h"
 
 using namespace orvik;

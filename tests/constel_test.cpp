@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 #include <erfa.h>
-#include "protos.h"
+#include "constants.h"
+#include "time/timescales.h"
+#include "display/display.h"
+#include "dialogue/dialogue.h"
 #include "testutil.h"
 
 using namespace orvik;

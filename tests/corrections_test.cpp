@@ -7,12 +7,19 @@
 #include <string>
 #include <erfa.h>
 #include <erfam.h>
-#include "de200cd.h"
+#include "constants.h"
+#include "time/timescales.h"
+#include "ephem/ephem.h"
+#include "reduce/reduce.h"
+#include "dialogue/dialogue.h"
+#include "orvik/body.h"
+#include "orvik/errors.h"
+#include "orvik/events.h"
+#include "orvik/librations.h"
 #include "orvik/ephemeris.h"
 #include "orvik/models.h"
 #include "orvik/place.h"
 #include "orvik/time.h"
-#include "protos.h"
 #include "apparent.h"
 #include "testutil.h"
 

@@ -13,8 +13,13 @@
 #include <string>
 #include <vector>
 #include "apparent.h"
-#include "de200cd.h"
-#include "protos.h"
+#include "constants.h"
+#include "orbits/orbits.h"
+#include "dialogue/dialogue.h"
+#include "orvik/body.h"
+#include "orvik/ephemeris.h"
+#include "orvik/place.h"
+#include "orvik/time.h"
 #include "testutil.h"
 
 using namespace orvik;

@@ -1,7 +1,11 @@
 // Angle and coordinate display: hms, dms, showrd, showcor, deltap, zatan2.
 #include <cmath>
 #include <cstdio>
-#include "protos.h"
+#include "constants.h"
+#include "time/timescales.h"
+#include "display/display.h"
+#include "dialogue/dialogue.h"
+#include "orvik/place.h"
 #include "testutil.h"
 
 using namespace orvik;

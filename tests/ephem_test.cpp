@@ -12,9 +12,17 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "de200cd.h"
+#include "constants.h"
+#include "ephem/de200cd.h"
+#include "time/timescales.h"
+#include "ephem/ephem.h"
+#include "dialogue/dialogue.h"
+#include "orvik/body.h"
+#include "orvik/errors.h"
+#include "orvik/events.h"
+#include "orvik/librations.h"
+#include "orvik/place.h"
 #include "orvik/ephemeris.h"
-#include "protos.h"
 #include "testutil.h"
 
 using namespace orvik;
@@ -436,8 +444,8 @@ ItemState state_at(const Ephemeris &eph, EphemerisCache &cache, double jd, int i
 
 // Every item of DE200 and of DE405 in both byte orders, at record starts,
 // sub-interval boundaries, interior instants and the last instant, against
-// the independent reader on the same file; the header's constants as that
-// reader reads them.
+// the independent reader on the same file, and the position alone the same
+// as the full state's; the header's constants as that reader reads them.
 TEST(EphemerisHandle, ItemsAndConstantsAgreeWithTheIndependentReader)
 {
     struct File { const char *name; std::int32_t denum; double first, last; int items; };
@@ -481,8 +489,13 @@ TEST(EphemerisHandle, ItemsAndConstantsAgreeWithTheIndependentReader)
                 ref_numbers(iobj, &target, &center);
                 double pv[6];
                 ASSERT_TRUE(ref_state(jd, target, center, pv)) << jd;
-                Result<ItemState> s = eph.evaluate(cache, jd, static_cast<EphemerisItem>(iobj));
+                // The position alone first: the full evaluation after it at the
+                // same instant must not be served the missing rates.
+                const EphemerisItem item = static_cast<EphemerisItem>(iobj);
+                Result<ItemState> bare = eph.evaluate(cache, jd, item, false);
+                Result<ItemState> s = eph.evaluate(cache, jd, item);
                 ASSERT_TRUE(s.has_value()) << f.name << " JD " << jd << " item " << iobj;
+                ASSERT_TRUE(bare.has_value()) << f.name << " JD " << jd << " item " << iobj;
                 const int n = iobj == 12 ? 2 : 3;
                 const bool angles = iobj >= 12;
                 const double tp = angles ? 1e-13 : 2e-13, tv = angles ? 1e-13 : 2e-15;
@@ -493,6 +506,8 @@ TEST(EphemerisHandle, ItemsAndConstantsAgreeWithTheIndependentReader)
                     EXPECT_VVD(s.value().position[k], pv[k],
                                tp * std::max(1.0, std::fabs(pv[k])), what);
                     EXPECT_VVD(s.value().velocity[k], pv[n + k], tv, what + " rate");
+                    EXPECT_EQ(bare.value().position[k], s.value().position[k]) << what;
+                    EXPECT_TRUE(std::isnan(bare.value().velocity[k])) << what;
                 }
             }
         }

@@ -5,7 +5,16 @@
 #include <regex>
 #include <string>
 #include <erfa.h>
-#include "protos.h"
+#include "constants.h"
+#include "time/timescales.h"
+#include "reduce/reduce.h"
+#include "topo/topo.h"
+#include "dialogue/dialogue.h"
+#include "orvik/errors.h"
+#include "orvik/events.h"
+#include "orvik/models.h"
+#include "orvik/place.h"
+#include "orvik/site.h"
 #include "refraction_ref.h"
 #include "testutil.h"
 

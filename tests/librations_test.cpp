@@ -12,7 +12,11 @@
 #include <erfam.h>
 #include "orvik/ephemeris.h"
 #include "orvik/librations.h"
-#include "protos.h"
+#include "constants.h"
+#include "dialogue/dialogue.h"
+#include "orvik/errors.h"
+#include "orvik/events.h"
+#include "orvik/place.h"
 #include "testutil.h"
 
 using namespace orvik;

@@ -12,8 +12,11 @@
 #include <vector>
 #include <erfa.h>
 #include <nlohmann/json.hpp>
-#include "numtext.h"
-#include "protos.h"
+#include "constants.h"
+#include "display/numtext.h"
+#include "time/timescales.h"
+#include "dialogue/dialogue.h"
+#include "cli/cli.h"
 #include "testutil.h"
 
 using namespace orvik;

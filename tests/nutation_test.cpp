@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <string>
 #include <erfa.h>
-#include "protos.h"
+#include "constants.h"
+#include "time/timescales.h"
+#include "reduce/reduce.h"
+#include "orvik/place.h"
 #include "testutil.h"
 
 using namespace orvik;

@@ -13,7 +13,10 @@
 #include <vector>
 #include <erfa.h>
 #include <erfam.h>
-#include "protos.h"
+#include "constants.h"
+#include "orbits/orbits.h"
+#include "dialogue/dialogue.h"
+#include "orvik/body.h"
 #include "testutil.h"
 
 using namespace orvik;

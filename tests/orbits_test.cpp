@@ -6,7 +6,12 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include "protos.h"
+#include "constants.h"
+#include "time/timescales.h"
+#include "orbits/orbits.h"
+#include "dialogue/dialogue.h"
+#include "orvik/body.h"
+#include "orvik/errors.h"
 #include "testutil.h"
 
 using namespace orvik;

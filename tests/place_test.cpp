@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
-#include "protos.h"
+#include "orbits/orbits.h"
+#include "dialogue/dialogue.h"
+#include "orvik/body.h"
+#include "orvik/place.h"
 #include "testutil.h"
 
 using namespace orvik;

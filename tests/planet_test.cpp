@@ -15,8 +15,12 @@
 #include <vector>
 #include <erfa.h>
 #include "apparent.h"
-#include "de200cd.h"
-#include "protos.h"
+#include "constants.h"
+#include "time/timescales.h"
+#include "reduce/reduce.h"
+#include "dialogue/dialogue.h"
+#include "orvik/body.h"
+#include "orvik/place.h"
 #include "testutil.h"
 
 using namespace orvik;

@@ -1,7 +1,10 @@
 // Precession and mean obliquity, against ERFA and Laskar's published series.
 #include <cmath>
 #include <erfa.h>
-#include "protos.h"
+#include "constants.h"
+#include "time/timescales.h"
+#include "reduce/reduce.h"
+#include "orvik/errors.h"
 #include "testutil.h"
 
 using namespace orvik;

@@ -5,7 +5,9 @@
 #include <string>
 #include <erfa.h>
 #include <erfam.h>
-#include "protos.h"
+#include "constants.h"
+#include "ephem/ephem.h"
+#include "dialogue/dialogue.h"
 #include "testutil.h"
 
 using namespace orvik;

@@ -2,7 +2,7 @@
 // print setting.
 #include <cstring>
 #include <string>
-#include "protos.h"
+#include "dialogue/dialogue.h"
 #include "testutil.h"
 
 using namespace orvik;

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <string>
 #include "orvik/settings.h"
-#include "protos.h"
+#include "orvik/errors.h"
+#include "orvik/site.h"
 #include "testutil.h"
 
 using namespace orvik;

@@ -5,6 +5,9 @@
 #include <erfam.h>
 #include "orvik/site.h"
 #include "constants.h"
+#include "orvik/errors.h"
+#include "orvik/events.h"
+#include "orvik/place.h"
 #include "testutil.h"
 
 using namespace orvik;

@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 #include "apparent.h"
-#include "protos.h"
+#include "constants.h"
+#include "reduce/reduce.h"
+#include "dialogue/dialogue.h"
+#include "orvik/body.h"
+#include "orvik/place.h"
 #include "testutil.h"
 
 using namespace orvik;

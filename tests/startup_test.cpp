@@ -5,7 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <erfa.h>
-#include "protos.h"
+#include "constants.h"
+#include "settings_text.h"
+#include "dialogue/dialogue.h"
+#include "orvik/errors.h"
+#include "orvik/events.h"
+#include "orvik/place.h"
+#include "orvik/settings.h"
+#include "orvik/site.h"
 #include "testutil.h"
 
 using namespace orvik;

@@ -9,7 +9,11 @@
 #include <vector>
 #include <erfa.h>
 #include <erfam.h>
-#include "protos.h"
+#include "constants.h"
+#include "time/timescales.h"
+#include "reduce/reduce.h"
+#include "dialogue/dialogue.h"
+#include "orvik/place.h"
 #include "apparent.h"
 #include "testutil.h"
 

@@ -9,7 +9,12 @@
 #include <vector>
 #include <erfa.h>
 #include "orvik/time.h"
-#include "protos.h"
+#include "constants.h"
+#include "time/timescales.h"
+#include "reduce/reduce.h"
+#include "dialogue/dialogue.h"
+#include "orvik/events.h"
+#include "orvik/place.h"
 #include "testutil.h"
 
 using namespace orvik;

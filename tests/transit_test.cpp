@@ -8,7 +8,12 @@
 #include <vector>
 #include <erfa.h>
 #include <erfam.h>
-#include "protos.h"
+#include "constants.h"
+#include "dialogue/dialogue.h"
+#include "orvik/body.h"
+#include "orvik/events.h"
+#include "orvik/place.h"
+#include "orvik/riseset.h"
 #include "riseset_ref.h"
 #include "testutil.h"
 

@@ -24,8 +24,14 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
-#include "de200cd.h"
-#include "protos.h"
+#include "constants.h"
+#include "orbits/orbits.h"
+#include "dialogue/dialogue.h"
+#include "cli/cli.h"
+#include "orvik/body.h"
+#include "orvik/ephemeris.h"
+#include "orvik/errors.h"
+#include "orvik/settings.h"
 
 namespace {
 

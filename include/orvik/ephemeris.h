@@ -68,7 +68,7 @@ constexpr int served_items = 15;   // the items above: directory entries 1-15
 // phi, theta, psi (radians) and their rates (radians/day). The mantle:
 // its angular velocity (radians/day) and the velocity's rate. TT - TDB:
 // position[0] in seconds, velocity[0] its rate (seconds/day), the rest
-// zero.
+// zero. The velocity is NaN when it was not asked for.
 struct ItemState {
     double position[3];
     double velocity[3];
@@ -107,6 +107,7 @@ private:
     };
     struct Evaluation {
         double jd = NAN;              // the instant evaluated; NaN none
+        bool rates = false;           // state holds the velocity too
         ItemState state;
     };
     EphemerisFileId file;
@@ -146,7 +147,11 @@ public:
     // True when jd lies within the file's span (its last instant included).
     bool covers(double jd) const { return jd >= layout_.start && jd <= layout_.end; }
     // True when the file carries the item.
-    bool carries(EphemerisItem item) const;
+    bool carries(EphemerisItem item) const
+    {
+        const int i = static_cast<int>(item);
+        return i >= 1 && i <= served_items && layout_.item[i - 1][1] != 0;
+    }
 
     // evaluate: the item at the Julian date jd (the file's dynamical time),
     // from the item's Chebyshev series (sums in extended precision).
@@ -155,6 +160,8 @@ public:
     //   cache   the caller's record cache: read on a hit, filled on a miss
     //   jd      Julian date, within first_jd() ... last_jd()
     //   item    the directory item
+    //   rates   false: the position alone (the velocity NaN), which spares
+    //           the sums of the rates; the position is the same either way
     // Returned:
     //   the item's state (see ItemState), or an Error:
     //     a date outside the file's span,
@@ -163,7 +170,8 @@ public:
     //     that reads short, whose date words are not the dates of its place,
     //     or that holds a coefficient not finite or beyond its item's reach.
     // Const and thread-safe: threads share the handle, each with its cache.
-    Result<ItemState> evaluate(EphemerisCache &cache, double jd, EphemerisItem item) const;
+    Result<ItemState> evaluate(EphemerisCache &cache, double jd, EphemerisItem item,
+                               bool rates = true) const;
 
 private:
     Ephemeris() = default;

@@ -6,15 +6,13 @@
 
 #include <cmath>
 #include "orvik/body.h"
+#include "orvik/ephemeris.h"
 #include "orvik/errors.h"
+#include "orvik/models.h"
+#include "orvik/site.h"
+#include "orvik/time.h"
 
 namespace orvik {
-
-class Ephemeris;
-class EphemerisCache;
-struct Instant;
-struct Models;
-struct Site;
 
 // Correction: the change of right ascension and declination (radians) a
 // correction makes, from the direction before it to the one after.

@@ -12,7 +12,12 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include "protos.h"
+#include "constants.h"
+#include "orbits/orbits.h"
+#include "reduce/reduce.h"
+#include "dialogue/dialogue.h"
+#include "cli/cli.h"
+#include "orvik/body.h"
 
 namespace orvik {
 

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 #include "orvik/riseset.h"
-#include "protos.h"
+#include "constants.h"
+#include "time/timescales.h"
+#include "cli/cli.h"
+#include "orvik/events.h"
 
 namespace orvik {
 

@@ -12,10 +12,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "constants.h"
+#include "display/numtext.h"
+#include "time/timescales.h"
+#include "cli/cli.h"
+#include "cli/utc.h"
 #include <erfa.h>
-#include "numtext.h"
-#include "utc.h"
-#include "protos.h"
 
 namespace orvik {
 

@@ -10,8 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include "protos.h"
-#include "utc.h"
+#include "constants.h"
+#include "topo/topo.h"
+#include "settings_text.h"
+#include "dialogue/dialogue.h"
+#include "cli/cli.h"
+#include "orvik/events.h"
+#include "orvik/time.h"
+#include "cli/utc.h"
 
 #ifndef ORVIK_VERSION
 #define ORVIK_VERSION "unknown"

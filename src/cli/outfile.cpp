@@ -12,7 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "protos.h"
+#include "cli/cli.h"
 
 namespace orvik {
 

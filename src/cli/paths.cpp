@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "protos.h"
+#include "cli/cli.h"
 
 #ifndef ORVIK_INSTALL_DATADIR
 #define ORVIK_INSTALL_DATADIR "/usr/local/share/orvik"

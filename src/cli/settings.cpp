@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include "protos.h"
+#include "settings_text.h"
+#include "cli/cli.h"
+#include "orvik/errors.h"
+#include "orvik/settings.h"
 
 namespace orvik {
 

@@ -3,7 +3,7 @@
 #ifndef ORVIK_CLI_UTC_H
 #define ORVIK_CLI_UTC_H
 
-#include "protos.h"
+#include "cli/cli.h"
 
 namespace orvik {
 

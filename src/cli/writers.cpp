@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 #include <nlohmann/json.hpp>
-#include "protos.h"
+#include "dialogue/dialogue.h"
+#include "cli/cli.h"
 
 namespace orvik {
 

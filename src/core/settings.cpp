@@ -10,7 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "orvik/settings.h"
-#include "protos.h"
+#include "settings_text.h"
+#include "orvik/errors.h"
+#include "orvik/events.h"
+#include "orvik/place.h"
+#include "orvik/site.h"
 
 namespace orvik {
 

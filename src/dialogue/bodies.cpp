@@ -5,10 +5,21 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
-#include "de200cd.h"
+#include "constants.h"
+#include "orbits/planets.h"
+#include "time/timescales.h"
+#include "display/display.h"
+#include "ephem/ephem.h"
+#include "orbits/orbits.h"
+#include "reduce/reduce.h"
+#include "dialogue/dialogue.h"
+#include "orvik/body.h"
+#include "orvik/errors.h"
+#include "orvik/events.h"
+#include "orvik/librations.h"
+#include "orvik/models.h"
+#include "orvik/place.h"
 #include "orvik/ephemeris.h"
-#include "planets.h"
-#include "protos.h"
 
 namespace orvik {
 

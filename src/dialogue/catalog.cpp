@@ -3,7 +3,9 @@
 // orbit record, refusing what the catalogue parsers refuse.
 #include <cstdio>
 #include <cstring>
-#include "protos.h"
+#include "orbits/orbits.h"
+#include "dialogue/dialogue.h"
+#include "orvik/body.h"
 
 namespace orvik {
 

@@ -2,7 +2,12 @@
 // by jdflag), its Terrestrial Dynamical Time, Universal Time and Delta T,
 // and the date lines that show it.
 #include <cstdio>
-#include "protos.h"
+#include "constants.h"
+#include "time/timescales.h"
+#include "dialogue/dialogue.h"
+#include "orvik/events.h"
+#include "orvik/place.h"
+#include "orvik/time.h"
 
 namespace orvik {
 

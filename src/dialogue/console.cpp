@@ -8,7 +8,9 @@
 #include <limits>
 #include <fcntl.h>
 #include <unistd.h>
-#include "protos.h"
+#include "constants.h"
+#include "dialogue/dialogue.h"
+#include "orvik/time.h"
 
 namespace orvik {
 

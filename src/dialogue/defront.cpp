@@ -7,9 +7,16 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include "de200cd.h"
+#include "constants.h"
+#include "ephem/de200cd.h"
+#include "time/timescales.h"
+#include "dialogue/dialogue.h"
+#include "cli/cli.h"
+#include "orvik/errors.h"
+#include "orvik/events.h"
+#include "orvik/librations.h"
+#include "orvik/place.h"
 #include "orvik/ephemeris.h"
-#include "protos.h"
 
 namespace orvik {
 

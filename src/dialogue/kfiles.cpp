@@ -9,9 +9,14 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "de200cd.h"
+#include "constants.h"
+#include "dialogue/dialogue.h"
+#include "cli/cli.h"
+#include "orvik/errors.h"
+#include "orvik/events.h"
+#include "orvik/place.h"
+#include "orvik/site.h"
 #include "orvik/settings.h"
-#include "protos.h"
 
 namespace orvik {
 

@@ -1,6 +1,7 @@
 // orvik: ephemeris calculator. Without arguments the interactive dialogue;
 // with arguments the command-line mode.
-#include "protos.h"
+#include "dialogue/dialogue.h"
+#include "cli/cli.h"
 
 int main(int argc, char **argv)
 {

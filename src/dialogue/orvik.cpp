@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include "protos.h"
+#include "dialogue/dialogue.h"
+#include "orvik/body.h"
+#include "orvik/place.h"
+#include "orvik/riseset.h"
 
 namespace orvik {
 

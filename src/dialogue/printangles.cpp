@@ -1,7 +1,11 @@
 // The dialogue's lines of angles and names: hms, dms, the lines of a place's right
 // ascension and declination and of its corrections, matrices and vectors, a star's heading.
 #include <cstdio>
-#include "protos.h"
+#include "constants.h"
+#include "time/timescales.h"
+#include "display/display.h"
+#include "dialogue/dialogue.h"
+#include "orvik/place.h"
 
 namespace orvik {
 

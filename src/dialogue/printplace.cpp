@@ -1,6 +1,13 @@
 // The dialogue's lines of a place.
 #include <cstdio>
-#include "protos.h"
+#include "constants.h"
+#include "time/timescales.h"
+#include "topo/topo.h"
+#include "dialogue/dialogue.h"
+#include "orvik/body.h"
+#include "orvik/events.h"
+#include "orvik/place.h"
+#include "orvik/riseset.h"
 
 namespace orvik {
 

@@ -7,7 +7,17 @@
 #include "orvik/ephemeris.h"
 #include "orvik/models.h"
 #include "orvik/time.h"
-#include "protos.h"
+#include "constants.h"
+#include "reduce/reduce.h"
+#include "topo/topo.h"
+#include "dialogue/dialogue.h"
+#include "orvik/body.h"
+#include "orvik/errors.h"
+#include "orvik/events.h"
+#include "orvik/librations.h"
+#include "orvik/place.h"
+#include "orvik/riseset.h"
+#include "orvik/site.h"
 
 namespace orvik {
 

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include "protos.h"
+#include "constants.h"
+#include "display/display.h"
+#include "reduce/reduce.h"
 
 namespace orvik {
 
@@ -113,7 +115,7 @@ const char *const greek[24] = {
 // lower and upper right ascension (seconds of time), lower declination
 // (arc seconds), index into constel. Ordered by non-increasing lower
 // declination; the first zone that holds a position names it.
-const std::int32_t bndries[1428] = {
+constexpr std::int32_t bndries[1428] = {
         0, 86400,  316800, 84,  //   0 UMi
     28800, 52200,  311400, 84,  //   1 UMi
     75600, 82800,  310200, 84,  //   2 UMi
@@ -474,6 +476,17 @@ const std::int32_t bndries[1428] = {
 };
 
 constexpr int bndries_rows = 357;
+
+// True when the zones' lower declinations never increase down the table,
+// which lets the search start at the first zone below a declination.
+constexpr bool bndries_ordered()
+{
+    for (int i = 1; i < bndries_rows; i++)
+        if (bndries[4 * i + 2] > bndries[4 * i - 2])
+            return false;
+    return true;
+}
+static_assert(bndries_ordered(), "the zones are ordered by non-increasing lower declination");
 constexpr double B1875 = 2405889.25855;               // Julian day of B1875.0
 constexpr double seconds_per_radian = 13750.987083139757;   // seconds of time per radian (43200 / pi)
 static const char not_found[] = "?? constellation not found";
@@ -501,7 +514,18 @@ const char *whatconstel(const double pp[3], double epoch)
     if (!(r > 0.0))
         return not_found;
     double dec = std::asin(p[2] / r) * RTS;
-    for (int i = 0; i < bndries_rows; i++) {
+    // The zones above dec cannot hold it: the first zone whose lower
+    // declination lies below dec, by bisection, then the first of those
+    // that holds the right ascension.
+    int first = 0, past = bndries_rows;
+    while (first < past) {
+        const int mid = (first + past) / 2;
+        if (bndries[4 * mid + 2] < dec)
+            past = mid;
+        else
+            first = mid + 1;
+    }
+    for (int i = first; i < bndries_rows; i++) {
         const std::int32_t *row = &bndries[4 * i];
         if (row[0] <= ra && row[1] > ra && row[2] < dec)
             return constel[row[3]];

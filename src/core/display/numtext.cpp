@@ -9,7 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include "numtext.h"
+#include "display/numtext.h"
 
 namespace orvik {
 

@@ -1,6 +1,7 @@
 // Full-circle arc tangent.
 #include <cmath>
-#include "protos.h"
+#include "constants.h"
+#include "display/display.h"
 
 namespace orvik {
 

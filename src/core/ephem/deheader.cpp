@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include "de200cd.h"
-#include "protos.h"
+#include "constants.h"
+#include "ephem/de200cd.h"
+#include "ephem/ephem.h"
+#include "orvik/ephemeris.h"
 
 namespace orvik {
 

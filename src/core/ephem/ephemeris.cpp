@@ -12,8 +12,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
-#include "de200cd.h"
-#include "protos.h"
+#include "constants.h"
+#include "ephem/de200cd.h"
+#include "ephem/ephem.h"
+#include "orvik/errors.h"
+#include "orvik/events.h"
+#include "orvik/librations.h"
+#include "orvik/place.h"
 
 namespace orvik {
 
@@ -160,12 +165,6 @@ Result<Ephemeris> open_ephemeris(const std::string &path, EphemerisRefusal *refu
     return Result<Ephemeris>(std::move(eph));
 }
 
-bool Ephemeris::carries(EphemerisItem item) const
-{
-    const int i = static_cast<int>(item);
-    return i >= 1 && i <= served_items && layout_.item[i - 1][1] != 0;
-}
-
 // Reads data record recno whole into rec (recwords doubles), in one
 // positioned read, in the host's byte order. Returns false when the read
 // falls short or the record's date words are not the dates of its place.
@@ -299,24 +298,32 @@ static void locate(const delayout &lay, double jd, int first, int nc, int subis,
 
 // The Chebyshev series of ndim components of nc coefficients each (cofs,
 // component after component) at the normalised time t (-1 ... 1 over a
-// sub-interval of length days): p the values, v their rates per day, both
-// divided by scale (the au in km for positions; 1 for the nutations and
-// librations, radians). The sums are extended precision.
+// sub-interval of length days): p the values, divided by scale (the au in
+// km for positions; 1 for the nutations and librations, radians), and,
+// when v is not null, their rates per day, divided by scale. The sums are
+// extended precision; each value's sum is the same with or without the
+// rates.
 static void chebyshev(const double *cofs, int nc, int ndim, double t, double length,
                       double scale, double *p, double *v)
 {
+    // The polynomials at t and, with the rates, their derivatives, by their
+    // recurrences (side by side, so that the two chains overlap in time).
     long double pcofs[maxcof], vcofs[maxcof];
-    long double u = 2.0L * t;
+    const long double u = 2.0L * t;
     pcofs[0] = 1.0L;
     pcofs[1] = t;
-    vcofs[0] = 0.0L;
-    vcofs[1] = 1.0L;
-    for (int i = 2; i < nc; i++) {
-        pcofs[i] = u * pcofs[i - 1] - pcofs[i - 2];
-        vcofs[i] = 2.0L * pcofs[i - 1] + u * vcofs[i - 1] - vcofs[i - 2];
+    if (v != nullptr) {
+        vcofs[0] = 0.0L;
+        vcofs[1] = 1.0L;
+        for (int i = 2; i < nc; i++) {
+            pcofs[i] = u * pcofs[i - 1] - pcofs[i - 2];
+            vcofs[i] = 2.0L * pcofs[i - 1] + u * vcofs[i - 1] - vcofs[i - 2];
+        }
+    } else {
+        for (int i = 2; i < nc; i++)
+            pcofs[i] = u * pcofs[i - 1] - pcofs[i - 2];
     }
 
-    const long double h = 0.5L * length;   // days per unit of normalised time
     if (ndim == 3) {
         // The components' sums are independent of one another: made side
         // by side, each in its own order, their additions overlap in time.
@@ -327,15 +334,30 @@ static void chebyshev(const double *cofs, int nc, int ndim, double t, double len
             ps1 += pcofs[i] * c1[i];
             ps2 += pcofs[i] * c2[i];
         }
+        p[0] = static_cast<double>(ps0 / scale);
+        p[1] = static_cast<double>(ps1 / scale);
+        p[2] = static_cast<double>(ps2 / scale);
+    } else {
+        for (int k = 0; k < ndim; k++) {
+            const double *c = cofs + k * nc;
+            long double ps = 0.0L;
+            for (int i = nc - 1; i >= 0; i--)
+                ps += pcofs[i] * c[i];
+            p[k] = static_cast<double>(ps / scale);
+        }
+    }
+    if (v == nullptr)
+        return;
+
+    const long double h = 0.5L * length;   // days per unit of normalised time
+    if (ndim == 3) {
+        const double *c0 = cofs, *c1 = cofs + nc, *c2 = cofs + 2 * nc;
         long double vs0 = 0.0L, vs1 = 0.0L, vs2 = 0.0L;
         for (int i = nc - 1; i >= 0; i--) {
             vs0 += vcofs[i] * c0[i];
             vs1 += vcofs[i] * c1[i];
             vs2 += vcofs[i] * c2[i];
         }
-        p[0] = static_cast<double>(ps0 / scale);
-        p[1] = static_cast<double>(ps1 / scale);
-        p[2] = static_cast<double>(ps2 / scale);
         v[0] = static_cast<double>(vs0 / (h * scale));
         v[1] = static_cast<double>(vs1 / (h * scale));
         v[2] = static_cast<double>(vs2 / (h * scale));
@@ -343,17 +365,15 @@ static void chebyshev(const double *cofs, int nc, int ndim, double t, double len
     }
     for (int k = 0; k < ndim; k++) {
         const double *c = cofs + k * nc;
-        long double ps = 0.0L, vs = 0.0L;
-        for (int i = nc - 1; i >= 0; i--) {
-            ps += pcofs[i] * c[i];
+        long double vs = 0.0L;
+        for (int i = nc - 1; i >= 0; i--)
             vs += vcofs[i] * c[i];
-        }
-        p[k] = static_cast<double>(ps / scale);
         v[k] = static_cast<double>(vs / (h * scale));
     }
 }
 
-Result<ItemState> Ephemeris::evaluate(EphemerisCache &cache, double jd, EphemerisItem item) const
+Result<ItemState> Ephemeris::evaluate(EphemerisCache &cache, double jd, EphemerisItem item,
+                                      bool rates) const
 {
     if (!covers(jd)) {
         char dates[120];
@@ -371,7 +391,7 @@ Result<ItemState> Ephemeris::evaluate(EphemerisCache &cache, double jd, Ephemeri
         cache.file = file_;
     }
     EphemerisCache::Evaluation &last = cache.last[iobj - 1];
-    if (last.jd == jd)
+    if (last.jd == jd && (last.rates || !rates))
         return last.state;
 
     const std::int32_t *row = layout_.item[iobj - 1];
@@ -402,8 +422,11 @@ Result<ItemState> Ephemeris::evaluate(EphemerisCache &cache, double jd, Ephemeri
     t = 2.0 * t - 1.0;
     ItemState s{};
     chebyshev(slot->words.data() + b.block, nc, ndim, t, b.length,
-              iobj >= 12 ? 1.0 : layout_.au, s.position, s.velocity);
+              iobj >= 12 ? 1.0 : layout_.au, s.position, rates ? s.velocity : nullptr);
+    if (!rates)
+        s.velocity[0] = s.velocity[1] = s.velocity[2] = NAN;
     last.jd = jd;
+    last.rates = rates;
     last.state = s;
     return s;
 }

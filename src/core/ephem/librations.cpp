@@ -3,7 +3,11 @@
 #include <cmath>
 #include "orvik/ephemeris.h"
 #include "orvik/librations.h"
-#include "protos.h"
+#include "constants.h"
+#include "ephem/ephem.h"
+#include "orvik/errors.h"
+#include "orvik/events.h"
+#include "orvik/place.h"
 
 namespace orvik {
 

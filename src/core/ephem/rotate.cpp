@@ -3,7 +3,9 @@
 // (passive) rotations; Euler angles are (phi, theta, psi) in radians, a
 // z-x-z sequence.
 #include <cmath>
-#include "protos.h"
+#include "constants.h"
+#include "ephem/ephem.h"
+#include "orvik/errors.h"
 
 namespace orvik {
 
@@ -11,7 +13,7 @@ namespace orvik {
 // millennia T from J2000, highest power first. Their published source is
 // not recorded; p_A's first term is the IAU 1976 rate, 5029.0966" per
 // century. They differ on purpose from the set the precession routine uses
-// (precess.cpp, which says how), and serve epmat alone.
+// (precession.cpp, which says how), and serve epmat alone.
 // General precession in longitude: p_A = T * (pAcof evaluated), arc seconds.
 static const double pAcof[10] = {
     -8.66e-10, -4.759e-08, 2.424e-07, 1.3095e-05, 0.00017451,

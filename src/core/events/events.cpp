@@ -10,12 +10,17 @@
 #include <cstring>
 #include <memory>
 #include "constants.h"
+#include "time/timescales.h"
+#include "topo/topo.h"
+#include "orvik/body.h"
+#include "orvik/errors.h"
+#include "orvik/librations.h"
+#include "orvik/riseset.h"
 #include "orvik/ephemeris.h"
 #include "orvik/models.h"
 #include "orvik/place.h"
 #include "orvik/site.h"
 #include "orvik/time.h"
-#include "protos.h"
 
 namespace orvik {
 

@@ -9,7 +9,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "protos.h"
+#include "constants.h"
+#include "orbits/orbits.h"
+#include "orvik/body.h"
 
 namespace orvik {
 

@@ -1,7 +1,12 @@
 // Osculating Keplerian elements from a position and velocity.
 #include <cmath>
-#include "de200cd.h"
-#include "protos.h"
+#include "constants.h"
+#include "time/timescales.h"
+#include "display/display.h"
+#include "orbits/orbits.h"
+#include "reduce/reduce.h"
+#include "orvik/body.h"
+#include "orvik/ephemeris.h"
 
 namespace orvik {
 

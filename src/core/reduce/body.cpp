@@ -3,8 +3,9 @@
 #include <cstring>
 #include <string>
 #include "orvik/body.h"
-#include "planets.h"
-#include "protos.h"
+#include "orbits/planets.h"
+#include "orbits/orbits.h"
+#include "orvik/errors.h"
 
 namespace orvik {
 

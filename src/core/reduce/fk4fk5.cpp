@@ -3,7 +3,10 @@
 // 115, 20) and Aoki et al. (1983, A&A 128, 263), as the Explanatory
 // Supplement to the Astronomical Almanac (1992) gives them.
 #include <cmath>
-#include "protos.h"
+#include "constants.h"
+#include "display/display.h"
+#include "reduce/reduce.h"
+#include "orvik/body.h"
 
 namespace orvik {
 

@@ -12,7 +12,16 @@
 #include "orvik/models.h"
 #include "orvik/site.h"
 #include "orvik/time.h"
-#include "protos.h"
+#include "constants.h"
+#include "time/timescales.h"
+#include "orbits/orbits.h"
+#include "reduce/reduce.h"
+#include "topo/topo.h"
+#include "orvik/body.h"
+#include "orvik/errors.h"
+#include "orvik/events.h"
+#include "orvik/librations.h"
+#include "orvik/place.h"
 
 namespace orvik {
 

@@ -4,14 +4,23 @@
 // vectors, the triangle, the light time, the nutation and obliquity of the
 // date) lives in the call.
 #include <cmath>
-#include "de200cd.h"
+#include "constants.h"
+#include "time/timescales.h"
+#include "display/display.h"
+#include "ephem/ephem.h"
+#include "orbits/orbits.h"
+#include "reduce/reduce.h"
+#include "topo/topo.h"
+#include "orvik/body.h"
+#include "orvik/errors.h"
+#include "orvik/events.h"
+#include "orvik/librations.h"
 #include "modern.h"
 #include "orvik/ephemeris.h"
 #include "orvik/models.h"
 #include "orvik/place.h"
 #include "orvik/site.h"
 #include "orvik/time.h"
-#include "protos.h"
 
 namespace orvik {
 
@@ -33,8 +42,9 @@ enum class Source { earth, moon, planet };
 
 // Computation: one computation of a place. The vectors of the last
 // evaluation relative to the barycentre (b) and to the Sun (h), J2000
-// equator, au and au/day; the Earth at TT; the obliquity and nutation of
-// TT; and the failure that stopped the computation, if any.
+// equator, au and au/day; the Earth at TT; the obliquity, nutation and
+// precession of TT and the rotation of its nutation, each formed once; and
+// the failure that stopped the computation, if any.
 struct Computation {
     const Ephemeris &eph;
     EphemerisCache &cache;
@@ -49,6 +59,8 @@ struct Computation {
     double earth_sun;            // |rearth|, au
     Obliquity obliquity_tt;
     Nutation nutation_tt;
+    Precession precession_tt;
+    NutationMatrix nutation_rotation_tt;
     bool failed = false;
     Error error;
     EphemerisFailure failure{NAN, false};
@@ -56,12 +68,15 @@ struct Computation {
     Computation(const Ephemeris &e, EphemerisCache &c, const Body &b, double jd_tt)
         : eph(e), cache(c), body(b), tt(jd_tt),
           clight_aud(e.clight_km_s() * SECDAY / e.au_km()),
-          obliquity_tt(mean_obliquity(jd_tt)), nutation_tt(nutation_iau1980(jd_tt))
+          obliquity_tt(mean_obliquity(jd_tt)), nutation_tt(nutation_iau1980(jd_tt)),
+          precession_tt(precession_of(jd_tt)),
+          nutation_rotation_tt(nutation_matrix(obliquity_tt, nutation_tt))
     {
     }
 
-    bool item(double jd, EphemerisItem which, double p[3], double v[3]);
-    bool ephemeris_position(double J, Source source, double rect[3], double *radius);
+    bool item(double jd, EphemerisItem which, bool rates, double p[3], double v[3]);
+    bool ephemeris_position(double J, Source source, bool rates, double rect[3],
+                            double *radius);
     bool position(double J, double rect[3]);
     void apparent_place(double p[3], const double q[3], const double e[3],
                         const Triangle *triangle, bool aberration, Place *place,
@@ -73,11 +88,11 @@ struct Computation {
     void fixed_star(Place *place);
 };
 
-// The item at jd into p and v (3 components each); false, with the
-// failure kept, when the file cannot give it.
-bool Computation::item(double jd, EphemerisItem which, double p[3], double v[3])
+// The item at jd into p and v (3 components each; v NaN unless rates is
+// true); false, with the failure kept, when the file cannot give it.
+bool Computation::item(double jd, EphemerisItem which, bool rates, double p[3], double v[3])
 {
-    Result<ItemState> s = eph.evaluate(cache, jd, which);
+    Result<ItemState> s = eph.evaluate(cache, jd, which, rates);
     if (!s.has_value()) {
         failed = true;
         error = s.error();
@@ -94,29 +109,35 @@ bool Computation::item(double jd, EphemerisItem which, double p[3], double v[3])
 // The position of the Earth, the Moon or the body's planet from the file
 // at the Julian date J (TT): rect relative to the Sun (the Moon: to the
 // Earth's centre), J2000 equator, au, with its length *radius. Sets the
-// vectors of the evaluation (psunb ... vobjh; for the Earth pearthb and
-// vearth). False when the file cannot give it.
-bool Computation::ephemeris_position(double J, Source source, double rect[3], double *radius)
+// vectors of the evaluation: for the Earth and a planet the Sun's, and
+// pobjb ... vobjh (for the Earth also pearthb and vearth); for the Moon
+// pobjb and pobjh. The velocities are NaN unless rates is true. False
+// when the file cannot give it.
+bool Computation::ephemeris_position(double J, Source source, bool rates, double rect[3],
+                                     double *radius)
 {
-    if (!item(J, EphemerisItem::sun, psunb, vsunb))
+    if (source == Source::moon) {
+        double vm[3];
+        if (!item(J, EphemerisItem::moon, rates, pobjh, vm))
+            return false;
+        for (int k = 0; k < 3; k++) {
+            pobjb[k] = rect[k] = pobjh[k];
+            vobjb[k] = vobjh[k] = vm[k];
+        }
+        *radius = std::sqrt(pobjh[0] * pobjh[0] + pobjh[1] * pobjh[1] + pobjh[2] * pobjh[2]);
+        return true;
+    }
+    if (!item(J, EphemerisItem::sun, rates, psunb, vsunb))
         return false;
     if (source == Source::earth) {
         double pm[3], vm[3];
-        if (!item(J, EphemerisItem::moon, pm, vm) ||
-            !item(J, EphemerisItem::earth_moon_barycentre, pobjb, vobjb))
+        if (!item(J, EphemerisItem::moon, rates, pm, vm) ||
+            !item(J, EphemerisItem::earth_moon_barycentre, rates, pobjb, vobjb))
             return false;
         earth_of_barycentre(pobjb, vobjb, pm, vm, psunb, vsunb, eph.emrat(), pobjh, vobjh,
                             pearthb, vearth);
-    } else if (source == Source::moon) {
-        double pm[3], vm[3];
-        if (!item(J, EphemerisItem::moon, pm, vm))
-            return false;
-        for (int k = 0; k < 3; k++) {
-            pobjb[k] = pobjh[k] = pm[k];
-            vobjb[k] = vobjh[k] = vm[k];
-        }
     } else {
-        if (!item(J, static_cast<EphemerisItem>(body.planet), pobjb, vobjb))
+        if (!item(J, static_cast<EphemerisItem>(body.planet), rates, pobjb, vobjb))
             return false;
         for (int k = 0; k < 3; k++) {
             pobjh[k] = pobjb[k] - psunb[k];
@@ -142,7 +163,7 @@ bool Computation::position(double J, double rect[3])
         return true;
     }
     double radius;
-    return ephemeris_position(J, Source::planet, rect, &radius);
+    return ephemeris_position(J, Source::planet, false, rect, &radius);
 }
 
 // The astrometric right ascension and declination of p, a direction from
@@ -164,7 +185,7 @@ void Computation::astrometric_places(const double p[3], bool of_date, Place *pla
     if (of_date) {
         for (int i = 0; i < 3; i++)
             temp[i] = p[i];
-        precess_vector(temp, tt, -1);
+        precess_with(precession_tt, temp, -1);
         radec(temp, pol);
         place->astrometric_of_date[0] = pol[0];
         place->astrometric_of_date[1] = pol[1];
@@ -192,12 +213,12 @@ void Computation::apparent_place(double p[3], const double q[3], const double e[
     }
     if (aberration)
         aberrate(p, vearth, clight_aud, &place->annual_aberration);
-    precess_vector(p, tt, -1);
+    precess_with(precession_tt, p, -1);
     if (mean_of_date != nullptr) {
         for (int i = 0; i < 3; i++)
             mean_of_date[i] = p[i];
     }
-    nutate_vector(obliquity_tt, nutation_tt, p, &place->nutation);
+    nutate_with(nutation_rotation_tt, p, &place->nutation);
     double pol[3];
     radec(p, pol);
     place->ra = pol[0];
@@ -222,7 +243,7 @@ bool Computation::planet(Place *place)
         e[i] = rearth[i];
     }
     place->kind = body.kind;
-    ecliptic_of(q, tt, true, obliquity_tt, place->ecliptic);
+    ecliptic_of_date(q, precession_tt, obliquity_tt, place->ecliptic);
     if (body.kind == BodyKind::orbit) {
         for (int i = 0; i < 3; i++)
             pearthb[i] = e[i];
@@ -310,7 +331,7 @@ bool Computation::sun(Place *place)
             place->astrometric_of_date[i] = NAN;
     place->constellation = nullptr;
     place->horizontal_parallax = place->semidiameter = place->past_full = NAN;
-    ecliptic_of(rsunT, tt, true, obliquity_tt, place->ecliptic);
+    ecliptic_of_date(rsunT, precession_tt, obliquity_tt, place->ecliptic);
 
     for (int i = 0; i < 3; i++) {
         pearthbT[i] = pearthb[i];
@@ -321,7 +342,7 @@ bool Computation::sun(Place *place)
     double t = 0.0;
     for (int pass = 0; pass < SUN_LIGHT_PASSES; pass++) {
         t = r / clight_aud;
-        if (!ephemeris_position(tt - t, Source::earth, rsunL, &r))
+        if (!ephemeris_position(tt - t, Source::earth, false, rsunL, &r))
             return false;
     }
     place->light_time = t;
@@ -368,23 +389,23 @@ bool Computation::moon(Place *place)
     for (int i = 0; i < 3; i++)
         re[i] = rearth[i] / r;
     aberrate(re, vearth, clight_aud, nullptr);
-    precess_vector(re, tt, -1);
-    nutate_vector(obliquity_tt, nutation_tt, re);
+    precess_with(precession_tt, re, -1);
+    nutate_with(nutation_rotation_tt, re);
     for (int i = 0; i < 3; i++)
         re[i] *= r;
     ecliptic_of(re, tt, false, mean_obliquity(J2000), pe);
 
     double Rem;
-    if (!ephemeris_position(tt, Source::moon, pp, &Rem))
+    if (!ephemeris_position(tt, Source::moon, false, pp, &Rem))
         return false;
     for (int i = 0; i < 3; i++)
         pp0[i] = pp[i];
-    ecliptic_of(pp, tt, true, obliquity_tt, pol);
+    ecliptic_of_date(pp, precession_tt, obliquity_tt, pol);
 
     double s = 0.0;
     for (int pass = 0; pass < MOON_LIGHT_PASSES; pass++) {
         s = std::sqrt(pp[0] * pp[0] + pp[1] * pp[1] + pp[2] * pp[2]) / clight_aud;
-        if (!ephemeris_position(tt - s, Source::moon, pp, &Rem))
+        if (!ephemeris_position(tt - s, Source::moon, false, pp, &Rem))
             return false;
     }
     place->light_time = s;
@@ -403,8 +424,8 @@ bool Computation::moon(Place *place)
     for (int i = 0; i < 3; i++)
         pp[i] *= EO;
 
-    double c = std::cos(obliquity_tt.angle + nutation_tt.obliquity);
-    double sn = std::sin(obliquity_tt.angle + nutation_tt.obliquity);
+    // The true obliquity of TT.
+    const double c = nutation_rotation_tt.true_cos, sn = nutation_rotation_tt.true_sin;
     double y = c * pp[1] + sn * pp[2];
     double z = -sn * pp[1] + c * pp[2];
     double l = zatan2(pp[0], y);
@@ -507,7 +528,8 @@ Result<Place> compute_place(const Ephemeris &eph, EphemerisCache &cache, const B
         return modern_place(eph, cache, body, instant, site, models, failure);
     Computation r(eph, cache, body, instant.jd_tt);
     Place place{};
-    bool done = r.ephemeris_position(instant.jd_tt, Source::earth, r.rearth, &r.earth_sun);
+    bool done =
+        r.ephemeris_position(instant.jd_tt, Source::earth, true, r.rearth, &r.earth_sun);
     if (done) {
         switch (body.kind) {
         case BodyKind::sun:
@@ -530,13 +552,14 @@ Result<Place> compute_place(const Ephemeris &eph, EphemerisCache &cache, const B
             *failure = r.failure;
         return r.error;
     }
-    place.topocentric = no_topocentric();
     if (site != nullptr) {
         const double apparent[3] = {place.ra, place.dec, place.distance};
         place.topocentric = topocentric_place(apparent, instant.jd_ut, *site, models.refraction,
                                               eph.au_km(), r.nutation_tt, r.obliquity_tt);
         place.topocentric.ra_rate = place.ra_rate;
         place.topocentric.dec_rate = place.dec_rate;
+    } else {
+        place.topocentric = no_topocentric();
     }
     return place;
 }

@@ -1,6 +1,8 @@
 // Calendar date to Julian day and back, angle reductions.
 #include <cmath>
-#include "protos.h"
+#include "constants.h"
+#include "time/timescales.h"
+#include "orvik/time.h"
 
 namespace orvik {
 

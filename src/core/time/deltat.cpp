@@ -1,7 +1,11 @@
 // Time scales: Delta T = TT - UT and the instant in both scales.
 #include <cmath>
 #include "orvik/time.h"
-#include "protos.h"
+#include "constants.h"
+#include "time/timescales.h"
+#include "orvik/errors.h"
+#include "orvik/events.h"
+#include "orvik/place.h"
 
 namespace orvik {
 

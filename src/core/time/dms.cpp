@@ -1,7 +1,10 @@
 // Angle and coordinate display: the sexagesimal figures of an angle, radec, correction, deltap.
 #include <cmath>
-#include "numtext.h"
-#include "protos.h"
+#include "constants.h"
+#include "display/numtext.h"
+#include "time/timescales.h"
+#include "display/display.h"
+#include "orvik/place.h"
 
 namespace orvik {
 

@@ -1,6 +1,6 @@
 // Earth orientation from the IERS: the tables of finals2000A.all and of
 // the C04 series read into days, and UT1 - UTC and the pole interpolated.
-#include "eop.h"
+#include "time/eop.h"
 #include <cctype>
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,7 @@
 // Diurnal aberration, from the observer's velocity due to the Earth's rotation.
 #include <cmath>
-#include "protos.h"
+#include "constants.h"
+#include "topo/topo.h"
 
 namespace orvik {
 

@@ -1,6 +1,9 @@
 // Diurnal parallax: the geocentric place carried to the observer's place.
 #include <cmath>
-#include "protos.h"
+#include "constants.h"
+#include "display/display.h"
+#include "topo/topo.h"
+#include "orvik/site.h"
 
 namespace orvik {
 

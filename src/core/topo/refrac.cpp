@@ -3,7 +3,8 @@
 // line's, tapered to zero below that limit or left out.
 #include <cmath>
 #include "orvik/models.h"
-#include "protos.h"
+#include "constants.h"
+#include "topo/topo.h"
 
 namespace orvik {
 

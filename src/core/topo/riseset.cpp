@@ -5,7 +5,10 @@
 #include <cmath>
 #include <functional>
 #include "orvik/riseset.h"
-#include "protos.h"
+#include "constants.h"
+#include "orvik/body.h"
+#include "orvik/errors.h"
+#include "orvik/place.h"
 
 namespace orvik {
 

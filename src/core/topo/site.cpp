@@ -1,7 +1,11 @@
 // The observer's site and its geocentric coordinates.
 #include <cmath>
 #include "orvik/site.h"
-#include "protos.h"
+#include "constants.h"
+#include "settings_text.h"
+#include "orvik/errors.h"
+#include "orvik/events.h"
+#include "orvik/place.h"
 
 namespace orvik {
 

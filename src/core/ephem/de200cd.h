@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include "constants.h"
 #include "orvik/ephemeris.h"
 
 namespace orvik {
@@ -40,8 +39,6 @@ constexpr int maxwords = 4096;     // doubles per record the reader can hold
 // two data records for a file without a JPL header).
 constexpr std::size_t deheadbytes = 2 * maxwords * 8;
 
-// The file in use: DE200's layout and constants until a file is opened.
-extern delayout deinfo;
 
 }  // namespace orvik
 

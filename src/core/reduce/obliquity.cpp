@@ -1,6 +1,9 @@
 // Mean obliquity of the ecliptic.
 #include <cmath>
-#include "protos.h"
+#include "constants.h"
+#include "time/timescales.h"
+#include "reduce/reduce.h"
+#include "orvik/errors.h"
 
 namespace orvik {
 

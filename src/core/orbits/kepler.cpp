@@ -1,7 +1,12 @@
 // Body positions from orbital elements: Kepler's equation for the ellipse,
 // Barker's for the parabola and its hyperbolic form.
 #include <cmath>
-#include "protos.h"
+#include "constants.h"
+#include "time/timescales.h"
+#include "display/display.h"
+#include "orbits/orbits.h"
+#include "reduce/reduce.h"
+#include "orvik/body.h"
 
 namespace orvik {
 

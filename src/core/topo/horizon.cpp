@@ -1,7 +1,14 @@
 // Topocentric place: diurnal aberration and parallax, altitude and azimuth,
 // refraction, and the refracted right ascension and declination.
 #include <cmath>
-#include "protos.h"
+#include "constants.h"
+#include "time/timescales.h"
+#include "display/display.h"
+#include "topo/topo.h"
+#include "orvik/events.h"
+#include "orvik/models.h"
+#include "orvik/place.h"
+#include "orvik/site.h"
 
 namespace orvik {
 

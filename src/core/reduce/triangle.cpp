@@ -1,6 +1,6 @@
 // The Sun-Earth-object triangle: its three sides and the cosines of its angles.
 #include <cmath>
-#include "protos.h"
+#include "reduce/reduce.h"
 
 namespace orvik {
 

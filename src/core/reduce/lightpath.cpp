@@ -1,7 +1,8 @@
 // The path of the light from a body to the Earth, with the Sun's
 // relativistic delay.
 #include <cmath>
-#include "protos.h"
+#include "constants.h"
+#include "reduce/reduce.h"
 
 namespace orvik {
 

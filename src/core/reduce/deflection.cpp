@@ -1,6 +1,9 @@
 // Gravitational deflection of light by the Sun.
 #include <cmath>
-#include "protos.h"
+#include "constants.h"
+#include "time/timescales.h"
+#include "reduce/reduce.h"
+#include "orvik/place.h"
 
 namespace orvik {
 

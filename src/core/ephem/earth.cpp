@@ -1,6 +1,6 @@
 // The Earth's heliocentric and barycentric vectors from the ephemeris
 // file's items.
-#include "protos.h"
+#include "ephem/ephem.h"
 
 namespace orvik {
 

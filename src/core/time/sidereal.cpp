@@ -1,6 +1,7 @@
 // Local apparent sidereal time.
 #include <cmath>
-#include "protos.h"
+#include "constants.h"
+#include "time/timescales.h"
 
 namespace orvik {
 

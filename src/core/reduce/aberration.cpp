@@ -1,6 +1,8 @@
 // Annual aberration in its special-relativistic form.
 #include <cmath>
-#include "protos.h"
+#include "time/timescales.h"
+#include "reduce/reduce.h"
+#include "orvik/place.h"
 
 namespace orvik {
 
