@@ -211,3 +211,63 @@ TEST(Eop, CommandLine)
     }
     remove_tree(dir);
 }
+
+// The pole enters the horizon coordinates under --models iau2006 alone: a
+// table whose pole is (0.2", 0.3") against one whose pole is at the origin,
+// UT1 - UTC the same, moves the zenith by the pole's 0.36" and so the
+// airless altitude and azimuth by no more than that, the geocentric
+// apparent place not at all; under the design's models nothing moves.
+TEST(Eop, PoleEntersTheHorizonUnderIau2006)
+{
+    std::string dir = make_tempdir();
+    auto table = [](double x, double y) {
+        std::string text;
+        for (int k = 0; k < 8; k++) {
+            Day d = DAYS[4];
+            d.mjd += k;
+            const int day = 1 + k;
+            d.d = day;
+            d.x = x;
+            d.yp = y;
+            text += finals_row(d) + "\n";
+        }
+        return text;
+    };
+    write_file(dir + "/pole.txt", table(0.2, 0.3));
+    write_file(dir + "/none.txt", table(0.0, 0.0));
+    auto row = [&](const char *models, const char *file) {
+        CliResult r = run_cli(dir, {"-b", "mars", "-s", "2017-01-04T06:00Z", "--scale", "utc",
+                                    "--ephemeris", data_path("de405.bin"), "--eop", file,
+                                    "--models", models, "--no-refraction", "--no-riseset", "-f",
+                                    "csv"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> lines = split_lines(r.out);
+        EXPECT_EQ(lines.size(), 2u) << r.out;
+        return lines.size() == 2 ? lines[1] : std::string();
+    };
+    EXPECT_EQ(row("design", "pole.txt"), row("design", "none.txt"));
+    auto fields = [](const std::string &line) {
+        std::vector<double> f;
+        std::size_t at = 0;
+        for (int k = 0; at != std::string::npos; k++) {
+            f.push_back(std::strtod(line.c_str() + at, nullptr));
+            at = line.find(',', at);
+            at = at == std::string::npos ? at : at + 1;
+        }
+        return f;
+    };
+    // ra_h, dec_deg, altitude_deg, azimuth_deg are fields 4, 5, 13 and 14.
+    const std::vector<double> pole = fields(row("iau2006", "pole.txt"));
+    const std::vector<double> none = fields(row("iau2006", "none.txt"));
+    ASSERT_GT(pole.size(), 14u);
+    ASSERT_EQ(pole.size(), none.size());
+    EXPECT_EQ(pole[3], none[3]);
+    EXPECT_EQ(pole[4], none[4]);
+    const double moved = std::hypot(0.2, 0.3);   // arcseconds
+    const double dalt = (pole[12] - none[12]) * 3600.0;
+    const double daz = (pole[13] - none[13]) * 3600.0 * std::cos(pole[12] * M_PI / 180.0);
+    EXPECT_LE(std::fabs(dalt), moved + 1e-3) << dalt;
+    EXPECT_LE(std::hypot(dalt, daz), 2.0 * moved) << dalt << " " << daz;
+    EXPECT_GT(std::hypot(dalt, daz), 0.1 * moved) << dalt << " " << daz;
+    remove_tree(dir);
+}
