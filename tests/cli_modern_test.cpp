@@ -196,7 +196,7 @@ TEST(CliModern, MarsInUtcAsCsv)
 // 00:59:60+01:00; the Moon's place at the 8 decimals of the modern models
 // tells its instants apart by the millisecond. In the rubber seconds
 // before 1972 TAI - UTC on 1965 January 1 was 3.5401300 s (the IERS's
-// table of TAI - UTC).
+// table of TAI - UTC). Past ERFA's table UTC keeps its last count.
 TEST(CliModern, UtcCountsTheLeapSeconds)
 {
     std::string dir = make_tempdir();
@@ -236,6 +236,18 @@ TEST(CliModern, UtcCountsTheLeapSeconds)
     ASSERT_EQ(rubber_tt.size(), 1u);
     same_moon(rubber[0], rubber_tt[0], "1965");
     EXPECT_EQ(rubber[0].at("time"), "1965-01-01T00:00:00.000Z");
+
+    // Past the years ERFA's table vouches for, its last count, 37 s, said
+    // once on standard error.
+    CliResult late = run_cli(dir, {"-b", "moon", "-s", "2045-06-01T00:00Z", "-n", "3", "--scale",
+                                   "utc", "--ephemeris", data_path("de405.bin"), "--models",
+                                   "iau2006", "--no-riseset", "-f", "csv"});
+    ASSERT_EQ(late.status, 0) << late.err;
+    EXPECT_EQ(late.err, "orvik: UTC in 2045 lies past ERFA's table of leap seconds: TAI - UTC is "
+                        "kept at its last 37 s\n");
+    const auto late_tt = moon({"-s", "2045-06-01T00:01:09.184", "--scale", "tt"});
+    ASSERT_EQ(late_tt.size(), 1u);
+    same_moon(csv_rows(late.out).at(0), late_tt[0], "2045");
     remove_tree(dir);
 }
 

@@ -133,7 +133,8 @@ static int read_eop_file(const char *name, EopTable *table)
     }
     Result<EopTable> read = read_eop(text.str());
     if (!read.has_value()) {
-        complain("EOP %s %s", name, read.error().message.c_str());
+        const std::string &why = read.error().message;
+        complain("EOP %s%s %s", name, why.rfind("line ", 0) == 0 ? "" : ":", why.c_str());
         return EXIT_RUN;
     }
     *table = std::move(read.value());

@@ -250,10 +250,10 @@ static int angle_decimals(const CliRun &run, bool ra, int design)
     return run.modern ? (ra ? 9 : 8) : design;
 }
 
-// The cell of an angle x (NaN: none) with decimals figures after the
+// The cell of a number x (NaN: none) with decimals figures after the
 // point; in JSON under the modern models the double in full (the writer
 // prints the shortest form that reads back as it).
-static void angle_cell(CliCell *c, int decimals, double x, const CliRun &run)
+static void number_cell(CliCell *c, int decimals, double x, const CliRun &run)
 {
     if (run.modern && run.json && !std::isnan(x)) {
         c->brief[0] = '\0';
@@ -313,14 +313,17 @@ static bool make_row(double jd, const CliRun &run, const CliBody &b, CliCell *ce
         return false;
 
     cli_format_run_times(jd, run, cells[F_TIME].text, cells[F_TIME].brief);
-    cell(&cells[F_JD], 8, run.utc ? cli_utc_jd(jd) : jd);
+    number_cell(&cells[F_JD], 8, run.utc ? cli_utc_jd(jd) : jd, run);
     cell(&cells[F_DELTA_T], 3, instant.delta_t);
-    angle_cell(&cells[F_RA_H], angle_decimals(run, true, 8), hours(place.ra), run);
-    angle_cell(&cells[F_DEC_DEG], angle_decimals(run, false, 7), place.dec * RTD, run);
+    number_cell(&cells[F_RA_H], angle_decimals(run, true, 8), hours(place.ra), run);
+    number_cell(&cells[F_DEC_DEG], angle_decimals(run, false, 7), place.dec * RTD, run);
     hmstext(place.ra, cells[F_RA].text, CLITEXT);
     dmstext(place.dec, cells[F_DEC].text, CLITEXT);
     cells[F_RA].brief[0] = cells[F_DEC].brief[0] = '\0';
-    cell_significant(&cells[F_DISTANCE], 10, place.true_distance);
+    if (run.modern && run.json)
+        number_cell(&cells[F_DISTANCE], 0, place.true_distance, run);
+    else
+        cell_significant(&cells[F_DISTANCE], 10, place.true_distance);
     brief(&cells[F_DISTANCE], 7, place.true_distance);
     cell(&cells[F_MAGNITUDE], 2, place.magnitude);
     double dir[3] = {std::cos(place.dec) * std::cos(place.ra),
@@ -329,17 +332,17 @@ static bool make_row(double jd, const CliRun &run, const CliBody &b, CliCell *ce
     copy_text(con, con[0] == '?' ? 0 : static_cast<int>(strnlen(con, 3)),
               cells[F_CONSTELLATION].text, CLITEXT);
     cells[F_CONSTELLATION].brief[0] = '\0';
-    angle_cell(&cells[F_ELONGATION], angle_decimals(run, false, 2), place.elongation * RTD, run);
+    number_cell(&cells[F_ELONGATION], angle_decimals(run, false, 2), place.elongation * RTD, run);
     cell(&cells[F_ILLUMINATED], 3, place.illuminated);
-    angle_cell(&cells[F_ALTITUDE], angle_decimals(run, false, 4), top.altitude, run);
+    number_cell(&cells[F_ALTITUDE], angle_decimals(run, false, 4), top.altitude, run);
     brief(&cells[F_ALTITUDE], 1, top.altitude);
-    angle_cell(&cells[F_AZIMUTH], angle_decimals(run, false, 4), top.azimuth, run);
+    number_cell(&cells[F_AZIMUTH], angle_decimals(run, false, 4), top.azimuth, run);
     brief(&cells[F_AZIMUTH], 1, top.azimuth);
     if (run.modern) {
-        angle_cell(&cells[F_RA_ICRF], 9, hours(place.astrometric_icrs[0]), run);
-        angle_cell(&cells[F_DEC_ICRF], 8, place.astrometric_icrs[1] * RTD, run);
-        angle_cell(&cells[F_TOPO_RA], 9, hours(top.airless_ra), run);
-        angle_cell(&cells[F_TOPO_DEC], 8, top.airless_dec * RTD, run);
+        number_cell(&cells[F_RA_ICRF], 9, hours(place.astrometric_icrs[0]), run);
+        number_cell(&cells[F_DEC_ICRF], 8, place.astrometric_icrs[1] * RTD, run);
+        number_cell(&cells[F_TOPO_RA], 9, hours(top.airless_ra), run);
+        number_cell(&cells[F_TOPO_DEC], 8, top.airless_dec * RTD, run);
         cell_text(cells[F_MODELS].text, "iau2006");
         cells[F_MODELS].brief[0] = '\0';
     }
@@ -604,7 +607,7 @@ static void event_row(const skyevent *e, const CliBody &b, const CliRun &run, in
     CliCell cells[NEFIELDS];
     double t = run.tt ? e->tt : e->ut;
     cli_format_run_times(t, run, cells[E_TIME].text, cells[E_TIME].brief);
-    cell(&cells[E_JD], 8, run.utc ? cli_utc_jd(t) : t);
+    number_cell(&cells[E_JD], 8, run.utc ? cli_utc_jd(t) : t, run);
     cell_text(cells[E_BODY].text, b.spelt);
     cell_text(cells[E_BODY].brief, b.shown);
     std::snprintf(cells[E_EVENT].text, CLITEXT, "%s%s", e->name,
@@ -614,11 +617,11 @@ static void event_row(const skyevent *e, const CliBody &b, const CliRun &run, in
     if (km)
         cell(&cells[E_VALUE], 3, e->value);
     else
-        angle_cell(&cells[E_VALUE], angle_decimals(run, false, 4), e->value, run);
+        number_cell(&cells[E_VALUE], angle_decimals(run, false, 4), e->value, run);
     // An azimuth that would round up to 360 is written as 0, the same direction.
     const int az_decimals = angle_decimals(run, false, 4);
     const double full_circle = run.modern ? 360.0 - 0.5e-8 : 359.99995;
-    angle_cell(&cells[E_AZIMUTH], az_decimals, e->azimuth >= full_circle ? 0.0 : e->azimuth, run);
+    number_cell(&cells[E_AZIMUTH], az_decimals, e->azimuth >= full_circle ? 0.0 : e->azimuth, run);
     brief(&cells[E_AZIMUTH], 1, e->azimuth >= 359.95 ? 0.0 : e->azimuth);
     writer_row(cells);
 
