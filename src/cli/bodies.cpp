@@ -26,18 +26,18 @@ constexpr int MAXSUGGESTED = 5;        // nearest names offered for one that nam
 constexpr int NEARLEN = 64;            // longest name weighed for nearness, characters
 constexpr double BRIGHT_MAG = 1.5;     // the group bright-stars: stars brighter than this
 
-// The major bodies a --body names, with their menu codes and records;
+// The major bodies a --body names, with their kinds and planet numbers;
 // Mercury to Neptune are the group "planets".
 static const struct {
     const char *name;
-    std::int16_t code;
-    orbit *record;
+    BodyKind kind;
+    int number;   // the planet's number, 1 Mercury ... 9 Pluto; 0 for the Sun and the Moon
     bool planet;
-} MAJOR[] = {{"sun", 0, nullptr, false},      {"moon", 3, nullptr, false},
-             {"mercury", 1, &mercury, true},  {"venus", 2, &venus, true},
-             {"mars", 4, &mars, true},        {"jupiter", 5, &jupiter, true},
-             {"saturn", 6, &saturn, true},    {"uranus", 7, &uranus, true},
-             {"neptune", 8, &neptune, true},  {"pluto", 9, &pluto, false}};
+} MAJOR[] = {{"sun", BodyKind::sun, 0, false},         {"moon", BodyKind::moon, 0, false},
+             {"mercury", BodyKind::planet, 1, true},   {"venus", BodyKind::planet, 2, true},
+             {"mars", BodyKind::planet, 4, true},      {"jupiter", BodyKind::planet, 5, true},
+             {"saturn", BodyKind::planet, 6, true},    {"uranus", BodyKind::planet, 7, true},
+             {"neptune", BodyKind::planet, 8, true},   {"pluto", BodyKind::planet, 9, false}};
 constexpr const char *PLANETS = "planets";
 constexpr const char *BRIGHT_STARS = "bright-stars";
 
@@ -221,24 +221,15 @@ static int catalogue_entry(const char *file, int lines, const char *key, const c
 // The major body MAJOR[k] into *b, spelt as given.
 static void major_body(int k, const char *spelt, CliBody *b)
 {
-    b->code = MAJOR[k].code;
-    b->body = b->code == 0   ? sun_body()
-              : b->code == 3 ? moon_body()
-                             : planet_body(b->code).value();
+    b->body = MAJOR[k].kind == BodyKind::sun    ? sun_body()
+              : MAJOR[k].kind == BodyKind::moon ? moon_body()
+                                                : planet_body(MAJOR[k].number).value();
     b->entry = 0;
-    if (b->code == 0) {
-        std::snprintf(b->name, sizeof b->name, "The Sun");
-        std::snprintf(b->shown, sizeof b->shown, "Sun");
-    } else if (b->code == 3) {
-        std::snprintf(b->name, sizeof b->name, "The Moon");
-        std::snprintf(b->shown, sizeof b->shown, "Moon");
-    } else {
-        // The record's name without its padding.
-        std::snprintf(b->name, sizeof b->name, "%s", MAJOR[k].record->obname);
-        for (int n = static_cast<int>(std::strlen(b->name)) - 1; n >= 0 && b->name[n] == ' '; n--)
-            b->name[n] = '\0';
-        std::snprintf(b->shown, sizeof b->shown, "%s", b->name);
-    }
+    // The Sun and the Moon are headed with their article; a planet by its
+    // record's name.
+    bool article = MAJOR[k].kind != BodyKind::planet;
+    std::snprintf(b->name, sizeof b->name, "%s%s", article ? "The " : "", b->body.name);
+    std::snprintf(b->shown, sizeof b->shown, "%s", b->body.name);
     std::snprintf(b->spelt, sizeof b->spelt, "%s", spelt);
 }
 
@@ -246,7 +237,6 @@ static void major_body(int k, const char *spelt, CliBody *b)
 // a star of epoch B1950 is carried to FK5 at J2000 once, here.
 static void catalogue_star(const star &st, long entry, const char *spelt, CliBody *b)
 {
-    b->code = 88;
     b->body = star_body(st.epoch == B1950 ? fk5_star(st) : st);
     b->entry = entry;
     std::snprintf(b->name, sizeof b->name, "%s", st.obname);
@@ -298,7 +288,6 @@ static int choose_body(const char *text, const char *starcat, const char *orbitc
             complain("the orbit %s is the Earth's own, not a body to tabulate", text + 6);
             return EXIT_USAGE;
         }
-        b->code = 99;
         b->body = orbit_body(ob);
         b->entry = entry;
         std::snprintf(b->name, sizeof b->name, "%s", ob.obname);
@@ -381,13 +370,14 @@ static int bright_stars(const char *starcat, std::vector<CliBody> *bodies)
     return 0;
 }
 
-// Adds body to the run's bodies unless it is there already (the same menu
-// code and catalogue entry). Returns 0, or EXIT_USAGE after its message
+// Adds body to the run's bodies unless it is there already (the same kind,
+// planet and catalogue entry). Returns 0, or EXIT_USAGE after its message
 // when the run would have more than MAXBODIES.
 static int add_body(const CliBody &body, CliRun *run)
 {
     for (const CliBody &b : run->bodies)
-        if (b.code == body.code && b.entry == body.entry)
+        if (b.body.kind == body.body.kind && b.body.planet == body.body.planet &&
+            b.entry == body.entry)
             return 0;
     if (run->bodies.size() >= static_cast<std::size_t>(MAXBODIES)) {
         complain("more than %d bodies", MAXBODIES);

@@ -138,12 +138,11 @@ struct CliOptions {
 
 // A body of the run: what its places are computed for, and its names.
 struct CliBody {
-    std::int16_t code;          // the dialogue's menu code, which tells bodies apart
     Body body;                  // a B1950 star already carried to FK5 at J2000
     char name[64];              // for headings
     char spelt[CLITEXT];        // as --body spells it: the body field
     char shown[CLITEXT];        // the table's name: Sun, Moon, Jupiter, Sirius
-    long entry;                 // catalogue entry (codes 88 and 99), from 1; else 0
+    long entry;                 // catalogue entry of a star or orbit, from 1; else 0
 };
 constexpr int MAXBODIES = 100;  // bodies of one run at most
 

@@ -23,11 +23,11 @@
 
 namespace orvik {
 
-// The dialogue's records of the major planets, whose menu codes and the
-// command line's names point at them: the library's built-in records; the
-// Earth's, which an orbit catalogue entry named "Earth" replaces (getorbit;
-// the Earth itself always comes from the ephemeris file); and the test
-// orbit of menu code 10, Mars's elements. Fields as in planets.h.
+// The dialogue's records of the major planets, at which its menu codes
+// point: the library's built-in records; the Earth's, which an orbit
+// catalogue entry named "Earth" replaces (getorbit; the Earth itself always
+// comes from the ephemeris file); and the test orbit of menu code 10,
+// Mars's elements. Fields as in planets.h.
 orbit mercury = MERCURY_ORBIT, venus = VENUS_ORBIT, mars = MARS_ORBIT, jupiter = JUPITER_ORBIT,
       saturn = SATURN_ORBIT, uranus = URANUS_ORBIT, neptune = NEPTUNE_ORBIT,
       pluto = PLUTO_ORBIT;
