@@ -269,10 +269,10 @@ double cli_offset_days(double jd, const CliZone &zone, bool tt)
 // the reason when it is a field out of its range ("day 30 is outside
 // February 2026"), else "".
 //
-// parse_iso does the reading for both: with leap set a second of 60 ... 61
-// is read (a leap second of UTC, for utc_of_clock to judge); it returns
-// the Unix seconds t of the instant's whole minute of UT (or of the TT
-// clock) and the seconds after it.
+// parse_iso does the reading for it and for cli_parse_utc: with leap set
+// a second of 60 ... 61 is read (a leap second of UTC, for cli_parse_utc
+// to judge); it returns the Unix seconds t of the instant's whole minute
+// of UT (or of the TT clock) and the seconds after it.
 static bool parse_iso(const char *text, const CliZone &zone, bool tt, bool leap, long long *tp,
                       double *secondp, char *why, int size)
 {
