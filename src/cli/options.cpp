@@ -524,7 +524,9 @@ void date_mistake(const char *what, const char *text, bool tt, const char *why)
 int end_date(const char *text, const CliRun &run, double *last)
 {
     if (std::strcmp(text, "now") == 0) {
-        *last = run.utc  ? cli_tt_of_utc_jd(cli_now())
+        // The system clock keeps UTC.
+        const bool of_utc = run.utc || (run.tt && run.eop != nullptr);
+        *last = of_utc   ? cli_tt_of_utc_jd(cli_now())
                 : run.tt ? tt_of_ut(cli_now(), run.deltat)
                          : cli_now();
     } else if (run.utc) {
