@@ -137,6 +137,8 @@ TEST(Eop, MalformedLinesAndTheSpan)
         {good + finals_row(DAYS[2]).replace(40, 3, "x.y") + "\n",
          "line 3: y (columns 38-46) is not a number"},
         {good + swapped + "\n", "line 3: the date 2016-11-30 is not MJD 57752.00"},
+        {good + finals_row(DAYS[2]).replace(57, 1, " ") + "\n",
+         "line 3: the flag in column 58 is not I or P"},
         {good + finals_row(DAYS[3]) + "\n", "line 3: MJD 57753.00 does not follow MJD 57751.00"},
         {good + "a line of text\n", "line 3: not a row of finals2000A (YYMMDD and the MJD in "
                                     "columns 8-15)"},

@@ -27,6 +27,8 @@ constexpr Column FINALS_MJD = {8, 15, "the MJD"};
 constexpr Column FINALS_X = {19, 27, "x"};
 constexpr Column FINALS_Y = {38, 46, "y"};
 constexpr Column FINALS_UT1 = {59, 68, "UT1 - UTC"};
+constexpr std::size_t FINALS_POLE_FLAG = 17;   // columns of the I/P flags
+constexpr std::size_t FINALS_UT1_FLAG = 58;
 
 // The line's text between columns first and last (from 1), blanks
 // trimmed; empty past the line's end.
@@ -186,6 +188,14 @@ int finals_day(std::string_view line, EopTable *table, std::string *why)
     if (!finals_field(line, FINALS_X, &x, why) || !finals_field(line, FINALS_Y, &yp, why) ||
         !finals_field(line, FINALS_UT1, &ut1, why))
         return -1;
+    // Bulletin A's flags: I for the IERS's values, P for predictions.
+    for (std::size_t column : {FINALS_POLE_FLAG, FINALS_UT1_FLAG}) {
+        const char flag = line[column - 1];
+        if (flag != 'I' && flag != 'P') {
+            *why = "the flag in column " + std::to_string(column) + " is not I or P";
+            return -1;
+        }
+    }
     double yy, mm, dd;
     if (!decimal_number(columns(line, 1, 2), &yy) || !decimal_number(columns(line, 3, 4), &mm) ||
         !decimal_number(columns(line, 5, 6), &dd)) {

@@ -32,9 +32,10 @@ struct EopTable {
 //     readme.finals2000A): the two-figure year, month and day in columns
 //     1-6 (years 73 to 99 of the 1900s), the MJD in 8-15, Bulletin A's x
 //     and y in 19-27 and 38-46 (arcseconds), UT1 - UTC in 59-68
-//     (seconds), each after its I/P flag; a row that holds only the date
-//     and the MJD (the predictions' end) ends the table; the nutation and
-//     Bulletin B columns are not read;
+//     (seconds), each after its I/P flag (I the IERS's, P predicted, both
+//     read); a row that holds only the date and the MJD (the predictions'
+//     end) ends the table; the nutation and Bulletin B columns are not
+//     read;
 //   - the EOP 14 C04 and EOP 20 C04 series (IERS Earth Orientation
 //     Centre): after a heading, rows of year, month, day (with the hour in
 //     EOP 20), MJD, x, y ("), UT1 - UTC (s) and further columns.
