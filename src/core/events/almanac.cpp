@@ -128,21 +128,27 @@ bool conjunction_event(const Context &c, const Root &root, char name[EVNAME], do
 // Greatest elongation: maxima of the angle between the apparent places of
 // date of the planet and the Sun (by the haversine formula, sound at
 // small angles).
-double elongation_f(const Context &c, double ut)
+double haversine_elongation(const Context &c, double ut)
 {
     Place p = c.sky.place(c.body, ut), s = c.sky.place(c.sun, ut);
     double hd = std::sin(0.5 * (p.dec - s.dec)), hr = std::sin(0.5 * (p.ra - s.ra));
-    double h = hd * hd + std::cos(p.dec) * std::cos(s.dec) * hr * hr;
-    return 2.0 * std::asin(std::sqrt(std::fmin(1.0, h)));
+    return std::fmin(1.0, hd * hd + std::cos(p.dec) * std::cos(s.dec) * hr * hr);
 }
 
-// Its rate, by a central difference: the maximum is flat, and the zero of
-// the rate is sharper than the top of the angle (whose rounding alone
-// leaves seconds of doubt).
+double elongation_f(const Context &c, double ut)
+{
+    return 2.0 * std::asin(std::sqrt(haversine_elongation(c, ut)));
+}
+
+// The rate of 1 - cos E = 2 hav E, by a central difference: zero at each
+// extreme of the elongation E, falling through zero at a maximum. The
+// maximum is flat, and the zero of the rate is sharper than the top of the
+// angle (whose rounding alone leaves seconds of doubt); 1 - cos E, unlike E,
+// stays smooth where the planet passes close to the Sun.
 double elongation_rate(const Context &c, double ut)
 {
-    return (elongation_f(c, ut + RATE_STEP) - elongation_f(c, ut - RATE_STEP))
-           / (2.0 * RATE_STEP);
+    return (haversine_elongation(c, ut + RATE_STEP) - haversine_elongation(c, ut - RATE_STEP))
+           / RATE_STEP;
 }
 
 bool elongation_event(const Context &c, const Root &root, char name[EVNAME], double *value)
@@ -290,6 +296,7 @@ bool moon_apsis_event(const Context &c, const Root &root, char name[EVNAME], dou
 // A definition: the function, how it is sampled, and what its roots or
 // extrema are called and valued (false: not an event).
 struct Definition {
+    const char *kind_name;     // the kind's word, for a search that stopped short
     int kind;                  // EV_... flag
     double step;               // days between samples
     double rate_bound;         // bound on |f'|, units of f per day
@@ -303,34 +310,45 @@ double station_f(const Context &c, double ut)
     return longitude_rate(c, ut);
 }
 
-// Rate bounds. Longitudes: Mercury's difference from the Sun changes by at
-// most 2.6 degrees a day, its longitude's rate by 0.15 degrees a day per
-// day, its elongation's rate by 3.4 degrees a day per day at its least
-// elongation near an inferior conjunction. Radial speeds: their rate is at most GM_sun / r^2 at perihelion
-// (Mercury 3.1e-3 au/day^2), for the giant planets' barycentres 1.2e-5.
-// The Moon's latitude and declination change by at most 1.2 and 5.2
-// degrees a day.
-constexpr Definition conjunctions_of_planets = {EV_PHENOMENA, 2.0, 0.06, conjunction_f,
+// The table. Steps are days; rate bounds are in units of the function per
+// day, each above every difference of neighbouring samples over the span
+// of DE200 (1960-2060):
+//   conjunctions   sin of a longitude difference: Mercury's changes by at
+//                  most 2.6 degrees a day
+//   elongations, stations  the rates of 1 - cos E and of the longitude
+//                  change fastest near a conjunction, where the Sun's
+//                  deflection of light grows
+//   apsides        a radial speed's rate is at most GM_sun / r^2 at
+//                  perihelion (Mercury 3.1e-3 au/day^2; the Earth 3e-4;
+//                  the giant planets' barycentres 1.2e-5; the Moon 3e-5)
+//   seasons, phases  sin 2 lambda: 2 x 1.02 and 2 x 13.2 degrees a day
+//   nodes, extremes  the Moon's latitude and declination: at most 1.2 and
+//                  6.3 degrees a day
+constexpr Definition conjunctions_of_planets = {"phenomena", EV_PHENOMENA, 2.0, 0.06, conjunction_f,
                                                 conjunction_event, nullptr};
-constexpr Definition elongations = {EV_PHENOMENA, 2.0, 0.1, elongation_rate, elongation_event,
-                                    nullptr};
-constexpr Definition stations = {EV_PHENOMENA, 2.0, 0.01, station_f, station_event, nullptr};
-constexpr Definition inner_apsides = {EV_PHENOMENA, 2.0, 3.2e-3, apsis_f, apsis_event, nullptr};
-constexpr Definition outer_apsides = {EV_PHENOMENA, 8.0, 2.0e-5, apsis_f, apsis_event, nullptr};
-constexpr Definition earth_apsides = {EV_APSIDES, 4.0, 3.2e-4, apsis_f, apsis_event, nullptr};
-// The seasons' sin 2 lambda changes by at most 2 x 1.02 degrees a day, the
-// phases' by 2 x 13.2 degrees a day; the Moon's radial speed by at most
-// 3e-5 au/day^2.
-constexpr Definition seasons = {EV_SEASONS, 4.0, 0.04, season_f, season_event, nullptr};
-constexpr Definition phases = {EV_PHASES, 1.0, 0.5, phase_f, phase_event, nullptr};
-constexpr Definition moon_apsides = {EV_APSIDES, 1.0, 5.0e-5, moon_apsis_f, moon_apsis_event,
-                                     nullptr};
-constexpr Definition nodes = {EV_NODES, 1.0, 0.03, node_f, node_event, nullptr};
-constexpr Definition extremes = {EV_EXTREMES, 1.0, 0.1, declination_f, nullptr, extreme_event};
+constexpr Definition elongations = {"phenomena", EV_PHENOMENA, 2.0, 0.3, elongation_rate,
+                                    elongation_event, nullptr};
+constexpr Definition stations = {"phenomena", EV_PHENOMENA, 2.0, 0.3, station_f, station_event,
+                                 nullptr};
+constexpr Definition inner_apsides = {"phenomena", EV_PHENOMENA, 2.0, 3.2e-3, apsis_f,
+                                      apsis_event, nullptr};
+constexpr Definition outer_apsides = {"phenomena", EV_PHENOMENA, 8.0, 2.0e-5, apsis_f,
+                                      apsis_event, nullptr};
+constexpr Definition earth_apsides = {"apsides", EV_APSIDES, 4.0, 3.2e-4, apsis_f, apsis_event,
+                                      nullptr};
+constexpr Definition seasons = {"seasons", EV_SEASONS, 4.0, 0.04, season_f, season_event,
+                                nullptr};
+constexpr Definition phases = {"phases", EV_PHASES, 1.0, 0.5, phase_f, phase_event, nullptr};
+constexpr Definition moon_apsides = {"apsides", EV_APSIDES, 1.0, 5.0e-5, moon_apsis_f,
+                                     moon_apsis_event, nullptr};
+constexpr Definition nodes = {"nodes", EV_NODES, 1.0, 0.03, node_f, node_event, nullptr};
+constexpr Definition extremes = {"extremes", EV_EXTREMES, 1.0, 0.15, declination_f, nullptr,
+                                 extreme_event};
 
-// Runs one definition over [ut0, ut1] widened by its step; false when the
-// search stopped short.
-bool run_definition(const Context &c, const Definition &d, double ut0, double ut1,
+// Runs one definition over [ut0, ut1] widened by its step; a search that
+// stopped short (a budget spent, a rate bound found wrong, a quantity not
+// to be had) adds a row of its kind's name at ut0, not converged.
+void run_definition(const Context &c, const Definition &d, double ut0, double ut1,
                     const AlmanacAdd &add)
 {
     auto f = [&c, &d](double ut) { return d.f(c, ut); };
@@ -342,23 +360,24 @@ bool run_definition(const Context &c, const Definition &d, double ut0, double ut
         RootSearch found = find_roots(f, span);
         for (const Root &r : found.roots)
             if (d.at_root(c, r, name, &value))
-                add(r.jd, name, value);
+                add(r.jd, name, value, true);
         status = found.status;
     } else {
         ExtremumSearch found = find_extrema(f, span);
         for (const Extremum &e : found.extrema)
             if (d.at_extremum(c, e, name, &value))
-                add(e.jd, name, value);
+                add(e.jd, name, value, true);
         status = found.status;
     }
-    return status == SearchStatus::complete;
+    if (status != SearchStatus::complete)
+        add(ut0, d.kind_name, NAN, false);
 }
 
 // The Moon's conjunctions in right ascension with planet: sin of the
 // difference of the apparent right ascensions of date, the Moon passing
 // from west to east of the planet; its value the Moon's declination less
 // the planet's, degrees.
-bool moon_conjunctions(const Context &c, const Body &planet, double ut0, double ut1,
+void moon_conjunctions(const Context &c, const Body &planet, double ut0, double ut1,
                        const AlmanacAdd &add)
 {
     constexpr double step = 0.5, rate_bound = 0.35;   // the Moon's right ascension: < 20 deg/day
@@ -371,47 +390,46 @@ bool moon_conjunctions(const Context &c, const Body &planet, double ut0, double 
     for (const Root &r : found.roots) {
         Place moon = c.sky.place(c.body, r.jd), other = c.sky.place(planet, r.jd);
         if (r.direction > 0 && std::cos(moon.ra - other.ra) > 0.0)
-            add(r.jd, name, (moon.dec - other.dec) * DEG);
+            add(r.jd, name, (moon.dec - other.dec) * DEG, true);
     }
-    return found.status == SearchStatus::complete;
+    if (found.status != SearchStatus::complete)
+        add(ut0, "conjunctions", NAN, false);
 }
 
 }  // namespace
 
-bool almanac_events(const AlmanacSky &sky, const Body &body, int kinds, double ut0, double ut1,
+void almanac_events(const AlmanacSky &sky, const Body &body, int kinds, double ut0, double ut1,
                     const AlmanacAdd &add)
 {
     Context c{sky, body, sun_body()};
-    bool complete = true;
     if (body.kind == BodyKind::planet && (kinds & EV_PHENOMENA)) {
-        complete &= run_definition(c, conjunctions_of_planets, ut0, ut1, add);
+        run_definition(c, conjunctions_of_planets, ut0, ut1, add);
         if (body.planet <= 2)
-            complete &= run_definition(c, elongations, ut0, ut1, add);
-        complete &= run_definition(c, stations, ut0, ut1, add);
-        complete &= run_definition(c, body.planet <= 4 ? inner_apsides : outer_apsides, ut0, ut1,
+            run_definition(c, elongations, ut0, ut1, add);
+        run_definition(c, stations, ut0, ut1, add);
+        run_definition(c, body.planet <= 4 ? inner_apsides : outer_apsides, ut0, ut1,
                                    add);
     }
     if (body.kind == BodyKind::sun && (kinds & EV_SEASONS))
-        complete &= run_definition(c, seasons, ut0, ut1, add);
+        run_definition(c, seasons, ut0, ut1, add);
     if (body.kind == BodyKind::sun && (kinds & EV_APSIDES))
-        complete &= run_definition(c, earth_apsides, ut0, ut1, add);
+        run_definition(c, earth_apsides, ut0, ut1, add);
     if (body.kind == BodyKind::moon) {
         if (kinds & EV_PHASES)
-            complete &= run_definition(c, phases, ut0, ut1, add);
+            run_definition(c, phases, ut0, ut1, add);
         if (kinds & EV_APSIDES)
-            complete &= run_definition(c, moon_apsides, ut0, ut1, add);
+            run_definition(c, moon_apsides, ut0, ut1, add);
         if (kinds & EV_NODES)
-            complete &= run_definition(c, nodes, ut0, ut1, add);
+            run_definition(c, nodes, ut0, ut1, add);
         if (kinds & EV_EXTREMES)
-            complete &= run_definition(c, extremes, ut0, ut1, add);
+            run_definition(c, extremes, ut0, ut1, add);
         if (kinds & EV_CONJUNCTIONS)
             for (int p = 1; p <= 9; p++) {
                 Result<Body> planet = planet_body(p);
                 if (planet.has_value())
-                    complete &= moon_conjunctions(c, planet.value(), ut0, ut1, add);
+                    moon_conjunctions(c, planet.value(), ut0, ut1, add);
             }
     }
-    return complete;
 }
 
 }  // namespace orvik

@@ -29,17 +29,19 @@ struct AlmanacSky {
     double emrat;
 };
 
-// AlmanacAdd: what is handed each event found: its UT, name and value.
-using AlmanacAdd = std::function<void(double ut, const char *name, double value)>;
+// AlmanacAdd: what is handed each event found: its UT, name and value;
+// converged false for a search that stopped short, named after its kind
+// at the start of the span (value NaN).
+using AlmanacAdd =
+    std::function<void(double ut, const char *name, double value, bool converged)>;
 
 // almanac_events: the events of body of the kinds given (EV_PHENOMENA,
-// EV_APSIDES for the Sun, EV_NODES, EV_EXTREMES, EV_CONJUNCTIONS; the
+// EV_SEASONS, EV_PHASES, EV_APSIDES, EV_NODES, EV_EXTREMES, EV_CONJUNCTIONS; the
 // others are left to their own searches) between the UT Julian dates ut0
 // and ut1, each handed to add. The search reaches a step beyond each end,
 // so that an extremum near an end is bracketed; add must keep only the
-// events it wants. Returned: false when a search stopped short (a
-// quantity could not be had, or a budget was spent).
-bool almanac_events(const AlmanacSky &sky, const Body &body, int kinds, double ut0, double ut1,
+// events it wants.
+void almanac_events(const AlmanacSky &sky, const Body &body, int kinds, double ut0, double ut1,
                     const AlmanacAdd &add);
 
 }  // namespace orvik

@@ -553,8 +553,8 @@ static Result<long> run_events(const Ephemeris &eph, EphemerisCache &cache, cons
     sky.state = [r](EphemerisItem item, double ut) { return state_at(*r, item, ut); };
     sky.tt = [r](double ut) { return instant_of(*r, ut).jd_tt; };
     sky.emrat = eph.emrat();
-    AlmanacAdd add_event = [r](double ut, const char *name, double value) {
-        add(*r, ut, name, value, NAN, 1);
+    AlmanacAdd add_event = [r](double ut, const char *name, double value, bool converged) {
+        add(*r, ut, name, value, NAN, converged ? 1 : 0);
     };
     const int almanac_kinds = EV_SEASONS | EV_PHASES | EV_APSIDES | EV_PHENOMENA | EV_NODES
                               | EV_EXTREMES | EV_CONJUNCTIONS;
