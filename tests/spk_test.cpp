@@ -335,4 +335,87 @@ TEST_F(Kernels, ForgedKernelsAreRefusedWithTheirReason)
     EXPECT_TRUE(reported);
 }
 
+// data/de405-le.bsp: the writer's kernel of the bundled DE405, little-endian
+// type 2 with its constants in the comments, as the README offers it.
+// ORVIK_REMAKE_KERNEL=1 in the environment writes it anew.
+KernelSpec bundled_kernel()
+{
+    KernelSpec s = spec(2, false, 1);
+    s.comments = "The bundled JPL DE405 (data/de405.bin, 1959 December 10 to 2060 January 30)\n"
+                 "as an SPK kernel of type 2, little-endian, written by orvik's tests.\n"
+                 "AU = 149597870.691\nEMRAT = 81.30056\n";
+    return s;
+}
+
+TEST_F(Kernels, TheBundledKernelIsTheWritersOwn)
+{
+    const std::string made = dir_ + "/de405-le.bsp";
+    ASSERT_EQ(orviktest::write_kernel(data_path("de405.bin"), made, bundled_kernel()), "");
+    if (std::getenv("ORVIK_REMAKE_KERNEL") != nullptr)
+        orviktest::write_file(data_path("de405-le.bsp"), orviktest::read_file(made));
+    EXPECT_TRUE(orviktest::read_file(made) == orviktest::read_file(data_path("de405-le.bsp")));
+    auto k = orvik::open_ephemeris(data_path("de405-le.bsp"));
+    ASSERT_TRUE(k.has_value()) << k.error().message;
+    EXPECT_FALSE(k.value().constants_assumed());
+}
+
+// Lines of text without those that name the ephemeris file and its
+// constants (an "Opened" line follows a prompt's text on its line).
+std::string without_file_lines(const std::string &text)
+{
+    std::string out;
+    for (std::string line : orviktest::split_lines(text)) {
+        const std::size_t opened = line.find("Opened ");
+        if (opened != std::string::npos)
+            line.erase(opened);
+        if (line.rfind("Ephemeris:", 0) != 0 && line.rfind("JPL DE", 0) != 0 &&
+            line.rfind("The kernels state no constants", 0) != 0)
+            out += line + "\n";
+    }
+    return out;
+}
+
+// The command line and the dialogue print the DE file's places from the
+// kernels: the bundled kernel by its bare name, repeated --ephemeris, and
+// line 8 of orvik.ini as a ';' list with the lunar PCK (menu code 11).
+TEST_F(Kernels, TheFrontEndsPrintTheDeFilesPlaces)
+{
+    struct Cli { std::vector<std::string> kernel, de; };
+    const Cli runs[] = {
+        {{"-b", "moon", "--ephemeris", "de405-le", "-s", "2027-01-01", "-n", "3"},
+         {"-b", "moon", "--ephemeris", "de405", "-s", "2027-01-01", "-n", "3"}},
+        {{"-b", "mars", "-b", "sun", "--ephemeris", paths_[2][0], "--ephemeris", paths_[2][1],
+          "-s", "1961-03-04", "-n", "40", "--step", "9d"},
+         {"-b", "mars", "-b", "sun", "--ephemeris", "de405", "-s", "1961-03-04", "-n", "40",
+          "--step", "9d"}},
+    };
+    for (const Cli &c : runs) {
+        orviktest::CliResult k = orviktest::run_cli(ORVIK_SOURCE_DIR, c.kernel, {"TZ=UTC"});
+        orviktest::CliResult d = orviktest::run_cli(ORVIK_SOURCE_DIR, c.de, {"TZ=UTC"});
+        ASSERT_EQ(k.status, 0) << k.err;
+        ASSERT_EQ(d.status, 0) << d.err;
+        EXPECT_NE(k.out.find("Ephemeris: JPL DE405 SPK ("), std::string::npos) << k.out;
+        EXPECT_EQ(without_file_lines(k.out), without_file_lines(d.out));
+    }
+
+    const std::string ini = orviktest::make_ini();
+    auto with_line8 = [&](const std::string &eightth) {
+        std::vector<std::string> lines = orviktest::split_lines(ini);
+        lines[7] = eightth;
+        std::string text;
+        for (const std::string &l : lines)
+            text += l + "\n";
+        return text;
+    };
+    const std::string input = "2000\n1\n1.5\n0\n0\n0\n1\n1\n11\n";
+    orviktest::RunResult k =
+        orviktest::run_with_ini(with_line8(paths_[0][0] + ";" + paths_[0][1]), input);
+    orviktest::RunResult d = orviktest::run_with_ini(with_line8(data_path("de405.bin")), input);
+    EXPECT_NE(k.out.find("JPL DE405 SPK, 1959 December 10 to 2060 January 30\n"
+                         "The kernels state no constants: DE405's taken\n"),
+              std::string::npos) << k.out;
+    EXPECT_EQ(without_file_lines(k.out), without_file_lines(d.out));
+    EXPECT_EQ(k.ephans, d.ephans);
+}
+
 }  // namespace
