@@ -413,6 +413,7 @@ TEST(CliFiles, MetaAndHeadingSayTheRun)
         double lon, lat, height;
         double temperature = 10.0, pressure = 1013.0;
         const char *refraction = "true";
+        const char *models = "\"design\"";
     } cases[] = {
         {{"-s", "2026-06-01"}, "extrapolated", 69.2, 1.0, "\"ut\"", "\"UTC\"", -0.0015, 51.4778,
          46.0},
@@ -429,6 +430,8 @@ TEST(CliFiles, MetaAndHeadingSayTheRun)
          69.2, 1.0, "\"ut\"", "\"Europe/Oslo\"", 10.75, 59.91, 94.0},
         {{"-s", "2000-01-01", "--no-refraction", "--temperature", "-5", "--pressure", "990"},
          "table", 63.83, 0.01, "\"ut\"", "\"UTC\"", -0.0015, 51.4778, 46.0, -5.0, 990.0, "false"},
+        {{"-s", "2000-01-01", "--models", "iau2006"}, "table", 63.83, 0.01, "\"ut\"", "\"UTC\"",
+         -0.0015, 51.4778, 46.0, 10.0, 1013.0, "true", "\"iau2006\""},
     };
     std::string version = run_cli(dir, {"--version"}).out;
     ASSERT_EQ(version.rfind("orvik ", 0), 0u);
@@ -441,7 +444,7 @@ TEST(CliFiles, MetaAndHeadingSayTheRun)
         std::map<std::string, std::string> m = read_meta(dir, "meta.json");
         const std::string what = join(c.args);
         EXPECT_EQ(m["keys"], "version,bodies,site,scale,tz,delta_t_s,delta_t_source,ephemeris,"
-                             "refraction")
+                             "refraction,models")
             << what;
         EXPECT_EQ(m["site.keys"], "lon_deg,lat_deg,height_m,temperature_c,pressure_mb") << what;
         EXPECT_EQ(m["ephemeris.keys"], "file,de_number,start_jd,end_jd") << what;
@@ -463,6 +466,7 @@ TEST(CliFiles, MetaAndHeadingSayTheRun)
         EXPECT_VVD(number(m["ephemeris.start_jd"]), number(m["header.start_jd"]), 0.0, what);
         EXPECT_VVD(number(m["ephemeris.end_jd"]), number(m["header.end_jd"]), 0.0, what);
         EXPECT_EQ(m["refraction"], c.refraction) << what;
+        EXPECT_EQ(m["models"], c.models) << what;
 
         // The heading says the same.
         std::vector<std::string> lines = split_lines(r.out);

@@ -15,6 +15,7 @@ namespace orvik {
 class Ephemeris;
 class EphemerisCache;
 struct DeltaTPolicy;
+struct Instant;
 struct EphemerisFailure;
 struct Models;
 struct Site;
@@ -121,6 +122,16 @@ using EventSink = std::function<void(const skyevent &event)>;
 // Reads no global state and keeps none.
 Result<long> events(const Ephemeris &eph, EphemerisCache &cache, const Body &body,
                     const Site &site, const Models &models, const DeltaTPolicy &deltat,
+                    const EventSpan &span, int kinds, const EventSink &emit,
+                    EphemerisFailure *failure = nullptr);
+
+// InstantAt: the instant (TT and UT, Delta T, the pole) of a UT Julian day.
+using InstantAt = std::function<Instant(double ut)>;
+
+// The same with each trial's TT and UT and the pole from instant_at (as an
+// IERS table of UT1 - UTC and the pole gives them) instead of a Delta T.
+Result<long> events(const Ephemeris &eph, EphemerisCache &cache, const Body &body,
+                    const Site &site, const Models &models, const InstantAt &instant_at,
                     const EventSpan &span, int kinds, const EventSink &emit,
                     EphemerisFailure *failure = nullptr);
 

@@ -34,6 +34,7 @@ enum class DeltaTSource {
                     // parabolas before it
     extrapolated,   // the formulas after the table's last year
     given,          // a value fixed by the caller (0 makes TT = UT)
+    eop,            // TT - UT1 from an IERS table of UT1 - UTC (read_eop)
 };
 
 // DeltaTPolicy: how Delta T is found.

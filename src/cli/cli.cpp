@@ -24,6 +24,13 @@
 #include "orvik/settings.h"
 #include "orvik/site.h"
 #include "orvik/time.h"
+#include "cli/utc.h"
+#include "time/eop.h"
+#include <erfa.h>
+#include <erfam.h>
+#include <cerrno>
+#include <fstream>
+#include <sstream>
 
 namespace orvik {
 
@@ -31,6 +38,8 @@ constexpr double SPARE_DAYS = 1.0;     // ephemeris beyond the first and last ro
 constexpr double END_SLACK = 1.0e-9;   // days by which a last row may pass --end (rounding)
 constexpr double EVENT_SPARE = 3.0;    // ephemeris beyond the days of an events listing, days
 constexpr std::size_t HEADING_NAMES = 100;   // the heading's line of bodies, characters at most
+constexpr std::size_t EOP_LARGEST = 256u << 20;   // bytes of an EOP file at most
+constexpr double UTC_ROUNDING = 1.0e-8;   // days, a UTC date read back from its TT
 constexpr double DATE_REACH = 4.0e8;   // days: |JD| of the dates read, years to 999999 and more
 
 // True when name ends in ".svg", in any case.
@@ -42,8 +51,8 @@ static bool svg_name(const char *name)
 
 // Where the first row's Delta T comes from, as the metadata file names it
 // and as the heading says it (*said): given (--delta-t, the settings file's
-// line 7, or the scales taken as one), else the table or, after its last
-// year, the formulas beyond it.
+// line 7, or the scales taken as one), UT1 - UTC of --eop, else the table
+// or, after its last year, the formulas beyond it.
 static const char *deltat_source(DeltaTSource source, const char **said)
 {
     switch (source) {
@@ -53,6 +62,9 @@ static const char *deltat_source(DeltaTSource source, const char **said)
     case DeltaTSource::extrapolated:
         *said = "extrapolated";
         return "extrapolated";
+    case DeltaTSource::eop:
+        *said = "from the EOP file";
+        return "eop";
     case DeltaTSource::table:
         break;
     }
@@ -75,8 +87,8 @@ static bool write_meta(std::FILE *f, const std::vector<std::string> &bodies, con
     meta["site"] = {{"lon_deg", site.longitude},      {"lat_deg", site.latitude},
                     {"height_m", site.height},        {"temperature_c", site.temperature},
                     {"pressure_mb", site.pressure}};
-    meta["scale"] = run.tt ? "tt" : "ut";
-    if (run.tt)
+    meta["scale"] = run.utc ? "utc" : run.tt ? "tt" : "ut";
+    if (run.tt && !run.utc)
         meta["tz"] = nullptr;
     else
         meta["tz"] = run.zone.name;
@@ -95,12 +107,53 @@ static bool write_meta(std::FILE *f, const std::vector<std::string> &bodies, con
     de["end_jd"] = JDe;
     meta["ephemeris"] = de;
     meta["refraction"] = run.refraction;
+    meta["models"] = run.modern ? "iau2006" : "design";
     // Names that are not UTF-8 (a catalogue's, a body as typed) get U+FFFD
     // for their bad bytes, so that the file stays JSON.
     std::string text =
         meta.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
     std::fputs(text.c_str(), f);
     return output_close(f);
+}
+
+// The IERS table of the file name into *table. Returns 0, or EXIT_RUN
+// after its message: the file unreadable, or a line of it not of its
+// format ("EOP FILE line N: REASON").
+static int read_eop_file(const char *name, EopTable *table)
+{
+    errno = 0;
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream text;
+    if (in)
+        text << in.rdbuf();
+    if (!in || in.bad() || text.str().size() > EOP_LARGEST) {
+        complain("cannot read the EOP file %s%s%s", name, errno != 0 ? ": " : "",
+                 errno != 0 ? std::strerror(errno) : "");
+        return EXIT_RUN;
+    }
+    Result<EopTable> read = read_eop(text.str());
+    if (!read.has_value()) {
+        const std::string &why = read.error().message;
+        complain("EOP %s%s %s", name, why.rfind("line ", 0) == 0 ? "" : ":", why.c_str());
+        return EXIT_RUN;
+    }
+    *table = std::move(read.value());
+    return 0;
+}
+
+// Whether the run's EOP table covers the TT Julian days a ... b (their
+// UTC, with Delta T's UT1 for a run of UT1); 0, or EXIT_RUN after saying
+// which date it does not.
+static int eop_covers(double a, double b, const CliRun &run)
+{
+    const double first = run.eop->days.front().mjd + ERFA_DJM0;
+    const double last = run.eop->days.back().mjd + ERFA_DJM0;
+    for (double tt : {a, b}) {
+        const double utc = cli_utc_jd(tt);
+        if (!(utc >= first && utc <= last))
+            cli_eop_outside(std::isnan(utc) ? tt : utc, run);
+    }
+    return 0;
 }
 
 // The shortest step (days) that keeps the rows from first to far (Julian
@@ -183,6 +236,7 @@ static int run_command(int argc, char **argv)
         return found;
     // The files the run writes are none of those it reads, nor each other.
     const OutputInput inputs[] = {{ephem.c_str(), "ephemeris file"},
+                                  {o.eop, "EOP file"},
                                   {settings.c_str(), "settings file"},
                                   {starcat.c_str(), "star catalogue"},
                                   {orbitcat.c_str(), "orbit catalogue"}};
@@ -197,16 +251,28 @@ static int run_command(int argc, char **argv)
     }
 
     CliRun run;
+    EopTable eop;
+    if (o.eop != nullptr) {
+        int read = read_eop_file(o.eop, &eop);
+        if (read != 0)
+            return read;
+        run.eop = &eop;
+        run.eop_name = o.eop;
+    }
     run.riseset = o.riseset;
     run.above_given = o.above != nullptr;
     run.above_deg = above;
     run.refraction = o.refraction;
-    run.tt = o.scale != nullptr ? strcasecmp(o.scale, "tt") == 0
+    run.modern = o.models != nullptr && strcasecmp(o.models, "iau2006") == 0;
+    run.json = format == FORMAT_JSON;
+    run.utc = o.scale != nullptr && strcasecmp(o.scale, "utc") == 0;
+    // The rows of a clock of UTC are instants of TT, a step SI seconds.
+    run.tt = o.scale != nullptr ? strcasecmp(o.scale, "tt") == 0 || run.utc
                                 : ini.time_scale == 1;
     if (!cli_zone("UTC", &run.zone))
         return EXIT_RUN;
     if (o.tz != nullptr) {
-        if (run.tt) {
+        if (run.tt && !run.utc) {
             complain("a time zone does not go with Terrestrial Time");
             return EXIT_USAGE;
         }
@@ -226,6 +292,9 @@ static int run_command(int argc, char **argv)
     char why[CLIWHY];
     if (std::strcmp(o.start, "now") == 0) {
         first = cli_now();
+    } else if (run.utc) {
+        if (cli_date_utc("start", o.start, run, &first) != 0)
+            return EXIT_USAGE;
     } else if (!cli_parse_date(o.start, run.zone, run.tt, &first, why, sizeof why)) {
         date_mistake("start", o.start, run.tt, why);
         return EXIT_USAGE;
@@ -246,22 +315,28 @@ static int run_command(int argc, char **argv)
     run.site = here;
     // The altitude has no step where the dialogue's refraction stops.
     run.models.refraction = run.refraction ? Refraction::tapered : Refraction::none;
+    run.models.earth = run.modern ? EarthModel::iau2006 : EarthModel::iau1976;
     // A Delta T of 0 given as such is used: the scales then coincide. A 0
     // of the settings file selects the table.
     const double fixed_deltat = o.deltat != nullptr ? deltat_given : ini.delta_t;
     const bool one_scale = o.deltat != nullptr && deltat_given == 0.0;
     run.deltat = one_scale || fixed_deltat != 0.0 ? orvik::deltat_given(fixed_deltat)
                                                   : deltat_from_table();
-    if (run.tt && std::strcmp(o.start, "now") == 0)
+    // The system clock keeps UTC.
+    if ((run.utc || (run.tt && run.eop != nullptr)) && std::strcmp(o.start, "now") == 0)
+        first = cli_tt_of_utc_jd(first);
+    else if (run.tt && std::strcmp(o.start, "now") == 0)
         first = tt_of_ut(first, run.deltat);
 
     // An events listing: the days of the zone (or of TT) from the start's to
     // the end's, or --count days.
     double day0 = 0.0;
     if (o.events) {
+        // A clock of UTC reads its dates back from TT to within a few
+        // microseconds, which must not move a date's 0h to the day before.
+        const double rounding = run.utc ? UTC_ROUNDING : 0.0;
         auto local_day = [&](double jd) {
-            double local = run.tt ? jd : jd + cli_offset_days(jd, run.zone, false);
-            return std::floor(local - 0.5) + 0.5;
+            return std::floor(cli_clock_jd(jd, run) - 0.5 + rounding) + 0.5;
         };
         day0 = local_day(first);
         if (o.end != nullptr) {
@@ -304,6 +379,9 @@ static int run_command(int argc, char **argv)
         }
     }
     double last = first + static_cast<double>(count - 1) * step;
+    if (run.utc)
+        cli_leap_table_note(first, o.events ? cli_tt_of_utc_jd(day0 + static_cast<double>(count))
+                                            : last);
 
     int status = choose_bodies(o, starcat.c_str(), orbitcat.c_str(), &run);
     if (status != 0)
@@ -351,6 +429,11 @@ static int run_command(int argc, char **argv)
         // searches of a day reach a day or two beyond it.
         earliest = day0;
         latest = day0 + static_cast<double>(count);
+        if (run.utc) {
+            // The dates of a clock of UTC as the run's TT.
+            earliest = cli_tt_of_utc_jd(earliest);
+            latest = cli_tt_of_utc_jd(latest);
+        }
         widen = 1.0;
         spare = EVENT_SPARE;
     }
@@ -358,6 +441,13 @@ static int run_command(int argc, char **argv)
     if (inside)
         inside = cli_instant(earliest, run).jd_tt - widen - spare >= JDb &&
                  cli_instant(latest, run).jd_tt + widen + spare <= JDe;
+    if (inside && run.eop != nullptr) {
+        // Delta T's TT of a run of UT1: the table is read as these days' UTC.
+        CliRun plain = run;
+        plain.eop = nullptr;
+        eop_covers(cli_instant(earliest, plain).jd_tt - widen - spare,
+                   cli_instant(latest, plain).jd_tt + widen + spare, run);
+    }
     if (!inside) {
         char a[CLITIME], b[CLITIME];
         cli_format_time(JDb, run.zone, true, false, a, sizeof a);
@@ -382,7 +472,11 @@ static int run_command(int argc, char **argv)
     bodies_line(run, h0, sizeof h0);
     std::snprintf(h1, sizeof h1, "Site: east longitude %.4f deg, latitude %.4f deg, height %.0f m",
                   here.longitude, here.latitude, here.height);
-    if (run.tt)
+    if (run.utc && run.zone.kind == ZONE_UT)
+        std::snprintf(h2, sizeof h2, "Times: UTC (Coordinated Universal Time)");
+    else if (run.utc)
+        std::snprintf(h2, sizeof h2, "Times: %s (civil time from UTC)", run.zone.name);
+    else if (run.tt)
         std::snprintf(h2, sizeof h2, "Times: TT (Terrestrial Time)");
     else if (run.zone.kind == ZONE_UT)
         std::snprintf(h2, sizeof h2, "Times: UT");
@@ -416,13 +510,15 @@ static int run_command(int argc, char **argv)
         complain("cannot write the metadata file %s", o.meta);
         return EXIT_RUN;
     }
-    int timewidth = run.tt || run.zone.kind == ZONE_UT ? 19 : 25;
+    int timewidth = (run.tt && !run.utc) || run.zone.kind == ZONE_UT ? 19 : 25;
     char title[256], axis[CLIZONE + 32];
     std::snprintf(title, sizeof title, "Altitude of %s, site %.4f E %.4f N", h0, here.longitude,
                   here.latitude);
-    std::snprintf(axis, sizeof axis, "%s", run.tt ? "TT" : run.zone.kind == ZONE_UT
-                                                             ? "UT"
-                                                             : run.zone.name);
+    std::snprintf(axis, sizeof axis, "%s", run.utc && run.zone.kind == ZONE_UT ? "UTC"
+                                           : run.utc                           ? run.zone.name
+                                           : run.tt                            ? "TT"
+                                           : run.zone.kind == ZONE_UT          ? "UT"
+                                                                               : run.zone.name);
     if (o.events)
         list_events(format, heading, timewidth, run, plot != nullptr, day0, count, kinds);
     else

@@ -125,6 +125,8 @@ struct CliOptions {
     const char *temperature = nullptr;
     const char *pressure = nullptr;
     bool refraction = true;
+    const char *models = nullptr;   // design or iau2006; null: design
+    const char *eop = nullptr;      // an IERS table of UT1 - UTC and the pole
     const char *starcat = nullptr;
     const char *orbitcat = nullptr;
     const char *format = "table";
@@ -147,6 +149,7 @@ struct CliBody {
 constexpr int MAXBODIES = 100;  // bodies of one run at most
 
 // The settings of a run.
+struct EopTable;
 struct CliRun {
     std::vector<CliBody> bodies;   // in the order --body gives them
     bool several;                  // --body names a group or more than one body
@@ -158,7 +161,12 @@ struct CliRun {
     double above_deg;           // degrees
     DeltaTPolicy deltat;        // Delta T of the rows, the searches and the events
     Site site;                  // the observer
-    Models models;              // the refraction of the altitudes
+    Models models;              // the Earth's models and the refraction of the altitudes
+    bool modern = false;        // --models iau2006: the ICRS and airless places too, finer
+    bool json = false;          // the rows are JSON (numbers to full precision when modern)
+    bool utc = false;           // the clock is UTC: the run's Julian days are TT (tt set)
+    const EopTable *eop = nullptr;   // --eop: UT1 - UTC and the pole; null: UT1 from Delta T
+    std::string eop_name;       // its file, for messages
 };
 void complain(const char *format, ...);            // "orvik: " and the message, on stderr
 int parse_options(int argc, char **argv, CliOptions *o);   // -1: go on, else the exit status
@@ -176,7 +184,11 @@ int choose_bodies(const CliOptions &o, const char *starcat, const char *orbitcat
 int find_files(const CliOptions &o, Settings *ini, std::string *settings, std::string *starcat,
                std::string *orbitcat, std::string *ephem);
 double tt_of_ut(double ut, const DeltaTPolicy &deltat);   // the TT Julian day of a UT one
+double cli_tt_of_ut(double ut, const CliRun &run);        // the same, with the run's --eop
+[[noreturn]] void cli_eop_outside(double utc, const CliRun &run);   // its message, status 1
 Instant cli_instant(double jd, const CliRun &run); // the instant of a Julian day of the run's scale
+double cli_clock_jd(double jd, const CliRun &run);   // its Julian date on the run's clock
+void cli_format_run_times(double jd, const CliRun &run, char *text, char *brief);
 void list_events(int format, const char *const heading[NHEADING], int timewidth,
                  const CliRun &run, bool chart, double day0, long long count, int kinds);
 void list_rows(int format, const char *const heading[NHEADING], int timewidth,

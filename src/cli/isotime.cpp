@@ -1,6 +1,7 @@
 // Dates of the command-line mode: ISO 8601 dates and times in the proleptic
 // Gregorian calendar, read and written in Universal Time, a zone of the
 // system's zone database, a fixed offset, or Terrestrial Time.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -15,6 +16,8 @@
 #include "display/numtext.h"
 #include "time/timescales.h"
 #include "cli/cli.h"
+#include "cli/utc.h"
+#include <erfa.h>
 
 namespace orvik {
 
@@ -265,8 +268,13 @@ double cli_offset_days(double jd, const CliZone &zone, bool tt)
 // text is not such a date; why (size bytes, when not null) then receives
 // the reason when it is a field out of its range ("day 30 is outside
 // February 2026"), else "".
-bool cli_parse_date(const char *text, const CliZone &zone, bool tt, double *jd, char *why,
-                    int size)
+//
+// parse_iso does the reading for it and for cli_parse_utc: with leap set
+// a second of 60 ... 61 is read (a leap second of UTC, for cli_parse_utc
+// to judge); it returns the Unix seconds t of the instant's whole minute
+// of UT (or of the TT clock) and the seconds after it.
+static bool parse_iso(const char *text, const CliZone &zone, bool tt, bool leap, long long *tp,
+                      double *secondp, char *why, int size)
 {
     char scratch[CLIWHY];
     if (why == nullptr) {
@@ -325,10 +333,11 @@ bool cli_parse_date(const char *text, const CliZone &zone, bool tt, double *jd, 
                     second += (*p - '0') * scale;
             }
         }
-        if (hour > 23 || minute > 59 || second >= 60.0) {
+        if (hour > 23 || minute > 59 || second >= (leap ? 61.0 : 60.0)) {
             std::snprintf(why, whysize, "%s", hour > 23 ? "the hour is outside 00 ... 23"
                                               : minute > 59 ? "the minute is outside 00 ... 59"
-                                                            : "the second is outside 00 ... 59");
+                                              : leap ? "the second is outside 00 ... 60"
+                                                     : "the second is outside 00 ... 59");
             return false;
         }
     }
@@ -368,10 +377,74 @@ bool cli_parse_date(const char *text, const CliZone &zone, bool tt, double *jd, 
     } else {
         t = clock - zone_offset(zone, clock);
     }
+    *tp = t;
+    *secondp = second;
+    return true;
+}
+
+bool cli_parse_date(const char *text, const CliZone &zone, bool tt, double *jd, char *why,
+                    int size)
+{
+    long long t;
+    double second;
+    if (!parse_iso(text, zone, tt, false, &t, &second, why, size))
+        return false;
     long long tday = t >= 0 ? t / DAYSECS : -((-t + DAYSECS - 1) / DAYSECS);
     *jd = JD_UNIX + static_cast<double>(tday) +
           (static_cast<double>(t - tday * DAYSECS) + second) / SECDAY;
     return true;
+}
+
+// The UTC calendar date and time of the Unix seconds t (whole) plus
+// second (0 ... 61), as TT Julian day into *tt: the date and time of t
+// with second added to its seconds, so that 23:59 and 60.5 s is the leap
+// second's middle. Returns 0; UTC_BEFORE_1960; UTC_NOT_A_TIME when the
+// seconds pass the end of their minute (a 60 where UTC has no leap second).
+static int tt_of_utc_fields(long long t, double second, double *tt, bool *dubious)
+{
+    long long day = t >= 0 ? t / DAYSECS : -((-t + DAYSECS - 1) / DAYSECS);
+    long long sod = t - day * DAYSECS;
+    long long y;
+    int m, d;
+    civil_from_days(day, &y, &m, &d);
+    if (y < UTC_FIRST_YEAR)
+        return UTC_BEFORE_1960;
+    const double seconds = static_cast<double>(sod % 60) + second;
+    double d1, d2;
+    int j = eraDtf2d("UTC", static_cast<int>(y), m, d, static_cast<int>(sod / 3600),
+                     static_cast<int>((sod / 60) % 60), seconds, &d1, &d2);
+    if (j < 0 || j >= 2)
+        return UTC_NOT_A_TIME;
+    double tai1, tai2, tt1, tt2;
+    if (eraUtctai(d1, d2, &tai1, &tai2) < 0 || eraTaitt(tai1, tai2, &tt1, &tt2) != 0)
+        return UTC_NOT_A_TIME;
+    *dubious = j == 1;
+    *tt = tt1 + tt2;
+    return 0;
+}
+
+// cli_parse_utc: reads text as cli_parse_date does, a time of UTC: with
+// "Z" a time of UTC, with an offset or in a zone a civil time that far
+// from UTC; a second of 60 where UTC has a leap second. *tt receives the
+// TT Julian day (TT = TAI + 32.184 s, TAI - UTC from ERFA's table of leap
+// seconds and, 1960 to 1972, its offsets and drift rates); *dubious is set
+// for a year past the table's release, whose last count is kept. Returns 0;
+// UTC_NOT_A_TIME when text is no such date (why as cli_parse_date sets
+// it); UTC_BEFORE_1960 for a date before UTC began.
+int cli_parse_utc(const char *text, const CliZone &zone, double *tt, bool *dubious, char *why,
+                  int size)
+{
+    long long t;
+    double second;
+    if (!parse_iso(text, zone, false, true, &t, &second, why, size))
+        return UTC_NOT_A_TIME;
+    // A leap second is read on the second before it, which the zone's
+    // offset carries as any other.
+    const long long whole = std::min(static_cast<long long>(second), 59LL);
+    int got = tt_of_utc_fields(t + whole, second - static_cast<double>(whole), tt, dubious);
+    if (got == UTC_NOT_A_TIME && second >= 60.0)
+        std::snprintf(why, static_cast<std::size_t>(size), "UTC has no leap second there");
+    return got;
 }
 
 // The milliseconds from 1970 January 1, 0h, of the Julian day jd, rounded
@@ -400,9 +473,10 @@ constexpr int TIME_LONGEST = 9 + 19 + 23 + 1;
 
 // The text cli_format_time writes for ms (unix_ms) where the zone is
 // offset seconds east of UT into text (TIME_LONGEST bytes, not
-// terminated); returns its length.
+// terminated); returns its length. leap (0 or 1) is added to the seconds
+// written: a leap second of UTC is written as the second before it, 60.
 static int time_text(long long ms, long offset, const CliZone &zone, bool tt, bool brief,
-                     char *text)
+                     char *text, int leap = 0)
 {
     long long t = unix_seconds(ms);
     int millis = static_cast<int>(ms - t * 1000);
@@ -425,7 +499,7 @@ static int time_text(long long ms, long offset, const CliZone &zone, bool tt, bo
     *p++ = ':';
     p = put_digits(p, static_cast<unsigned long long>((sod / 60) % 60), 2);
     *p++ = ':';
-    p = put_digits(p, static_cast<unsigned long long>(sod % 60), 2);
+    p = put_digits(p, static_cast<unsigned long long>(sod % 60 + leap), 2);
     if (!brief) {
         *p++ = '.';
         p = put_digits(p, static_cast<unsigned>(millis), 3);
@@ -487,6 +561,87 @@ void cli_format_times(double jd, const CliZone &zone, bool tt, char *text, char 
     char buf[TIME_LONGEST];
     copy_text(buf, time_text(ms, offset, zone, tt, false, buf), text, size);
     copy_text(buf, time_text(ms_brief, offset_brief, zone, tt, true, buf), brief, size);
+}
+
+// The UTC of the TT Julian day tt as ERFA counts it: the two-part quasi
+// Julian day (a day with a leap second has 86401 s) into *utc1, *utc2;
+// false before 1960.
+static bool utc_of_tt(double tt, double *utc1, double *utc2)
+{
+    double tai1, tai2;
+    if (eraTttai(tt, 0.0, &tai1, &tai2) != 0 || eraTaiutc(tai1, tai2, utc1, utc2) < 0)
+        return false;
+    int y, m, d, hmsf[4];
+    return eraD2dtf("UTC", 0, *utc1, *utc2, &y, &m, &d, hmsf) >= 0 && y >= UTC_FIRST_YEAR;
+}
+
+// cli_utc_jd: the Julian day of UTC of the TT Julian day tt, in ERFA's
+// convention (the fraction of a day of 86401 s counted in that day's
+// seconds); NaN before 1960.
+double cli_utc_jd(double tt)
+{
+    double utc1, utc2;
+    return utc_of_tt(tt, &utc1, &utc2) ? utc1 + utc2 : NAN;
+}
+
+// cli_tt_of_utc_jd: the TT Julian day of the UTC Julian day utc (ERFA's
+// convention, cli_utc_jd's inverse); before 1960 the Julian day of UT
+// plus the first offset, for the searches' spare days.
+double cli_tt_of_utc_jd(double utc)
+{
+    double tai1, tai2, tt1, tt2;
+    if (eraUtctai(utc, 0.0, &tai1, &tai2) < 0 || eraTaitt(tai1, tai2, &tt1, &tt2) != 0)
+        return NAN;
+    return tt1 + tt2;
+}
+
+// The text of the TT Julian day tt in UTC, in zone's civil form, rounded
+// to ndp decimals of a second (0 or 3) by ERFA over the leap seconds, into
+// text (TIME_LONGEST bytes); its length, 0 when there is no UTC.
+static int utc_text(double tt, const CliZone &zone, bool brief, char *text)
+{
+    double utc1, utc2;
+    int y, m, d, hmsf[4];
+    if (!utc_of_tt(tt, &utc1, &utc2) ||
+        eraD2dtf("UTC", brief ? 0 : 3, utc1, utc2, &y, &m, &d, hmsf) < 0)
+        return 0;
+    // A leap second (60) is written as 59 and one more.
+    const int leap = hmsf[2] == 60 ? 1 : 0;
+    const long long t = days_from_civil(y, m, d) * DAYSECS + hmsf[0] * 3600LL + hmsf[1] * 60LL +
+                        hmsf[2] - leap;
+    const long offset = zone_offset(zone, t);
+    return time_text(t * 1000 + hmsf[3], offset, zone, false, brief, text, leap);
+}
+
+// cli_format_utc_times: the full and the brief forms of the TT Julian day
+// tt as a time of UTC into text and brief (size bytes each), as
+// cli_format_times writes a time of UT: "Z" or the zone's civil offset from
+// UTC; a leap second as 23:59:60 ("00:59:60+01:00" an hour east); "?"
+// before 1960.
+void cli_format_utc_times(double tt, const CliZone &zone, char *text, char *brief, int size)
+{
+    char buf[TIME_LONGEST];
+    int n = utc_text(tt, zone, false, buf);
+    copy_text(n > 0 ? buf : "?", n > 0 ? n : 1, text, size);
+    n = utc_text(tt, zone, true, buf);
+    copy_text(n > 0 ? buf : "?", n > 0 ? n : 1, brief, size);
+}
+
+// cli_leap_table_note: for the rows of TT Julian days first ... last of a
+// clock of UTC, one line on standard error when the later one falls in a
+// year that ERFA's table of leap seconds does not vouch for (past its
+// release): its UTC keeps the table's last TAI - UTC.
+void cli_leap_table_note(double first, double last)
+{
+    double utc1, utc2;
+    int y, m, d, hmsf[4];
+    if (!utc_of_tt(std::fmax(first, last), &utc1, &utc2) ||
+        eraD2dtf("UTC", 0, utc1, utc2, &y, &m, &d, hmsf) < 0)
+        return;
+    double tai_utc;
+    if (eraDat(y, m, d, 0.0, &tai_utc) == 1)
+        complain("UTC in %d lies past ERFA's table of leap seconds: TAI - UTC is kept at its "
+                 "last %.0f s", y, tai_utc);
 }
 
 // cli_now: the Julian day (UT) of the system clock's present instant.

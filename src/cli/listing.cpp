@@ -26,6 +26,10 @@
 #include "orvik/riseset.h"
 #include "orvik/time.h"
 #include "orvik/ephemeris.h"
+#include "cli/utc.h"
+#include "time/eop.h"
+#include <erfa.h>
+#include <erfam.h>
 
 namespace orvik {
 
@@ -47,21 +51,123 @@ double tt_of_ut(double ut, const DeltaTPolicy &deltat)
     return make_instant(ut, TimeScale::ut, deltat).jd_tt;
 }
 
+// cli_eop_outside: says that the UTC Julian day utc lies outside the run's
+// EOP file, which covers FIRST to LAST, and ends the run with status 1.
+void cli_eop_outside(double utc, const CliRun &run)
+{
+    // Each to the minute of UTC: the table's days begin at 0h.
+    const double at[3] = {utc, run.eop->days.front().mjd + ERFA_DJM0,
+                          run.eop->days.back().mjd + ERFA_DJM0};
+    char text[3][32];
+    for (int k = 0; k < 3; k++) {
+        int y, m, d, hmsf[4];
+        if (!std::isfinite(at[k]) || eraD2dtf("UTC", 0, at[k], 0.0, &y, &m, &d, hmsf) < 0)
+            std::snprintf(text[k], sizeof text[k], "?");
+        else
+            std::snprintf(text[k], sizeof text[k], "%04d-%02d-%02dT%02d:%02dZ", y, m, d, hmsf[0],
+                          hmsf[1]);
+    }
+    complain("EOP %s covers %s to %s, not %s", run.eop_name.c_str(), text[1], text[2], text[0]);
+    finish_failed();
+}
+
+// The Earth's orientation of --eop at the UTC Julian day utc (ERFA's
+// convention): UT1 - UTC and the pole; a date outside the file ends the run.
+static EopValue eop_of(double utc, const CliRun &run)
+{
+    Result<EopValue> v = eop_at(*run.eop, utc - ERFA_DJM0);
+    if (!v.has_value())
+        cli_eop_outside(utc, run);
+    return v.value();
+}
+
+// The instant of TT tt and UT1 ut1 with the pole of v.
+static Instant eop_instant(double tt, double ut1, const EopValue &v)
+{
+    Instant instant{tt, ut1, (tt - ut1) * SECDAY, DeltaTSource::eop};
+    instant.pole_x = v.x;
+    instant.pole_y = v.y;
+    return instant;
+}
+
+// The instant of the UT1 Julian day ut of the run: with --eop its UTC
+// (UT1 less UT1 - UTC there, found by iteration) and so its TT; else TT
+// from Delta T.
+static Instant ut1_instant(double ut, const CliRun &run)
+{
+    if (run.eop == nullptr)
+        return make_instant(ut, TimeScale::ut, run.deltat);
+    double utc = ut;
+    EopValue v{0.0, 0.0, 0.0};
+    for (int pass = 0; pass < 3; pass++) {
+        v = eop_of(utc, run);
+        double utc1, utc2;
+        if (eraUt1utc(ut, 0.0, v.ut1_utc, &utc1, &utc2) < 0)
+            cli_eop_outside(utc, run);
+        utc = utc1 + utc2;
+    }
+    return eop_instant(cli_tt_of_utc_jd(utc), ut, v);
+}
+
+// cli_tt_of_ut: the TT Julian day of the UT1 Julian day ut of the run.
+double cli_tt_of_ut(double ut, const CliRun &run)
+{
+    return ut1_instant(ut, run).jd_tt;
+}
+
 // cli_instant: the instant of the Julian day jd of the run's scale, with
-// its Delta T.
+// its Delta T (from --eop, with the pole, when the run has it).
 Instant cli_instant(double jd, const CliRun &run)
 {
-    return make_instant(jd, run.tt ? TimeScale::tt : TimeScale::ut, run.deltat);
+    if (run.eop == nullptr)
+        return make_instant(jd, run.tt ? TimeScale::tt : TimeScale::ut, run.deltat);
+    if (!run.tt)
+        return ut1_instant(jd, run);
+    // UT1 = UTC + (UT1 - UTC), through the day of 86401 s where it has one.
+    const double utc = cli_utc_jd(jd);
+    const EopValue v = eop_of(utc, run);
+    double ut11, ut12;
+    if (eraUtcut1(utc, 0.0, v.ut1_utc, &ut11, &ut12) < 0)
+        cli_eop_outside(utc, run);
+    return eop_instant(jd, ut11 + ut12, v);
+}
+
+// cli_clock_jd: the Julian date on the run's clock (its zone's civil time,
+// or TT) of the Julian day jd of the run's scale.
+double cli_clock_jd(double jd, const CliRun &run)
+{
+    if (run.utc) {
+        const double utc = cli_utc_jd(jd);
+        return utc + cli_offset_days(utc, run.zone, false);
+    }
+    return run.tt ? jd : jd + cli_offset_days(jd, run.zone, false);
+}
+
+// The Julian date of the chart's time axis of the run's Julian day jd: UTC
+// (ERFA's) for a clock of UTC, else jd.
+static double chart_x(double jd, const CliRun &run)
+{
+    return run.utc ? cli_utc_jd(jd) : jd;
+}
+
+// cli_format_run_times: the full and the brief forms of the Julian day jd
+// of the run's scale as the run writes its times (CLITEXT bytes each).
+void cli_format_run_times(double jd, const CliRun &run, char *text, char *brief)
+{
+    if (run.utc)
+        cli_format_utc_times(jd, run.zone, text, brief, CLITEXT);
+    else
+        cli_format_times(jd, run.zone, run.tt, text, brief, CLITEXT);
 }
 
 // The instant of a search's trial at the UT Julian date ut. In a run in TT
 // the trial is the TT of ut plus Delta T at ut's year, and its UT that
 // TT less Delta T at the TT's year, as the rows' instants are made from
-// their TT: a hair's breadth from ut.
+// their TT: a hair's breadth from ut. With --eop the instant of ut itself.
 static Instant trial_instant(double ut, const CliRun &run)
 {
-    if (!run.tt)
-        return make_instant(ut, TimeScale::ut, run.deltat);
+    if (!run.tt || run.eop != nullptr)
+        return ut1_instant(ut, run);
     double tt = ut + deltat(2000.0 + (ut - J2000) / JYEAR, run.deltat).seconds / SECDAY;
     return make_instant(tt, TimeScale::tt, run.deltat);
 }
@@ -84,8 +190,11 @@ static Place place_of(const Body &body, const Instant &instant, const CliRun &ru
 enum {
     F_TIME, F_JD, F_DELTA_T, F_RA_H, F_DEC_DEG, F_RA, F_DEC, F_DISTANCE, F_MAGNITUDE,
     F_CONSTELLATION, F_ELONGATION, F_ILLUMINATED, F_ALTITUDE, F_AZIMUTH, F_TRANSIT, F_RISE,
-    F_SET, F_EVENTS, NFIELDS
+    F_SET, F_EVENTS, F_RA_ICRF, F_DEC_ICRF, F_TOPO_RA, F_TOPO_DEC, F_MODELS, NFIELDS
 };
+// The design's rows end with the events; the modern models' add the ICRS
+// and the airless topocentric places and their name.
+constexpr int DESIGN_FIELDS = F_EVENTS + 1;
 const CliField FIELDS[NFIELDS] = {
     {"time", false},          {"jd", true},           {"delta_t", true},
     {"ra_h", true},           {"dec_deg", true},      {"ra", false},
@@ -93,6 +202,8 @@ const CliField FIELDS[NFIELDS] = {
     {"constellation", false}, {"elongation_deg", true}, {"illuminated", true},
     {"altitude_deg", true},   {"azimuth_deg", true},  {"transit", false},
     {"rise", false},          {"set", false},         {"events", false},
+    {"ra_icrf_h", true},      {"dec_icrf_deg", true}, {"topo_ra_h", true},
+    {"topo_dec_deg", true},   {"models", false},
 };
 
 // A row of several bodies has the fields of a row with the body's right
@@ -131,6 +242,34 @@ static void cell_significant(CliCell *c, int figures, double x)
         general_text(x, figures, c->text, sizeof c->text);
 }
 
+// The decimals of a right ascension in hours (ra set) or of another angle
+// in degrees: under the modern models 9 of an hour and 8 of a degree, both
+// well under 0.1 mas; otherwise the design's, given.
+static int angle_decimals(const CliRun &run, bool ra, int design)
+{
+    return run.modern ? (ra ? 9 : 8) : design;
+}
+
+// The cell of a number x (NaN: none) with decimals figures after the
+// point; in JSON under the modern models the double in full (the writer
+// prints the shortest form that reads back as it).
+static void number_cell(CliCell *c, int decimals, double x, const CliRun &run)
+{
+    if (run.modern && run.json && !std::isnan(x)) {
+        c->brief[0] = '\0';
+        general_text(x, 17, c->text, sizeof c->text);
+        return;
+    }
+    cell(c, decimals, x);
+}
+
+// A right ascension (radians) in hours, 0 ... 24.
+static double hours(double ra)
+{
+    double h = ra * RTD / ARCSEC_PER_TIMESEC;
+    return h < 0.0 ? h + 24.0 : h;
+}
+
 // The table's shorter form, with decimals figures after the point, of a
 // cell that has a value.
 static void brief(CliCell *c, int decimals, double x)
@@ -152,9 +291,9 @@ static void event_cell(CliCell *c, bool ok, double ut, const CliRun &run)
     c->text[0] = c->brief[0] = '\0';
     if (!ok)
         return;
-    double t = run.tt ? tt_of_ut(ut, run.deltat) : ut;
+    double t = run.tt ? cli_tt_of_ut(ut, run) : ut;
     char b[CLITEXT];
-    cli_format_times(t, run.zone, run.tt, c->text, b, CLITEXT);
+    cli_format_run_times(t, run, c->text, b);
     const char *blank = std::strchr(b, ' ');
     const char *clock = blank != nullptr ? blank + 1 : b;
     copy_text(clock, static_cast<int>(strnlen(clock, 5)), c->brief, sizeof c->brief);
@@ -173,18 +312,18 @@ static bool make_row(double jd, const CliRun &run, const CliBody &b, CliCell *ce
     if (run.above_given && top.altitude < run.above_deg)
         return false;
 
-    cli_format_times(jd, run.zone, run.tt, cells[F_TIME].text, cells[F_TIME].brief, CLITEXT);
-    cell(&cells[F_JD], 8, jd);
+    cli_format_run_times(jd, run, cells[F_TIME].text, cells[F_TIME].brief);
+    number_cell(&cells[F_JD], 8, run.utc ? cli_utc_jd(jd) : jd, run);
     cell(&cells[F_DELTA_T], 3, instant.delta_t);
-    double ra_h = place.ra * RTD / ARCSEC_PER_TIMESEC;
-    if (ra_h < 0.0)
-        ra_h += 24.0;
-    cell(&cells[F_RA_H], 8, ra_h);
-    cell(&cells[F_DEC_DEG], 7, place.dec * RTD);
+    number_cell(&cells[F_RA_H], angle_decimals(run, true, 8), hours(place.ra), run);
+    number_cell(&cells[F_DEC_DEG], angle_decimals(run, false, 7), place.dec * RTD, run);
     hmstext(place.ra, cells[F_RA].text, CLITEXT);
     dmstext(place.dec, cells[F_DEC].text, CLITEXT);
     cells[F_RA].brief[0] = cells[F_DEC].brief[0] = '\0';
-    cell_significant(&cells[F_DISTANCE], 10, place.true_distance);
+    if (run.modern && run.json)
+        number_cell(&cells[F_DISTANCE], 0, place.true_distance, run);
+    else
+        cell_significant(&cells[F_DISTANCE], 10, place.true_distance);
     brief(&cells[F_DISTANCE], 7, place.true_distance);
     cell(&cells[F_MAGNITUDE], 2, place.magnitude);
     double dir[3] = {std::cos(place.dec) * std::cos(place.ra),
@@ -193,12 +332,20 @@ static bool make_row(double jd, const CliRun &run, const CliBody &b, CliCell *ce
     copy_text(con, con[0] == '?' ? 0 : static_cast<int>(strnlen(con, 3)),
               cells[F_CONSTELLATION].text, CLITEXT);
     cells[F_CONSTELLATION].brief[0] = '\0';
-    cell(&cells[F_ELONGATION], 2, place.elongation * RTD);
+    number_cell(&cells[F_ELONGATION], angle_decimals(run, false, 2), place.elongation * RTD, run);
     cell(&cells[F_ILLUMINATED], 3, place.illuminated);
-    cell(&cells[F_ALTITUDE], 4, top.altitude);
+    number_cell(&cells[F_ALTITUDE], angle_decimals(run, false, 4), top.altitude, run);
     brief(&cells[F_ALTITUDE], 1, top.altitude);
-    cell(&cells[F_AZIMUTH], 4, top.azimuth);
+    number_cell(&cells[F_AZIMUTH], angle_decimals(run, false, 4), top.azimuth, run);
     brief(&cells[F_AZIMUTH], 1, top.azimuth);
+    if (run.modern) {
+        number_cell(&cells[F_RA_ICRF], 9, hours(place.astrometric_icrs[0]), run);
+        number_cell(&cells[F_DEC_ICRF], 8, place.astrometric_icrs[1] * RTD, run);
+        number_cell(&cells[F_TOPO_RA], 9, hours(top.airless_ra), run);
+        number_cell(&cells[F_TOPO_DEC], 8, top.airless_dec * RTD, run);
+        cell_text(cells[F_MODELS].text, "iau2006");
+        cells[F_MODELS].brief[0] = '\0';
+    }
 
     cells[F_EVENTS].text[0] = cells[F_EVENTS].brief[0] = '\0';
     if (!run.riseset) {
@@ -276,7 +423,7 @@ static void sample_curve(int curve, ChartSpan span, const CliBody &body, const C
         for (int k = 0; k <= CURVE_POINTS; k++) {
             double t = span.a + length * k / CURVE_POINTS;
             double h = altitude_at(t, body, run);
-            chart_sample(curve, t, h, h);
+            chart_sample(curve, chart_x(t, run), h, h);
         }
         return;
     }
@@ -289,7 +436,7 @@ static void sample_curve(int curve, ChartSpan span, const CliBody &body, const C
             lo = h < lo ? h : lo;
             hi = h > hi ? h : hi;
         }
-        chart_sample(curve, span.a + width * (b + 0.5), lo, hi);
+        chart_sample(curve, chart_x(span.a + width * (b + 0.5), run), lo, hi);
     }
 }
 
@@ -298,7 +445,9 @@ static void sample_curve(int curve, ChartSpan span, const CliBody &body, const C
 // Terrestrial Time.
 static double days_offset(double ut, const CliRun &run)
 {
-    return run.tt ? tt_of_ut(ut, run.deltat) - ut : cli_offset_days(ut, run.zone, false);
+    if (run.utc)
+        return cli_clock_jd(cli_tt_of_ut(ut, run), run) - ut;
+    return run.tt ? cli_tt_of_ut(ut, run) - ut : cli_offset_days(ut, run.zone, false);
 }
 
 // The days of an events listing of the run from the day of its clock whose
@@ -320,8 +469,13 @@ static void body_events(const Body &body, const EventSpan &span, int kinds,
     EphemerisCache *cache = nullptr;
     const Ephemeris &eph = front_ephemeris(&cache);
     EphemerisFailure failure{0.0, false};
-    Result<long> found = events(eph, *cache, body, run.site, run.models, run.deltat, span, kinds,
-                                emit, &failure);
+    Result<long> found =
+        run.eop != nullptr
+            ? events(eph, *cache, body, run.site, run.models,
+                     InstantAt([&run](double ut) { return ut1_instant(ut, run); }), span, kinds,
+                     emit, &failure)
+            : events(eph, *cache, body, run.site, run.models, run.deltat, span, kinds, emit,
+                     &failure);
     if (!found.has_value())
         defailed(found.error(), failure);
 }
@@ -363,8 +517,8 @@ static void sun_event(const skyevent &e, SunDay *day)
 static double day_length(double local, const CliRun &run)
 {
     double start = day_start_ut(local, run), end = day_start_ut(local + 1.0, run);
-    if (!(tt_of_ut(start, run.deltat) - DAY_SPARE >= JDb &&
-          tt_of_ut(end, run.deltat) + DAY_SPARE <= JDe))
+    if (!(cli_tt_of_ut(start, run) - DAY_SPARE >= JDb &&
+          cli_tt_of_ut(end, run) + DAY_SPARE <= JDe))
         return NAN;
     SunDay day;
     body_events(sun_body(), event_days(local, 1, run), EV_RISESET,
@@ -403,23 +557,24 @@ static void shade_chart(ChartSpan span, const CliRun &run)
     chart_twilight(sun_rising_at(span.a, run), false);
     for (int k = 0; k <= CURVE_POINTS; k++) {
         double t = span.a + length * k / CURVE_POINTS;
-        chart_sun(t, sun_altitude_at(t, run));
+        chart_sun(chart_x(t, run), sun_altitude_at(t, run));
     }
     if (!sun)
         return;
     // The clock's Julian dates: those of the run's scale plus the zone's offset.
-    auto local_of = [&](double t) {
-        return run.tt ? t : t + cli_offset_days(t, run.zone, false);
-    };
+    auto local_of = [&](double t) { return cli_clock_jd(t, run); };
     double day = std::floor(local_of(span.a) - 0.5) + 0.5;
     double last = local_of(span.b);
     for (; day + 0.5 <= last; day += 1.0) {
         if (day + 0.5 < local_of(span.a))
             continue;
         double noon_ut = day_start_ut(day + 0.5, run);
-        char text[CLITIME];
-        cli_format_time(run.tt ? tt_of_ut(noon_ut, run.deltat) : noon_ut, run.zone, run.tt, true,
-                        text, sizeof text);
+        char text[CLITEXT], full[CLITEXT];
+        const double noon = run.tt ? cli_tt_of_ut(noon_ut, run) : noon_ut;
+        if (run.utc)
+            cli_format_utc_times(noon, run.zone, full, text, CLITEXT);
+        else
+            cli_format_time(noon, run.zone, run.tt, true, text, sizeof text);
         // The month and day of the date before the clock time.
         char *blank = std::strchr(text, ' ');
         if (blank != nullptr)
@@ -451,31 +606,36 @@ static void event_row(const skyevent *e, const CliBody &b, const CliRun &run, in
 {
     CliCell cells[NEFIELDS];
     double t = run.tt ? e->tt : e->ut;
-    cli_format_times(t, run.zone, run.tt, cells[E_TIME].text, cells[E_TIME].brief, CLITEXT);
-    cell(&cells[E_JD], 8, t);
+    cli_format_run_times(t, run, cells[E_TIME].text, cells[E_TIME].brief);
+    number_cell(&cells[E_JD], 8, run.utc ? cli_utc_jd(t) : t, run);
     cell_text(cells[E_BODY].text, b.spelt);
     cell_text(cells[E_BODY].brief, b.shown);
     std::snprintf(cells[E_EVENT].text, CLITEXT, "%s%s", e->name,
                   e->converged ? "" : " did not converge");
     cells[E_EVENT].brief[0] = '\0';
     bool km = std::strcmp(e->name, "perigee") == 0 || std::strcmp(e->name, "apogee") == 0;
-    cell(&cells[E_VALUE], km ? 3 : 4, e->value);
+    if (km)
+        cell(&cells[E_VALUE], 3, e->value);
+    else
+        number_cell(&cells[E_VALUE], angle_decimals(run, false, 4), e->value, run);
     // An azimuth that would round up to 360 is written as 0, the same direction.
-    cell(&cells[E_AZIMUTH], 4, e->azimuth >= 359.99995 ? 0.0 : e->azimuth);
+    const int az_decimals = angle_decimals(run, false, 4);
+    const double full_circle = run.modern ? 360.0 - 0.5e-8 : 359.99995;
+    number_cell(&cells[E_AZIMUTH], az_decimals, e->azimuth >= full_circle ? 0.0 : e->azimuth, run);
     brief(&cells[E_AZIMUTH], 1, e->azimuth >= 359.95 ? 0.0 : e->azimuth);
     writer_row(cells);
 
     bool day_row = std::strcmp(e->name, "circumpolar") == 0 ||
                    std::strcmp(e->name, "never rises") == 0;
     if (curve >= 0 && e->converged && !day_row)
-        chart_mark(curve, t, e->name);
+        chart_mark(curve, chart_x(t, run), e->name);
 }
 
 // The chart's curves of the run's bodies, begun over span: one named as
 // the heading names a single body, else each by the table's name.
 static std::vector<int> begin_chart(ChartSpan span, const CliRun &run)
 {
-    chart_begin(span.a, span.b);
+    chart_begin(chart_x(span.a, run), chart_x(span.b, run));
     std::vector<int> curves;
     for (const CliBody &b : run.bodies)
         curves.push_back(chart_curve(run.several ? b.shown : b.name));
@@ -515,7 +675,9 @@ void list_events(int format, const char *const heading[NHEADING], int timewidth,
         writer_begin(format, EFIELDS, NEFIELDS, single, sizeof single / sizeof single[0],
                      heading, NHEADING);
     // The chart's span: the listed days on the run's clock.
-    double a = run.tt ? day0 : day0 - cli_offset_days(day0, run.zone, false);
+    double a = run.utc  ? cli_tt_of_utc_jd(day0 - cli_offset_days(day0, run.zone, false))
+               : run.tt ? day0
+                        : day0 - cli_offset_days(day0, run.zone, false);
     ChartSpan span = chart_span(a, a + static_cast<double>(count));
     std::vector<int> curves;
     if (chart)
@@ -582,11 +744,12 @@ void list_rows(int format, const char *const heading[NHEADING], int timewidth,
         {"Set", 5, several_field(F_SET), false},
         {"", 0, several_field(F_EVENTS), false},
     };
+    const int nfields = run.modern ? NFIELDS : DESIGN_FIELDS;
     if (run.several)
-        writer_begin(format, SFIELDS.data(), NFIELDS + 1, scolumns,
+        writer_begin(format, SFIELDS.data(), nfields + 1, scolumns,
                      sizeof scolumns / sizeof scolumns[0], heading, NHEADING);
     else
-        writer_begin(format, FIELDS, NFIELDS, columns, sizeof columns / sizeof columns[0],
+        writer_begin(format, FIELDS, nfields, columns, sizeof columns / sizeof columns[0],
                      heading, NHEADING);
     CliCell cells[NFIELDS], srow[NFIELDS + 1];
     ChartSpan span = chart_span(step > 0 ? first : last, step > 0 ? last : first);
@@ -617,7 +780,9 @@ void list_rows(int format, const char *const heading[NHEADING], int timewidth,
             if (!chart || !run.riseset)
                 continue;
             // Neighbouring rows find the same events; the chart marks each once.
-            auto shown = [&run](double ut) { return run.tt ? tt_of_ut(ut, run.deltat) : ut; };
+            auto shown = [&run](double ut) {
+                return chart_x(run.tt ? cli_tt_of_ut(ut, run) : ut, run);
+            };
             if (events.transit_status == EventStatus::found)
                 chart_mark(curves[k], shown(events.transit), "transit");
             if (events.rise_status == EventStatus::found)
@@ -638,7 +803,7 @@ int finish_output(std::FILE *plot, const char *name, const char *title, const ch
                   const CliRun &run)
 {
     if (plot != nullptr) {
-        bool written = chart_write(plot, title, axis, run.zone, run.tt);
+        bool written = chart_write(plot, title, axis, run.zone, run.tt && !run.utc);
         if (!output_close(plot) || !written) {
             complain("cannot write the chart %s", name);
             return EXIT_RUN;

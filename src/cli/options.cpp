@@ -17,6 +17,7 @@
 #include "cli/cli.h"
 #include "orvik/events.h"
 #include "orvik/time.h"
+#include "cli/utc.h"
 
 #ifndef ORVIK_VERSION
 #define ORVIK_VERSION "unknown"
@@ -60,9 +61,13 @@ static void usage()
         "  -n, --count N          number of rows (default 1)\n"
         "  -e, --end DATE         last row at or before DATE (instead of --count)\n"
         "      --no-riseset       leave out transit, rise and set\n"
-        "      --scale ut|tt      time scale of the dates given and printed\n"
-        "      --tz ZONE          zone of the dates: Australia/Sydney, +10:00 (default\n"
-        "                         UT; not the right/ zones, which count leap seconds)\n"
+        "      --scale ut|utc|tt  time scale of the dates given and printed: ut is UT1,\n"
+        "                         the Earth's rotation (default); utc the civil time a\n"
+        "                         clock shows, with its leap seconds (from 1960); tt\n"
+        "                         Terrestrial Time\n"
+        "      --tz ZONE          zone of the dates: Australia/Sydney, +10:00, a civil\n"
+        "                         offset from UT1, or from UTC with --scale utc (default\n"
+        "                         Z; not the right/ zones, which count leap seconds)\n"
         "      --site LON,LAT[,HEIGHT]   longitude first: degrees east, then degrees\n"
         "                         north, then metres to 100 km (10.75,59.91,20 is Oslo)\n"
         "      --lon DEG, --lat DEG, --height M   the same one at a time (instead of\n"
@@ -74,6 +79,11 @@ static void usage()
         "                         looked for as de405.bin, then de405.bsp, beside the\n"
         "                         settings file, in data/, then in the installed data\n"
         "      --delta-t SECONDS  Delta T to use (default from the table)\n"
+        "      --eop FILE         UT1 - UTC and the pole from an IERS table\n"
+        "                         (finals2000A.all, finals.all or EOP C04)\n"
+        "      --models design|iau2006   the Earth's orientation: the program's own\n"
+        "                         IAU 1976/1980 models (default), or IAU 2006/2000A\n"
+        "                         with frame bias and TDB, places to a milliarcsecond\n"
         "      --temperature C, --pressure MB   the air for refraction (default\n"
         "                         orvik.ini's lines 4 and 5)\n"
         "      --no-refraction    airless altitudes; rise and set without the 34'\n"
@@ -183,7 +193,7 @@ int parse_options(int argc, char **argv, CliOptions *o)
 {
     enum { O_NORISESET = 256, O_SCALE, O_TZ, O_SITE, O_LAT, O_LON, O_HEIGHT, O_ABOVE, O_INI,
            O_EPHEMERIS, O_DELTAT, O_STARCAT, O_ORBITCAT, O_PLOT, O_META, O_VERSION, O_EVENTS,
-           O_TEMPERATURE, O_PRESSURE, O_NOREFRACTION };
+           O_TEMPERATURE, O_PRESSURE, O_NOREFRACTION, O_MODELS, O_EOP };
     static const struct option longopts[] = {
         {"body", required_argument, nullptr, 'b'},
         {"start", required_argument, nullptr, 's'},
@@ -204,6 +214,8 @@ int parse_options(int argc, char **argv, CliOptions *o)
         {"temperature", required_argument, nullptr, O_TEMPERATURE},
         {"pressure", required_argument, nullptr, O_PRESSURE},
         {"no-refraction", no_argument, nullptr, O_NOREFRACTION},
+        {"models", required_argument, nullptr, O_MODELS},
+        {"eop", required_argument, nullptr, O_EOP},
         {"star-catalogue", required_argument, nullptr, O_STARCAT},
         {"orbit-catalogue", required_argument, nullptr, O_ORBITCAT},
         {"format", required_argument, nullptr, 'f'},
@@ -241,6 +253,8 @@ int parse_options(int argc, char **argv, CliOptions *o)
         case O_TEMPERATURE: o->temperature = optarg; break;
         case O_PRESSURE: o->pressure = optarg; break;
         case O_NOREFRACTION: o->refraction = false; break;
+        case O_MODELS: o->models = optarg; break;
+        case O_EOP: o->eop = optarg; break;
         case O_STARCAT: o->starcat = optarg; break;
         case O_ORBITCAT: o->orbitcat = optarg; break;
         case O_PLOT: o->plot = optarg; break;
@@ -290,8 +304,14 @@ int parse_values(const CliOptions &o, int *format, double *step, int *kinds, lon
         complain("unknown format '%s' (table, csv or json)", o.format);
         return EXIT_USAGE;
     }
-    if (o.scale != nullptr && strcasecmp(o.scale, "ut") != 0 && strcasecmp(o.scale, "tt") != 0) {
-        complain("unknown time scale '%s' (ut or tt)", o.scale);
+    if (o.scale != nullptr && strcasecmp(o.scale, "ut") != 0 && strcasecmp(o.scale, "tt") != 0 &&
+        strcasecmp(o.scale, "utc") != 0) {
+        complain("unknown time scale '%s' (ut, utc or tt)", o.scale);
+        return EXIT_USAGE;
+    }
+    if (o.models != nullptr && strcasecmp(o.models, "design") != 0 &&
+        strcasecmp(o.models, "iau2006") != 0) {
+        complain("unknown models '%s' (design or iau2006)", o.models);
         return EXIT_USAGE;
     }
     int got = parse_step(o.step, step);
@@ -508,13 +528,42 @@ void date_mistake(const char *what, const char *text, bool tt, const char *why)
 int end_date(const char *text, const CliRun &run, double *last)
 {
     if (std::strcmp(text, "now") == 0) {
-        *last = run.tt ? tt_of_ut(cli_now(), run.deltat) : cli_now();
+        // The system clock keeps UTC.
+        const bool of_utc = run.utc || (run.tt && run.eop != nullptr);
+        *last = of_utc   ? cli_tt_of_utc_jd(cli_now())
+                : run.tt ? tt_of_ut(cli_now(), run.deltat)
+                         : cli_now();
+    } else if (run.utc) {
+        return cli_date_utc("end", text, run, last);
     } else {
         char why[CLIWHY];
         if (!cli_parse_date(text, run.zone, run.tt, last, why, sizeof why)) {
             date_mistake("end", text, run.tt, why);
             return EXIT_USAGE;
         }
+    }
+    return 0;
+}
+
+}  // namespace orvik
+
+namespace orvik {
+
+// cli_date_utc: the date text given as the start or end (what) of a run on
+// a clock of UTC into *tt, its TT Julian day (cli_parse_utc). Returns 0,
+// or EXIT_USAGE after its message.
+int cli_date_utc(const char *what, const char *text, const CliRun &run, double *tt)
+{
+    char why[CLIWHY];
+    bool dubious = false;
+    int got = cli_parse_utc(text, run.zone, tt, &dubious, why, sizeof why);
+    if (got == UTC_BEFORE_1960) {
+        complain("UTC is not defined before 1960; use --scale ut or tt");
+        return EXIT_USAGE;
+    }
+    if (got != 0) {
+        date_mistake(what, text, false, why);
+        return EXIT_USAGE;
     }
     return 0;
 }

@@ -54,7 +54,7 @@ struct EventRun {
     const BodyPlaceAt *place_at;       // the body's place at a UT
     PlaceAt trials;                    // the same for the searches, keeping a failure
     Models models;
-    DeltaTPolicy deltat;
+    InstantAt instant_at;              // the TT and UT of a UT
     bool sun, moon;                    // the body is the Sun, the Moon
     Threshold own;                     // the body's own threshold
     const EventSpan *span;             // the days and the zone
@@ -81,10 +81,11 @@ static double day_start(const EventRun &run, double local)
     return ut;
 }
 
-// The instant of the UT Julian date ut, with the run's Delta T.
+// The instant of the UT Julian date ut, with the run's Delta T or Earth
+// orientation.
 static Instant instant_of(const EventRun &run, double ut)
 {
-    return make_instant(ut, TimeScale::ut, run.deltat);
+    return run.instant_at(ut);
 }
 
 // Julian date of 0h UT of the day of the UT Julian date ut.
@@ -603,7 +604,7 @@ int evkinds(const char *list)
 // orvik/events.h).
 static Result<long> run_events(const Ephemeris &eph, EphemerisCache &cache, const Body &body,
                                const BodyPlaceAt &place_at, const Models &models,
-                               const DeltaTPolicy &deltat, const EventSpan &span, int kinds,
+                               const InstantAt &instant_at, const EventSpan &span, int kinds,
                                const EventSink &emit, EphemerisFailure *failure)
 {
     auto run = std::make_unique<EventRun>();
@@ -611,7 +612,7 @@ static Result<long> run_events(const Ephemeris &eph, EphemerisCache &cache, cons
     run->cache = &cache;
     run->place_at = &place_at;
     run->models = models;
-    run->deltat = deltat;
+    run->instant_at = instant_at;
     run->sun = body.kind == BodyKind::sun;
     run->moon = body.kind == BodyKind::moon;
     run->own = own_threshold(models.refraction != Refraction::none);
@@ -654,11 +655,21 @@ Result<long> events(const Ephemeris &eph, EphemerisCache &cache, const Body &bod
                     const EventSpan &span, int kinds, const EventSink &emit,
                     EphemerisFailure *failure)
 {
-    BodyPlaceAt place_at = [&](double ut, EphemerisFailure *where) {
-        return compute_place(eph, cache, body, make_instant(ut, TimeScale::ut, deltat), &site,
-                             models, where);
+    const InstantAt instant_at = [&deltat](double ut) {
+        return make_instant(ut, TimeScale::ut, deltat);
     };
-    return run_events(eph, cache, body, place_at, models, deltat, span, kinds, emit, failure);
+    return events(eph, cache, body, site, models, instant_at, span, kinds, emit, failure);
+}
+
+Result<long> events(const Ephemeris &eph, EphemerisCache &cache, const Body &body,
+                    const Site &site, const Models &models, const InstantAt &instant_at,
+                    const EventSpan &span, int kinds, const EventSink &emit,
+                    EphemerisFailure *failure)
+{
+    BodyPlaceAt place_at = [&](double ut, EphemerisFailure *where) {
+        return compute_place(eph, cache, body, instant_at(ut), &site, models, where);
+    };
+    return run_events(eph, cache, body, place_at, models, instant_at, span, kinds, emit, failure);
 }
 
 Result<long> events(const Ephemeris &eph, EphemerisCache &cache, const Body &body,
@@ -667,7 +678,10 @@ Result<long> events(const Ephemeris &eph, EphemerisCache &cache, const Body &bod
                     EphemerisFailure *failure)
 {
     BodyPlaceAt caller = [&place_at](double ut, EphemerisFailure *) { return place_at(ut); };
-    return run_events(eph, cache, body, caller, models, deltat, span, kinds, emit, failure);
+    const InstantAt instant_at = [&deltat](double ut) {
+        return make_instant(ut, TimeScale::ut, deltat);
+    };
+    return run_events(eph, cache, body, caller, models, instant_at, span, kinds, emit, failure);
 }
 
 }  // namespace orvik
