@@ -358,6 +358,11 @@ constexpr double de405_gm[10] = {
     1.2920249167819694e-08, 1.5243589007842763e-08, 2.1886997654259697e-12,
     2.959122082855911e-04};
 
+// The ranges a stated astronomical unit (km) and Earth/Moon mass ratio
+// must lie in: every DE since DE102 is within them.
+constexpr double AU_LOW_KM = 1.4959e8, AU_HIGH_KM = 1.4960e8;
+constexpr double EMRAT_LOW = 81.2, EMRAT_HIGH = 81.4;
+
 // The value that follows the word key (alone, as a word) in text, after
 // blanks and an optional '=' or ':', in Fortran's D or C's E notation.
 static bool stated(const std::string &text, const char *key, double *value)
@@ -416,21 +421,24 @@ bool kernel_constants(const KernelSet &set, delayout *lay)
         for (int k = 0; k < 10; k++)
             lay->gm[k] = c.gm_km3s2[k] * per_au3day2;
     }
-    // Comments state the constants as a DE header does (GMs in au^3/day^2).
+    // Comments state the constants as a DE header names them; a value far
+    // from the quantity (a word of prose followed by a number) is passed over.
     double v;
-    if (stated(comments, "AU", &v)) {
+    if (stated(comments, "AU", &v) && v > AU_LOW_KM && v < AU_HIGH_KM) {
         lay->au = v;
         known = true;
     }
-    if (stated(comments, "EMRAT", &v)) {
+    if (stated(comments, "EMRAT", &v) && v > EMRAT_LOW && v < EMRAT_HIGH) {
         lay->emrat = v;
         known = true;
     }
-    static constexpr const char *gm_names[10] = {"GM1", "GM2", "GMB", "GM4", "GM5",
-                                                 "GM6", "GM7", "GM8", "GM9", "GMS"};
+    // GMs in au^3/day^2 as in a DE header, or in km^3/s^2 as in the DE papers.
+    constexpr const char *gm_names[10] = {"GM1", "GM2", "GMB", "GM4", "GM5",
+                                          "GM6", "GM7", "GM8", "GM9", "GMS"};
+    const double per_au3day2 = DAY_S * DAY_S / (lay->au * lay->au * lay->au);
     for (int k = 0; k < 10; k++)
         if (stated(comments, gm_names[k], &v))
-            lay->gm[k] = v;
+            lay->gm[k] = v < 1.0 ? v : v * per_au3day2;
     lay->hasgm = true;
     return known;
 }
