@@ -314,6 +314,30 @@ TEST_F(Kernels, ForgedKernelsAreRefusedWithTheirReason)
         EXPECT_NE(k.error().message.find(c.reason), std::string::npos)
             << c.what << ": " << k.error().message;
     }
+    // Kernels that lack a body the reductions need, or whose bodies share
+    // no span, are refused as a whole.
+    struct Set { const char *what; std::vector<KernelSpec> files; const char *reason; };
+    const Set sets[] = {
+        {"no Moon", {spec(2, false, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0, 6)},
+         "the kernels do not give the Moon"},
+        {"spans apart",
+         {spec(2, false, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0, 6),
+          spec(2, false, 1, {301, 399}, 10, 6)},
+         "the kernels' bodies share no span of time"},
+    };
+    for (const Set &set : sets) {
+        std::vector<std::string> paths;
+        for (std::size_t f = 0; f < set.files.size(); f++) {
+            paths.push_back(dir_ + "/set" + std::to_string(f) + ".bsp");
+            ASSERT_EQ(orviktest::write_kernel(data_path("de405.bin"), paths.back(), set.files[f]),
+                      "");
+        }
+        auto k = orvik::open_ephemeris(paths);
+        ASSERT_FALSE(k.has_value()) << set.what;
+        EXPECT_NE(k.error().message.find(set.reason), std::string::npos)
+            << set.what << ": " << k.error().message;
+    }
+
     // A record damaged after opening is reported with its segment when read.
     std::string zeroed = bytes;
     std::memset(&zeroed[trailer - 8 * 40], 0x7f, 8);   // a coefficient of the last record made 1e306

@@ -98,9 +98,9 @@ int assemble_kernels(KernelSet &set, delayout *lay, std::int8_t terms[served_ite
         }
         segs.push_back(s);
     }
-    for (int link : {9, 2, 11, 10})
+    for (int link : {9, 2, 10, 11})
         if (set.link_segments[link].empty()) {
-            std::snprintf(why, ws, "the kernels give no %s", link_name(link));
+            std::snprintf(why, ws, "the kernels do not give %s", link_name(link));
             return -1;
         }
 
