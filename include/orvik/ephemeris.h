@@ -93,7 +93,8 @@ struct EphemerisFileId {
 // and a search's back-and-forth across a record boundary, come back to
 // them), and each item's last evaluation (a reduction asks again for the
 // Sun and the Moon at an instant it has just evaluated them at). It keeps the two most
-// recently used records, each whole and checked. Owned by the caller, one
+// recently used records, each whole and checked; for kernels, the record
+// each series last read. Owned by the caller, one
 // per thread; it may serve several handles in turn (it empties itself when
 // handed another file).
 class EphemerisCache {
