@@ -10,7 +10,7 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 BUILD_DEPS = g++ cmake make pkg-config nlohmann-json3-dev liberfa-dev tzdata
-TEST_DEPS = $(BUILD_DEPS) libgtest-dev libpluto-jpl-eph-dev clang \
+TEST_DEPS = $(BUILD_DEPS) libgtest-dev libpluto-jpl-eph-dev python3-jplephem clang \
             librsvg2-bin libxml2-utils python3 python3-astropy
 
 .PHONY: run build install readme test clean

@@ -1,6 +1,7 @@
 // Cost of the ephemeris reader and of its bare file reads, of one
 // evaluation through an ephemeris handle and its cache (hit and miss), of one silent
-// reduction (through the dialogue's routines and through the value API), of
+// reduction (through the dialogue's routines and through the value API, and
+// there from a DE file and from the same DE as an SPK kernel), of
 // one whole tabulation step, of a whole dialogue run of 365
 // daily Moon steps, of whole command-line runs (a year of daily Moon rows
 // with rise, transit and set as CSV, 8760 hourly rows without, a year of the
@@ -265,6 +266,43 @@ void BM_compute_place(benchmark::State &state)
                                                 benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_compute_place)->Arg(0)->Arg(3)->Arg(4)->Arg(88);
+
+// One silent reduction of the Moon (the first argument 3) or Mars (4)
+// through the value API, as BM_compute_place, from the same DE405 in the
+// host's byte order as a JPL binary file (second argument 0, the bundled
+// little-endian part from 2020) or as an SPK kernel of type 2 (1, the
+// bundled kernel): the kernel reads four Chebyshev series for the Earth
+// and the Moon where the DE file reads three.
+void BM_compute_place_from(benchmark::State &state)
+{
+    const char *file = state.range(1) == 0 ? ORVIK_DATA_DIR "/de405-le-2020.bin"
+                                           : ORVIK_DATA_DIR "/de405-le.bsp";
+    Result<Ephemeris> eph = open_ephemeris(file);
+    Result<Site> site = make_site(-71.13, 42.17, 0.0, 20.0, 1013.0);
+    if (!eph.has_value() || !site.has_value()) {
+        state.SkipWithError("no ephemeris file or site");
+        return;
+    }
+    const Body body = state.range(0) == 3 ? moon_body() : planet_body(4).value();
+    const Models models;
+    EphemerisCache cache;
+    const double first = 2458832.5 + 10.0;   // the 2020 part's start, and a margin
+    double jd = first;
+    for (auto _ : state) {
+        const Instant instant = make_instant(jd, TimeScale::tt, deltat_given(0.0));
+        Result<Place> place = compute_place(eph.value(), cache, body, instant, &site.value(),
+                                            models);
+        if (!place.has_value() || !std::isfinite(place.value().topocentric.altitude))
+            state.SkipWithError("compute_place failed");
+        benchmark::DoNotOptimize(place);
+        jd += 0.0137;
+        if (jd > first + SPAN)
+            jd = first;
+    }
+    state.counters["rate"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_compute_place_from)->Args({3, 0})->Args({3, 1})->Args({4, 0})->Args({4, 1});
 
 // One whole tabulation step as the main loop makes it: the heading, the date
 // lines, the Earth, the printed reduction, the rise, transit and set search

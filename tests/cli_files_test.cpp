@@ -519,7 +519,7 @@ TEST(CliFiles, BareEphemerisNames)
         {{"--ini", "conf/orvik.ini", "--ephemeris", "data/de200.bin"}, 0,
          "Ephemeris: JPL DE200 (data/de200.bin)"},
         {{"--ini", "conf/orvik.ini", "--ephemeris", "de440"}, 1,
-         "orvik: cannot find the ephemeris de440: no de440.bin beside conf/orvik.ini or in data/"},
+         "orvik: cannot find the ephemeris de440: no de440.bin or de440.bsp beside conf/orvik.ini or in data/"},
         {{"--ini", "conf/orvik.ini", "--ephemeris", "./de405"}, 1,
          "orvik: cannot use the ephemeris file ./de405: No such file or directory\n"},
     };

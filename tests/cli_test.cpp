@@ -839,7 +839,7 @@ TEST(CliErrors, MessageStatusNoOutputNoPrompt)
         {{"-b", "sun", "--meta", "fifo"}, 1,
          "cannot write the metadata file fifo: not a regular file"},
         {{"-b", "sun", "--ephemeris", "de999"}, 1,
-         "cannot find the ephemeris de999: no de999.bin beside orvik.ini"},
+         "cannot find the ephemeris de999: no de999.bin or de999.bsp beside orvik.ini"},
         {{"-b", "sun", "--events", "-t", "1h"}, 2, "--step has no meaning with --events"},
         {{"-b", "sun", "--events=twilight,tides"}, 2, "unknown kind of event in 'twilight,tides'"},
         {{"-b", "sun", "--events="}, 2, "unknown kind of event in ''"},

@@ -1,5 +1,6 @@
-// A JPL DE ephemeris file as a value: opened and checked once, then read
-// by any number of threads, each through a record cache of its own.
+// A JPL DE ephemeris file, or a set of NAIF SPK kernels and binary PCKs,
+// as a value: opened and checked once, then read by any number of threads,
+// each through a record cache of its own.
 //
 // The handle is immutable after opening: it holds the open file, its
 // layout, its constants and the bounds its records are checked against.
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 #include "orvik/errors.h"
@@ -59,6 +61,9 @@ enum class EphemerisItem : int {
 };
 
 constexpr int served_items = 15;   // the items above: directory entries 1-15
+constexpr int kernel_links = 13;   // the kernels' series a handle reads: the barycentres of
+                                   // bodies 1-9 and the Sun, the Moon (301) and the Earth
+                                   // (399) about theirs, the Moon's body-fixed frame
 
 // An item at an instant. Bodies: position (au of the file) and velocity
 // (au/day), J2000 equator, relative to the solar-system barycentre (the
@@ -88,7 +93,8 @@ struct EphemerisFileId {
 // and a search's back-and-forth across a record boundary, come back to
 // them), and each item's last evaluation (a reduction asks again for the
 // Sun and the Moon at an instant it has just evaluated them at). It keeps the two most
-// recently used records, each whole and checked. Owned by the caller, one
+// recently used records, each whole and checked; for kernels, the record
+// each series last read. Owned by the caller, one
 // per thread; it may serve several handles in turn (it empties itself when
 // handed another file).
 class EphemerisCache {
@@ -110,9 +116,15 @@ private:
         bool rates = false;           // state holds the velocity too
         ItemState state;
     };
+    struct KernelRecord {
+        std::int32_t segment = -1;    // segment of the record held, -1 none
+        std::int32_t recno = -1;      // its record, from 0
+        std::vector<double> words;    // the record, host byte order
+    };
     EphemerisFileId file;
     std::uint64_t requests = 0;
     Slot slots[2];
+    KernelRecord kernel[kernel_links];   // by link: the record each series last read
     Evaluation last[served_items];    // by item, from 1
 };
 
@@ -122,8 +134,11 @@ enum class EphemerisRefusal {
     not_usable,     // it opens, but is not an ephemeris file the reader can use
 };
 
-// Ephemeris: an open ephemeris file that passed its checks, made by
-// open_ephemeris; move-only (it owns the file's descriptor, closed with it).
+struct KernelSet;
+
+// Ephemeris: an open ephemeris file, or set of kernels, that passed its
+// checks, made by open_ephemeris; move-only (it owns the files'
+// descriptors, closed with it).
 class Ephemeris {
 public:
     Ephemeris(Ephemeris &&other) noexcept;
@@ -132,7 +147,12 @@ public:
     Ephemeris &operator=(const Ephemeris &) = delete;
     ~Ephemeris();
 
-    const std::string &path() const { return path_; }
+    const std::string &path() const { return path_; }   // the paths, joined by ';'
+    // True when the handle reads SPK kernels (and binary PCKs).
+    bool kernels() const { return kernels_ != nullptr; }
+    // True when the kernels state no constants and name no DE whose
+    // constants are known, so that DE405's are taken.
+    bool constants_assumed() const { return constants_assumed_; }
     const delayout &layout() const { return layout_; }
     std::int32_t de_number() const { return layout_.denum; }   // 0: no JPL header (DE200's layout)
     double first_jd() const { return layout_.start; }          // first instant, file's dynamical time
@@ -163,19 +183,33 @@ public:
     //   rates   false: the position alone (the velocity NaN), which spares
     //           the sums of the rates; the position is the same either way
     // Returned:
+    // Kernels give the items as the DE files do: the planets' and the Sun's
+    // barycentric positions from their segments relative to the solar-system
+    // barycentre, the Earth-Moon barycentre's likewise, the geocentric Moon
+    // as the Moon's less the Earth's about that barycentre, and the
+    // librations from the lunar frame's Euler angles; they are in TDB,
+    // taken as the file's dynamical time.
+    // Returned:
     //   the item's state (see ItemState), or an Error:
     //     a date outside the file's span,
     //     an item the file does not carry,
     //     "DE file NAME is damaged at data record N" for a record (from 0)
     //     that reads short, whose date words are not the dates of its place,
-    //     or that holds a coefficient not finite or beyond its item's reach.
+    //     or that holds a coefficient not finite or beyond its item's reach;
+    //     for kernels, "kernel NAME is damaged at record N of segment S"
+    //     likewise, or a gap in a series' segments at jd.
     // Const and thread-safe: threads share the handle, each with its cache.
     Result<ItemState> evaluate(EphemerisCache &cache, double jd, EphemerisItem item,
                                bool rates = true) const;
 
 private:
     Ephemeris() = default;
-    friend Result<Ephemeris> open_ephemeris(const std::string &path, EphemerisRefusal *refusal);
+    friend Result<Ephemeris> open_ephemeris(const std::vector<std::string> &paths,
+                                            EphemerisRefusal *refusal);
+    Result<ItemState> evaluate_kernels(EphemerisCache &cache, double jd, int iobj,
+                                       bool rates) const;
+    bool kernel_series(EphemerisCache &cache, double et, int link, bool rates, double p[3],
+                       double v[3], std::string *why) const;
     bool read_record(std::int32_t recno, double *rec) const;
     bool record_sound(const double *rec) const;
     void bound_librations();
@@ -186,6 +220,11 @@ private:
     EphemerisFileId file_;
     delayout layout_{};
     double libbound_[3] = {0.0, 0.0, 0.0};   // radians: bound of each libration angle's sum
+    std::unique_ptr<KernelSet> kernels_;     // the kernels; null for a JPL DE file
+    bool constants_assumed_ = false;
+    // For each item, the links whose sum gives it: link, or -1 - link to subtract.
+    std::int8_t terms_[served_items][4] = {};
+    std::int8_t nterms_[served_items] = {};
 };
 
 // open_ephemeris: opens the file at path as an ephemeris file and checks
@@ -202,6 +241,25 @@ private:
 // The path is opened without blocking, so that a pipe or device is refused
 // at once, and without access-time updates where the file's owner allows.
 Result<Ephemeris> open_ephemeris(const std::string &path, EphemerisRefusal *refusal = nullptr);
+
+// open_ephemeris: opens several files together as one handle: SPK kernels
+// and binary PCKs (recognised by their content, DAF/SPK or DAF/PCK, in
+// either byte order), or a single JPL DE file. Where several segments
+// serve a body at an instant, the one in the later file, and within a
+// file the later one, is read (NAIF's rule). The kernels must give the
+// Sun, the Earth-Moon barycentre, the Earth and the Moon; the span is the
+// part of the time that all of them and the planets they carry cover
+// without a gap. The constants come from the kernels' comments where
+// they state them (AU, EMRAT, GM1 ... GMS as a DE header names them),
+// else from the DE the kernels name, else DE405's (constants_assumed).
+//
+// Given:
+//   paths    the files' names
+// Returned:
+//   the handle; or an Error naming the file refused and why, a segment
+//   whose directory disagrees with its size by its name; *refusal as above.
+Result<Ephemeris> open_ephemeris(const std::vector<std::string> &paths,
+                                 EphemerisRefusal *refusal = nullptr);
 
 }  // namespace orvik
 

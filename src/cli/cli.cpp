@@ -495,7 +495,14 @@ static int run_command(int argc, char **argv)
     else
         std::snprintf(h3, sizeof h3, "Delta T: %.2f s at the first row (%s)", at_first.delta_t,
                       said);
-    if (deinfo.denum != 0)
+    EphemerisCache *unused;
+    const bool kernels = front_ephemeris(&unused).kernels();
+    if (kernels && deinfo.denum != 0)
+        std::snprintf(h4, sizeof h4, "Ephemeris: JPL DE%ld SPK (%s)",
+                      static_cast<long>(deinfo.denum), ephem.c_str());
+    else if (kernels)
+        std::snprintf(h4, sizeof h4, "Ephemeris: SPK kernels (%s)", ephem.c_str());
+    else if (deinfo.denum != 0)
         std::snprintf(h4, sizeof h4, "Ephemeris: JPL DE%ld (%s)", static_cast<long>(deinfo.denum),
                       ephem.c_str());
     else

@@ -47,6 +47,7 @@ bool cli_findini(char *buf, int size);             // the orvik.ini the command 
 bool readable_file(const char *path);              // a regular file that opens for reading
 void directory_of(const char *path, char *dir, int size);   // "." when it has none
 std::string relative_to(const char *dir, const char *name); // name unless absolute
+std::string relative_list(const char *dir, const char *names);   // each of a ';' list so
 std::string default_catalogue(const char *inipath, const char *name);
 std::string installed_ephemeris();                 // the installed DE file, or empty
 bool bare_ephemeris(const char *name, const char *inipath, std::string *path,
@@ -119,6 +120,7 @@ struct CliOptions {
     const char *above = nullptr;
     const char *ini = nullptr;
     const char *ephemeris = nullptr;
+    std::vector<const char *> ephemerides;   // each --ephemeris as given, opened together
     const char *deltat = nullptr;
     const char *temperature = nullptr;
     const char *pressure = nullptr;

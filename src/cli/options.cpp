@@ -74,9 +74,10 @@ static void usage()
         "                         --site); longitude east positive\n"
         "      --ini FILE         settings file (default ./orvik.ini, then\n"
         "                         $XDG_CONFIG_HOME/orvik/orvik.ini, then the installed one)\n"
-        "      --ephemeris FILE   JPL DE file; a bare name (de405) is looked for as\n"
-        "                         de405.bin beside the settings file, in data/, then\n"
-        "                         in the installed data\n"
+        "      --ephemeris FILE   JPL DE file or SPK kernel (repeat it for several\n"
+        "                         kernels and a lunar PCK); a bare name (de405) is\n"
+        "                         looked for as de405.bin, then de405.bsp, beside the\n"
+        "                         settings file, in data/, then in the installed data\n"
         "      --delta-t SECONDS  Delta T to use (default from the table)\n"
         "      --eop FILE         UT1 - UTC and the pole from an IERS table\n"
         "                         (finals2000A.all, finals.all or EOP C04)\n"
@@ -245,7 +246,10 @@ int parse_options(int argc, char **argv, CliOptions *o)
         case O_HEIGHT: o->height = optarg; break;
         case O_ABOVE: o->above = optarg; break;
         case O_INI: o->ini = optarg; break;
-        case O_EPHEMERIS: o->ephemeris = optarg; break;
+        case O_EPHEMERIS:
+            o->ephemeris = optarg;
+            o->ephemerides.push_back(optarg);
+            break;
         case O_DELTAT: o->deltat = optarg; break;
         case O_TEMPERATURE: o->temperature = optarg; break;
         case O_PRESSURE: o->pressure = optarg; break;

@@ -157,6 +157,23 @@ std::string default_catalogue(const char *inipath, const char *name)
     return inst.empty() ? std::string(name) : inst;
 }
 
+// relative_list: each name of the ';'-separated list names taken relative
+// to the directory dir unless absolute (relative_to), joined again.
+std::string relative_list(const char *dir, const char *names)
+{
+    std::string out;
+    const char *p = names;
+    for (;;) {
+        const char *semi = std::strchr(p, ';');
+        const std::string one = semi ? std::string(p, static_cast<std::size_t>(semi - p)) : p;
+        out += relative_to(dir, one.c_str());
+        if (semi == nullptr)
+            return out;
+        out += ';';
+        p = semi + 1;
+    }
+}
+
 // installed_ephemeris: the installed DE200 file, else the DE405 one, else
 // empty.
 std::string installed_ephemeris()
@@ -171,38 +188,45 @@ std::string installed_ephemeris()
 
 // bare_ephemeris: true when name is a bare ephemeris name (no directory,
 // no extension, "de405") that is not the name of a file here: the file it
-// stands for is then NAME.bin beside the settings file inipath (empty:
-// none), else in data/ of the current directory, else in the installed
-// data, into *path; empty when none of them is a regular file, with the
-// places looked in, for the message, in *where.
+// stands for is then NAME.bin, else the SPK kernel NAME.bsp, beside the
+// settings file inipath (empty: none), else in data/ of the current
+// directory, else in the installed data, into *path; empty when none of
+// them is a regular file, with the places looked in, for the message, in
+// *where.
 bool bare_ephemeris(const char *name, const char *inipath, std::string *path, std::string *where)
 {
     if (name[0] == '\0' || std::strpbrk(name, "/.") != nullptr || readable_file(name))
         return false;
-    std::string file = std::string(name) + ".bin";
-    std::string places[3];
+    std::string dirs[3];
     std::string said[3];
     int n = 0;
     if (inipath[0] != '\0') {
         char dir[PATHSIZE];
         directory_of(inipath, dir, sizeof dir);
-        places[n] = relative_to(dir, file.c_str());
+        dirs[n] = dir;
         said[n++] = std::string("beside ") + inipath;
     }
-    places[n] = "data/" + file;
+    dirs[n] = "data";
     said[n++] = "in data/";
     char data[PATHSIZE];
     if (datadir(data, sizeof data)) {
-        places[n] = std::string(data) + "/" + file;
+        dirs[n] = data;
         said[n++] = std::string("in ") + data;
     }
     path->clear();
     where->clear();
-    for (int k = 0; k < n; k++) {
-        if (path->empty() && readable_file(places[k].c_str()))
-            *path = places[k];
-        *where += (k == 0 ? "" : k == n - 1 ? " or " : ", ") + said[k];
+    for (const char *ext : {".bin", ".bsp"}) {
+        const std::string file = std::string(name) + ext;
+        for (int k = 0; k < n && path->empty(); k++) {
+            const std::string place =
+                k == 0 && inipath[0] != '\0' ? relative_to(dirs[k].c_str(), file.c_str())
+                                              : dirs[k] + "/" + file;
+            if (readable_file(place.c_str()))
+                *path = place;
+        }
     }
+    for (int k = 0; k < n; k++)
+        *where += (k == 0 ? "" : k == n - 1 ? " or " : ", ") + said[k];
     return true;
 }
 

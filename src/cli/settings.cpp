@@ -61,16 +61,25 @@ int find_files(const CliOptions &o, Settings *ini, std::string *settings, std::s
     *starcat = o.starcat != nullptr ? o.starcat : default_catalogue(inipath, "star.cat");
     *orbitcat = o.orbitcat != nullptr ? o.orbitcat : default_catalogue(inipath, "orbit.cat");
     std::string where;
-    if (o.ephemeris != nullptr && bare_ephemeris(o.ephemeris, inipath, ephem, &where)) {
-        if (ephem->empty()) {
-            complain("cannot find the ephemeris %s: no %s.bin %s", o.ephemeris, o.ephemeris,
-                     where.c_str());
-            return EXIT_RUN;
+    if (!o.ephemerides.empty()) {
+        // Each --ephemeris, a bare name found as bare_ephemeris finds it;
+        // several are opened together, as a ';' list.
+        ephem->clear();
+        for (const char *name : o.ephemerides) {
+            std::string one;
+            if (bare_ephemeris(name, inipath, &one, &where)) {
+                if (one.empty()) {
+                    complain("cannot find the ephemeris %s: no %s.bin or %s.bsp %s", name, name,
+                             name, where.c_str());
+                    return EXIT_RUN;
+                }
+            } else {
+                one = name;
+            }
+            *ephem += (ephem->empty() ? "" : ";") + one;
         }
-    } else if (o.ephemeris != nullptr) {
-        *ephem = o.ephemeris;
     } else if (!ini->ephemeris.empty()) {
-        *ephem = relative_to(inidir, ini->ephemeris.c_str());
+        *ephem = relative_list(inidir, ini->ephemeris.c_str());
     } else {
         *ephem = installed_ephemeris();
     }

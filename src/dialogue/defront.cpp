@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 #include "constants.h"
 #include "ephem/de200cd.h"
 #include "time/timescales.h"
@@ -41,7 +43,9 @@ static EphemerisCache cache;              // its records last read
 static std::string failure;               // the report of the last failed evaluation
 
 // deopen: opens the named file as the ephemeris file, without asking
-// anything and without printing (open_ephemeris). Returns 0 when the file
+// anything and without printing (open_ephemeris); a list of files
+// separated by ';' (SPK kernels and a lunar PCK) is opened together as
+// one. Returns 0 when the file
 // opens and is usable: it then replaces any open before (the records kept
 // are forgotten), and defd, JDb, JDe, deinfo and the derived constants
 // Clight, Clightaud and Rearthau are those of the file. Returns -1 when it
@@ -50,7 +54,15 @@ static std::string failure;               // the report of the last failed evalu
 int deopen(const char *name, char *why, int size)
 {
     EphemerisRefusal refusal = EphemerisRefusal::cannot_open;
-    Result<Ephemeris> eph = open_ephemeris(name, &refusal);
+    std::vector<std::string> paths;
+    for (const char *p = name;;) {
+        const char *semi = std::strchr(p, ';');
+        paths.emplace_back(p, semi ? static_cast<std::size_t>(semi - p) : std::strlen(p));
+        if (semi == nullptr)
+            break;
+        p = semi + 1;
+    }
+    Result<Ephemeris> eph = open_ephemeris(paths, &refusal);
     if (!eph.has_value()) {
         std::snprintf(why, static_cast<std::size_t>(size), "%s", eph.error().message.c_str());
         return refusal == EphemerisRefusal::cannot_open ? -1 : -2;
@@ -90,16 +102,31 @@ static void datetext(double J, char *buf, std::size_t size)
 }
 
 // detitle: writes into buf (size bytes) the line naming the open file's
-// ephemeris and span, "JPL DE405, 1959 December 10 to 2060 January 30".
-// Returns 1 when written; 0 when the file has no JPL header (buf empty).
+// ephemeris and span, "JPL DE405, 1959 December 10 to 2060 January 30";
+// for kernels "JPL DE440 SPK, ...", or the first kernel's file name where
+// they name no DE. Returns 1 when written; 0 when the file has no JPL
+// header (buf empty).
 int detitle(char *buf, int size)
 {
     buf[0] = '\0';
-    if (deinfo.denum == 0)
+    const bool kernels = opened && opened->kernels();
+    if (deinfo.denum == 0 && !kernels)
         return 0;
     char first[40], last[40];
     datetext(deinfo.start, first, sizeof first);
     datetext(deinfo.end, last, sizeof last);
+    if (kernels) {
+        const std::string &path = opened->path();
+        const std::string file = path.substr(0, path.find(';'));
+        const std::string base = file.substr(file.find_last_of('/') + 1);
+        if (deinfo.denum != 0)
+            std::snprintf(buf, static_cast<std::size_t>(size), "JPL DE%ld SPK, %s to %s",
+                          static_cast<long>(deinfo.denum), first, last);
+        else
+            std::snprintf(buf, static_cast<std::size_t>(size), "%s, %s to %s", base.c_str(),
+                          first, last);
+        return 1;
+    }
     std::snprintf(buf, static_cast<std::size_t>(size), "JPL DE%ld, %s to %s",
                   static_cast<long>(deinfo.denum), first, last);
     return 1;
@@ -113,8 +140,11 @@ void deannounce()
     std::printf("Opened %s\n", defile);
     std::printf("First date in file = %.8E\n", JDb);
     char title[WHYSIZE];
-    if (deinfo.denum != 200 && detitle(title, sizeof title))
+    const bool kernels = opened && opened->kernels();
+    if ((deinfo.denum != 200 || kernels) && detitle(title, sizeof title))
         std::printf("%s\n", title);
+    if (kernels && opened->constants_assumed())
+        std::printf("The kernels state no constants: DE405's taken\n");
 }
 
 // deprompt: opens the ephemeris file named by defile when none is open yet:

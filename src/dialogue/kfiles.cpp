@@ -201,7 +201,7 @@ static void installed_files(const char *inipath)
     if (defile[0] != '\0' && inipath[0] != '\0') {
         char dir[DEFILE_SIZE];
         directory_of(inipath, dir, sizeof dir);
-        std::string name = relative_to(dir, defile);
+        std::string name = relative_list(dir, defile);
         if (name.size() < sizeof defile)
             std::strcpy(defile, name.c_str());
     } else if (defile[0] == '\0') {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <utility>
 #include "constants.h"
+#include "ephem/daf.h"
 #include "ephem/de200cd.h"
 #include "ephem/ephem.h"
 #include "orvik/errors.h"
@@ -29,8 +30,6 @@ constexpr int WHYSIZE = 100;          // a refusal's reason
 // within -1 ... 1 over its interval, so the sum of the absolute values of a
 // component's coefficients bounds the component over its sub-interval:
 // a record whose sums exceed these holds no ephemeris.
-constexpr double BODY_REACH = 1.0e11;   // km: Pluto's aphelion is 7.4e9 km from the Sun, and
-                                        // no body of a DE file goes 670 au from the barycentre
 constexpr double MOON_REACH = 1.0e6;    // km: the Moon keeps within 407000 km of the Earth
 constexpr double NUTATION_REACH = 1.0;  // radians: the nutations stay below 1e-4 rad
 constexpr double MANTLE_REACH = 1.0;    // radians/day: the lunar mantle's angular velocity
@@ -43,7 +42,6 @@ constexpr double TDB_REACH = 1.0;       // seconds: TT - TDB (item 15) stays wit
 // turn more for the two angles that only swing. Those end records
 // themselves are held to LIBRATION_REACH.
 constexpr double LIBRATION_MARGIN = 2.0;
-constexpr double LIBRATION_REACH = 1.0e8;   // radians: a million years of the Moon's turning
 
 // Names of the items 1-15, as a refusal names them.
 constexpr const char *item_names[served_items] = {
@@ -72,15 +70,20 @@ void EphemerisCache::clear()
     }
     for (Evaluation &e : last)
         e.jd = NAN;
+    for (KernelRecord &k : kernel)
+        k.segment = k.recno = -1;
     requests = 0;
 }
 
 Ephemeris::Ephemeris(Ephemeris &&other) noexcept
     : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), file_(other.file_),
-      layout_(other.layout_)
+      layout_(other.layout_), kernels_(std::move(other.kernels_)),
+      constants_assumed_(other.constants_assumed_)
 {
     for (int k = 0; k < 3; k++)
         libbound_[k] = other.libbound_[k];
+    std::memcpy(terms_, other.terms_, sizeof terms_);
+    std::memcpy(nterms_, other.nterms_, sizeof nterms_);
 }
 
 Ephemeris &Ephemeris::operator=(Ephemeris &&other) noexcept
@@ -94,6 +97,10 @@ Ephemeris &Ephemeris::operator=(Ephemeris &&other) noexcept
         layout_ = other.layout_;
         for (int k = 0; k < 3; k++)
             libbound_[k] = other.libbound_[k];
+        kernels_ = std::move(other.kernels_);
+        constants_assumed_ = other.constants_assumed_;
+        std::memcpy(terms_, other.terms_, sizeof terms_);
+        std::memcpy(nterms_, other.nterms_, sizeof nterms_);
     }
     return *this;
 }
@@ -127,17 +134,102 @@ static Error refused(EphemerisRefusal kind, EphemerisRefusal *refusal, const cha
     return Error{reason};
 }
 
-Result<Ephemeris> open_ephemeris(const std::string &path, EphemerisRefusal *refusal)
+// Opens path for reading without blocking (a pipe or device is then
+// refused at once), without access-time updates where the owner allows;
+// returns the descriptor and fills *st, or -1 with why the path is refused.
+static int open_regular(const std::string &path, struct stat *st, const char **why)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOATIME);
     if (fd < 0 && errno == EPERM)
         fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0)
-        return refused(EphemerisRefusal::cannot_open, refusal, std::strerror(errno));
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return -1;
+    }
+    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
         ::close(fd);
-        return refused(EphemerisRefusal::cannot_open, refusal, "not a regular file");
+        *why = "not a regular file";
+        return -1;
+    }
+    return fd;
+}
+
+// The identity of the file of st.
+static EphemerisFileId file_identity(const struct stat &st)
+{
+    EphemerisFileId id;
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    id.size = static_cast<std::int64_t>(st.st_size);
+    id.changed_s = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    id.changed_ns = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    return id;
+}
+
+// True when the file open on fd starts as a DAF file does.
+static bool daf_file(int fd)
+{
+    char word[4];
+    return ::pread(fd, word, sizeof word, 0) == static_cast<ssize_t>(sizeof word) &&
+           std::memcmp(word, "DAF/", sizeof word) == 0;
+}
+
+Result<Ephemeris> open_ephemeris(const std::string &path, EphemerisRefusal *refusal)
+{
+    return open_ephemeris(std::vector<std::string>{path}, refusal);
+}
+
+Result<Ephemeris> open_ephemeris(const std::vector<std::string> &paths, EphemerisRefusal *refusal)
+{
+    if (paths.empty())
+        return refused(EphemerisRefusal::cannot_open, refusal, "no ephemeris file named");
+    const std::string &path = paths[0];
+    const char *cannot = nullptr;
+    struct stat st;
+    int fd = open_regular(path, &st, &cannot);
+    if (fd < 0)
+        return refused(EphemerisRefusal::cannot_open, refusal, cannot);
+    if (paths.size() > 1 || daf_file(fd)) {
+        ::close(fd);
+        Ephemeris eph;
+        eph.kernels_ = std::make_unique<KernelSet>();
+        KernelSet &set = *eph.kernels_;
+        for (const std::string &name : paths) {
+            const std::string whose = paths.size() > 1 ? name + ": " : std::string();
+            fd = open_regular(name, &st, &cannot);
+            if (fd < 0)
+                return refused(EphemerisRefusal::cannot_open, refusal, (whose + cannot).c_str());
+            DafFile f;
+            f.fd = fd;
+            f.path = name;
+            set.files.push_back(std::move(f));
+            const EphemerisFileId id = file_identity(st);
+            if (set.files.size() == 1)
+                eph.file_ = id;
+            else {
+                // The cache's key for the set: the files' identities folded.
+                eph.file_.inode = eph.file_.inode * 1000003u ^ id.inode;
+                eph.file_.size += id.size;
+                eph.file_.changed_s ^= id.changed_s;
+                eph.file_.changed_ns ^= id.changed_ns;
+            }
+            char why[WHYSIZE];
+            if (!daf_file(fd)) {
+                return refused(EphemerisRefusal::not_usable, refusal,
+                               (whose + "neither an SPK kernel nor a binary PCK").c_str());
+            }
+            if (daf_read(&set, static_cast<int>(set.files.size()) - 1, id.size, why,
+                         sizeof why) != 0)
+                return refused(EphemerisRefusal::not_usable, refusal, (whose + why).c_str());
+            ::fcntl(fd, F_SETFL, 0);
+        }
+        char why[WHYSIZE];
+        if (assemble_kernels(set, &eph.layout_, eph.terms_, eph.nterms_, why, sizeof why) != 0)
+            return refused(EphemerisRefusal::not_usable, refusal, why);
+        eph.constants_assumed_ = !kernel_constants(set, &eph.layout_);
+        for (std::size_t i = 0; i < paths.size(); i++)
+            eph.path_ += (i ? ";" : "") + paths[i];
+        return Result<Ephemeris>(std::move(eph));
     }
     std::size_t want = static_cast<std::uint64_t>(st.st_size) < deheadbytes
                            ? static_cast<std::size_t>(st.st_size) : deheadbytes;
@@ -156,11 +248,7 @@ Result<Ephemeris> open_ephemeris(const std::string &path, EphemerisRefusal *refu
     ::fcntl(fd, F_SETFL, 0);
     eph.fd_ = fd;
     eph.path_ = path;
-    eph.file_.device = static_cast<std::uint64_t>(st.st_dev);
-    eph.file_.inode = static_cast<std::uint64_t>(st.st_ino);
-    eph.file_.size = static_cast<std::int64_t>(st.st_size);
-    eph.file_.changed_s = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-    eph.file_.changed_ns = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    eph.file_ = file_identity(st);
     eph.bound_librations();
     return Result<Ephemeris>(std::move(eph));
 }
@@ -303,8 +391,8 @@ static void locate(const delayout &lay, double jd, int first, int nc, int subis,
 // when v is not null, their rates per day, divided by scale. The sums are
 // extended precision; each value's sum is the same with or without the
 // rates.
-static void chebyshev(const double *cofs, int nc, int ndim, double t, double length,
-                      double scale, double *p, double *v)
+void chebyshev(const double *cofs, int nc, int ndim, double t, double length, double scale,
+               double *p, double *v)
 {
     // The polynomials at t and, with the rates, their derivatives, by their
     // recurrences (side by side, so that the two chains overlap in time).
@@ -393,6 +481,15 @@ Result<ItemState> Ephemeris::evaluate(EphemerisCache &cache, double jd, Ephemeri
     EphemerisCache::Evaluation &last = cache.last[iobj - 1];
     if (last.jd == jd && (last.rates || !rates))
         return last.state;
+    if (kernels_) {
+        Result<ItemState> s = evaluate_kernels(cache, jd, iobj, rates);
+        if (s.has_value()) {
+            last.jd = jd;
+            last.rates = rates;
+            last.state = s.value();
+        }
+        return s;
+    }
 
     const std::int32_t *row = layout_.item[iobj - 1];
     const int first = row[0], nc = row[1], subis = row[2];
