@@ -295,11 +295,12 @@ double library_elongation(int p, double ut)
 }
 
 // 2020's phenomena from in-the-sky.org (its own ephemeris, UTC) and the
-// examples of Meeus' ch. 36 (mean phenomena corrected by periodic terms,
+// examples of Meeus' ch. 36 (tests/data/phenomena_published.json, the
+// planetary records of the published events, each with its source) (mean phenomena corrected by periodic terms,
 // TD), each against the nearest event of the same name.
 TEST(Almanac, PublishedInstants)
 {
-    std::ifstream in(std::string(ORVIK_SOURCE_DIR) + "/tests/data/events_published.json");
+    std::ifstream in(std::string(ORVIK_SOURCE_DIR) + "/tests/data/phenomena_published.json");
     ASSERT_TRUE(in.good());
     const nlohmann::json records = nlohmann::json::parse(in).at("records");
     const orvik::Site site = orvik::make_site(0.0, 51.48, 0.0, 10.0, 1010.0).value();
