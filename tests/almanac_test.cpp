@@ -380,3 +380,49 @@ TEST(Almanac, PublishedInstants)
 }
 
 }  // namespace
+
+namespace {
+
+// The command line lists the new kinds only when named or with all; without
+// KINDS each body keeps its former kinds.
+TEST(Almanac, CommandLineKinds)
+{
+    std::string dir = make_tempdir();
+    write_file(dir + "/orvik.ini", make_ini(0.0, 51.48, 0.0, 10.0, 1010.0, 2, DELTA_T));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> listed, absent;   // event names, or words of the error
+    };
+    const std::vector<Case> cases = {
+        {{"-b", "mars", "--events", "-s", "2027-02-19"}, 0, {",rise,", ",set,"}, {",opposition,"}},
+        {{"-b", "mars", "--events=all", "-s", "2027-02-19"}, 0, {",rise,", ",opposition,"}, {}},
+        {{"-b", "sun", "--events", "-s", "2027-01-01", "-n", "10"}, 0, {",rise,"},
+         {",perihelion,"}},
+        {{"-b", "sun", "--events=apsides", "-s", "2027-01-01", "-n", "10"}, 0, {",perihelion,"},
+         {",rise,"}},
+        {{"-b", "moon", "--events=nodes,extremes,conjunctions", "-s", "2027-01-01", "-n", "30"},
+         0,
+         {",ascending node,", ",descending node,", ",northernmost,", ",southernmost,",
+          ",conjunction with Venus,"},
+         {",rise,", ",full moon,"}},
+        {{"-b", "sun", "--events=nodes"}, 2, {"has no events of nodes"}, {}},
+        {{"-b", "moon", "--events=tides"}, 2, {"phenomena, nodes, extremes, conjunctions, all"},
+         {}},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-f", "csv"});
+        CliResult r = run_cli(dir, args);
+        std::string what = c.args[1] + " " + c.args[2];
+        EXPECT_EQ(r.status, c.status) << what << r.err;
+        const std::string &text = c.status == 0 ? r.out : r.err;
+        for (const std::string &w : c.listed)
+            EXPECT_NE(text.find(w), std::string::npos) << what << ": " << w;
+        for (const std::string &w : c.absent)
+            EXPECT_EQ(text.find(w), std::string::npos) << what << ": " << w;
+    }
+    remove_tree(dir);
+}
+
+}  // namespace
