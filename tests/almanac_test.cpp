@@ -295,9 +295,9 @@ double library_elongation(int p, double ut)
 }
 
 // 2020's phenomena from in-the-sky.org (its own ephemeris, UTC) and the
-// examples of Meeus' ch. 36 (tests/data/phenomena_published.json, the
-// planetary records of the published events, each with its source) (mean phenomena corrected by periodic terms,
-// TD), each against the nearest event of the same name.
+// examples of Meeus' ch. 36 (mean phenomena corrected by periodic terms,
+// TD), each against the nearest event of the same name; the records, each
+// with its source, are in tests/data/phenomena_published.json.
 TEST(Almanac, PublishedInstants)
 {
     std::ifstream in(std::string(ORVIK_SOURCE_DIR) + "/tests/data/phenomena_published.json");
