@@ -246,7 +246,8 @@ TEST(Events, AYearOfEveryEventAtEachSiteAgreesWithAnIndependentSearch)
     for (const YearCase &c : cases) {
         const double a = jd0(c.year, 1, 1);
         start_site(c.tlong, c.glat);
-        std::vector<orvik::skyevent> got = list_events(c.code, a, 366, 31);
+        std::vector<orvik::skyevent> got =
+            list_events(c.code, a, 366, orvik::evdefault(body_of(c.code)));
         std::string what = std::string(c.site) + (c.code == 0 ? " Sun" : " Moon");
         expect_same_events(got, reference(c.code, c.tlong, c.glat, a, 366), 2.0 * SEC, what);
     }

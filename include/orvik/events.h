@@ -25,8 +25,12 @@ constexpr int EV_RISESET = 1;    // rise, transit, lower transit, set; circumpol
 constexpr int EV_TWILIGHT = 2;   // the Sun's civil, nautical and astronomical dawn and dusk
 constexpr int EV_SEASONS = 4;    // equinoxes and solstices
 constexpr int EV_PHASES = 8;     // the Moon's phases
-constexpr int EV_APSIDES = 16;   // the Moon's perigee and apogee
-constexpr int EVNAME = 24;       // event names: up to 23 characters
+constexpr int EV_APSIDES = 16;   // the Moon's perigee and apogee; the Earth's perihelion and aphelion
+constexpr int EV_PHENOMENA = 32;     // a planet's conjunctions, opposition, elongations, stations, apsides
+constexpr int EV_NODES = 64;         // the Moon's ascending and descending nodes
+constexpr int EV_EXTREMES = 128;     // the Moon's northernmost and southernmost declinations
+constexpr int EV_CONJUNCTIONS = 256; // the Moon's conjunctions in right ascension with the planets
+constexpr int EVNAME = 32;       // event names: up to 31 characters
 constexpr int EVWINDOW = 32;     // days whose events are found, sorted and handed on at once
 
 // skyevent: one event.
@@ -35,12 +39,26 @@ constexpr int EVWINDOW = 32;     // days whose events are found, sorted and hand
 //   name       "rise", "set", "transit", "lower transit", "civil dawn" ...
 //              "astronomical dusk", "March equinox" ... "December
 //              solstice", "new moon" ... "last quarter", "perigee",
-//              "apogee", and the day rows "circumpolar", "never rises"
+//              "apogee", "perihelion", "aphelion", "conjunction",
+//              "inferior conjunction", "superior conjunction",
+//              "opposition", "greatest elongation east", "greatest
+//              elongation west", "retrograde begins", "retrograde ends",
+//              "ascending node", "descending node", "northernmost",
+//              "southernmost", "conjunction with Mercury" ... "conjunction
+//              with Pluto", and the day rows "circumpolar", "never rises"
 //   value      rise and set: the threshold altitude h0, degrees (the
 //              Moon's at the event); twilight: its depth, degrees;
 //              transits: the refracted topocentric altitude, degrees;
 //              seasons and phases: the multiple of 90 degrees; perigee
-//              and apogee: the Moon's geocentric distance, km; NaN: none
+//              and apogee: the Moon's geocentric distance, km;
+//              perihelion and aphelion: the distance, au; conjunctions
+//              with the Sun and opposition: the planet's apparent
+//              ecliptic latitude less the Sun's, degrees; greatest
+//              elongations: the elongation, degrees; stations and nodes:
+//              the apparent ecliptic longitude of date, degrees; the
+//              Moon's extremes: its declination, degrees; its
+//              conjunctions: its declination less the planet's, degrees;
+//              NaN: none
 //   azimuth    topocentric azimuth, degrees from north through east, at
 //              risings, settings, transits and twilights; NaN: none
 //   converged  0: the search for the event named did not converge (its
@@ -55,9 +73,17 @@ struct skyevent {
 };
 
 // evkinds: the flags of a comma-separated list of kinds of event
-// ("riseset", "twilight", "seasons", "phases", "apsides"). Returned: the
-// flags, or -1 when a word is none of these or the list has an empty word.
+// ("riseset", "twilight", "seasons", "phases", "apsides", "phenomena",
+// "nodes", "extremes", "conjunctions", or "all" for every kind). Returned:
+// the flags, or -1 when a word is none of these or the list has an empty
+// word.
 int evkinds(const char *list);
+
+// evapplicable: every kind of event body has: those of evdefault, and
+// for the Sun its apsides (the Earth's perihelion and aphelion), for the
+// Moon its nodes, extremes and conjunctions with the planets, for Mercury
+// to Pluto their phenomena.
+int evapplicable(const Body &body);
 
 // evdefault: the kinds of event that apply to body: for the Sun rising and
 // setting, twilight and the seasons; for the Moon rising and setting,
@@ -90,11 +116,15 @@ using EventSink = std::function<void(const skyevent &event)>;
 // after each transit found, a rising or setting it does not settle, or
 // finds none of, looked for again between the transit and the lowest point
 // of the night beside it; the twilights as the rising and setting of the
-// Sun at their depths (TWILIGHT_DEPTH); the seasons and phases as the
-// passages of the Sun's apparent longitude, or the Moon's less the Sun's,
-// through multiples of 90 degrees, and perigee and apogee as the zeros of
-// the rate of the Moon's geometric distance, each sampled at the start of
-// every day. A day on which the body neither rises nor sets gets a
+// Sun at their depths (TWILIGHT_DEPTH). Every other kind is the roots or
+// extrema of a function of the geocentric apparent place (or of the
+// ephemeris file's positions) found by the search of orvik/search.h to a
+// millisecond: the seasons and phases the passages of the Sun's apparent
+// longitude, or the Moon's less the Sun's, through multiples of 90
+// degrees; perigee and apogee, perihelion and aphelion the zeros of the
+// rate of a geometric distance; the phenomena, nodes, extremes and the
+// Moon's conjunctions as evkinds lists them. A day
+// on which the body neither rises nor sets gets a
 // "circumpolar" or "never rises" row at its start, and a search that does
 // not converge a row with converged 0 at the start of its day. The days
 // are searched in windows of EVWINDOW days from day0, each on its own, so
@@ -112,7 +142,7 @@ using EventSink = std::function<void(const skyevent &event)>;
 //   deltat      the Delta T policy: each trial's TT is that of its UT
 //   span        the days, on the zone's clock
 //   kinds       flags EV_...; those that do not apply to the body
-//               (evdefault) are left out
+//               (evapplicable) are left out
 //   emit        handed each event
 // Returned: the number of events handed on, or the Error of the first
 // evaluation of the ephemeris file that failed (a date outside the file,

@@ -388,10 +388,15 @@ static int run_command(int argc, char **argv)
         return status;
     if (o.events) {
         // A kind applies to the bodies it applies to, and must to one of them.
-        int apply = 0;
-        for (const CliBody &b : run.bodies)
-            apply |= evdefault(b.body);
+        // Without KINDS, each body's default kinds.
+        int apply = 0, defaults = 0;
+        for (const CliBody &b : run.bodies) {
+            apply |= evapplicable(b.body);
+            defaults |= evdefault(b.body);
+        }
         if (kinds < 0)
+            kinds = defaults;
+        if (kinds == evkinds("all"))
             kinds = apply;
         if (kinds & ~apply) {
             const char *kinds_of = (apply & EV_TWILIGHT) && (apply & EV_PHASES)

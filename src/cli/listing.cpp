@@ -660,10 +660,13 @@ static void end_chart(const std::vector<int> &curves, ChartSpan span, const CliR
 void list_events(int format, const char *const heading[NHEADING], int timewidth,
                  const CliRun &run, bool chart, double day0, long long count, int kinds)
 {
+    // The planets' phenomena and the Moon's conjunctions have the longest
+    // names ("greatest elongation east", "conjunction with Mercury").
+    const int eventwidth = (kinds & (EV_PHENOMENA | EV_CONJUNCTIONS)) ? 24 : 17;
     const CliColumn ecolumns[] = {
         {"Time", timewidth, E_TIME, false},
         {"Body", SHOWN_WIDTH, E_BODY, false},
-        {"Event", 17, E_EVENT, false},
+        {"Event", eventwidth, E_EVENT, false},
         {"Value", 12, E_VALUE, true},
         {"Az", 5, E_AZIMUTH, true},
     };
@@ -691,7 +694,7 @@ void list_events(int format, const char *const heading[NHEADING], int timewidth,
         for (std::size_t k = 0; k < run.bodies.size(); k++) {
             const Body &body = run.bodies[k].body;
             const int index = static_cast<int>(k);
-            body_events(body, span_days, kinds & evdefault(body),
+            body_events(body, span_days, kinds & evapplicable(body),
                         [&found, index](const skyevent &e) { found.push_back({e, index}); }, run);
         }
         std::stable_sort(found.begin(), found.end(),

@@ -95,8 +95,9 @@ static void usage()
         "      --meta FILE.json   the run's settings as one JSON object\n"
         "      --events[=KINDS]   the events of each day from --start to --end (or of\n"
         "                         --count days) instead of rows; KINDS: riseset,\n"
-        "                         twilight, seasons, phases, apsides (default: all that\n"
-        "                         apply to the body)\n"
+        "                         twilight, seasons, phases, apsides (default: those\n"
+        "                         that apply to the body), phenomena, nodes, extremes,\n"
+        "                         conjunctions, or all\n"
         "  -h, --help             this text\n"
         "      --version          the version\n"
         "\n"
@@ -341,7 +342,8 @@ int parse_values(const CliOptions &o, int *format, double *step, int *kinds, lon
         }
         if (o.kinds != nullptr && (*kinds = evkinds(o.kinds)) < 0) {
             complain("unknown kind of event in '%s' (riseset, twilight, seasons, phases, "
-                     "apsides, separated by commas)", o.kinds);
+                     "apsides, phenomena, nodes, extremes, conjunctions, all, separated by "
+                     "commas)", o.kinds);
             return EXIT_USAGE;
         }
     }

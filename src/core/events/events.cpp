@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include "constants.h"
+#include "events/almanac.h"
 #include "time/timescales.h"
 #include "topo/topo.h"
 #include "orvik/body.h"
@@ -24,7 +25,6 @@
 
 namespace orvik {
 
-constexpr double QUARTER = 0.5 * PI;                // radians between phases, between seasons
 constexpr double EVENT_TOLERANCE = 1.0 / SECDAY;    // refinement of every instant, days
 constexpr int ROOT_PASSES = 60;                     // passes allowed to a bracketed refinement
 constexpr int LOWER_PASSES = 20;                    // passes allowed to a lower-transit search
@@ -36,10 +36,6 @@ constexpr double NEXT_TRANSIT = 1.0;                // days from a transit to th
 
 static const char *const dawn_names[3] = {"civil dawn", "nautical dawn", "astronomical dawn"};
 static const char *const dusk_names[3] = {"civil dusk", "nautical dusk", "astronomical dusk"};
-static const char *const phase_names[4] = {"new moon", "first quarter", "full moon",
-                                           "last quarter"};
-static const char *const season_names[4] = {"March equinox", "June solstice",
-                                            "September equinox", "December solstice"};
 
 // The body's place at a UT Julian date, or the Error that stopped its
 // reduction with *failure saying which evaluation of the file it was.
@@ -173,33 +169,21 @@ static Place geocentric_at(EventRun &run, const Body &body, double ut)
     return no_place(ut);
 }
 
-// Apparent longitudes of date (radians) of the Sun and, for phases, the
-// Moon, at the UT instant ut.
-static void longitudes(EventRun &run, double ut, bool moon, double *sun_lon, double *moon_lon)
+// The ephemeris file's item at the TT of the UT instant ut, with
+// velocity; NaN numbers after a failure (this one or an earlier one).
+static ItemState state_at(EventRun &run, EphemerisItem item, double ut)
 {
-    *sun_lon = geocentric_at(run, sun_body(), ut).longitude;
-    if (moon)
-        *moon_lon = geocentric_at(run, moon_body(), ut).longitude;
-}
-
-// Rate of change of the Moon's geometric distance from the Earth's centre
-// (au/day) at the UT instant ut, from its position and velocity at the TT
-// of that instant; its distance (au) goes to *dist. NaN after a failure.
-static double moon_radial_speed(EventRun &run, double ut, double *dist)
-{
-    *dist = NAN;
+    ItemState none{{NAN, NAN, NAN}, {NAN, NAN, NAN}};
     if (run.failed)
-        return NAN;
+        return none;
     double tt = instant_of(run, ut).jd_tt;
-    Result<ItemState> moon = run.eph->evaluate(*run.cache, tt, EphemerisItem::moon);
-    if (!moon.has_value()) {
-        fail(run, moon.error(),
-             EphemerisFailure{tt, run.eph->covers(tt) && run.eph->carries(EphemerisItem::moon)});
-        return NAN;
+    Result<ItemState> state = run.eph->evaluate(*run.cache, tt, item);
+    if (!state.has_value()) {
+        fail(run, state.error(),
+             EphemerisFailure{tt, run.eph->covers(tt) && run.eph->carries(item)});
+        return none;
     }
-    const double *p = moon.value().position, *v = moon.value().velocity;
-    *dist = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-    return (p[0] * v[0] + p[1] * v[1] + p[2] * v[2]) / *dist;
+    return state.value();
 }
 
 // The body's geocentric airless altitude less the threshold (radians) at
@@ -463,87 +447,6 @@ static void day_rows(EventRun &run)
     }
 }
 
-// The angle of the seasons, the Sun's apparent longitude, or of the
-// phases, the Moon's less the Sun's (0 to 2 pi), at the UT instant ut,
-// radians.
-static double season_angle(EventRun &run, double ut)
-{
-    double ls, lm;
-    longitudes(run, ut, false, &ls, &lm);
-    return ls;
-}
-
-static double phase_angle(EventRun &run, double ut)
-{
-    double ls, lm;
-    longitudes(run, ut, true, &ls, &lm);
-    return modtp(lm - ls);
-}
-
-// Looks between the UT instants a and b, where the angle (radians, 0 to
-// 2 pi, always increasing) of angle_at, a function of the UT instant, is
-// x0 and x1, for its passage through a multiple of 90 degrees, and adds it
-// under names[quarter] with the multiple (degrees) as its value. Angles
-// that are not numbers (a failed run's) have no passage.
-static void quarter_crossing(EventRun &run, double (*angle_at)(EventRun &, double), double a,
-                             double b, double x0, double x1, const char *const names[4])
-{
-    if (!std::isfinite(x0) || !std::isfinite(x1))
-        return;
-    if (x1 < x0)
-        x1 += TWOPI;
-    int q = static_cast<int>(std::floor(x0 / QUARTER)) + 1;
-    double target = q * QUARTER;
-    if (target > x1)
-        return;
-    double aim = modtp(target);
-    auto f = [&run, angle_at, aim](double ut) {
-        return std::remainder(angle_at(run, ut) - aim, TWOPI);
-    };
-    double root;
-    bool ok = refine(f, a, b, std::remainder(x0 - aim, TWOPI), std::remainder(x1 - aim, TWOPI),
-                     &root);
-    add(run, root, names[q % 4], 90.0 * (q % 4), NAN, ok);
-}
-
-// Equinoxes and solstices, the Moon's phases, perigees and apogees in the
-// window: the quantities sampled at the start of each day, each passage
-// found in its day refined.
-static void longperiod_window(EventRun &run, int kinds)
-{
-    bool seasons = (kinds & EV_SEASONS) != 0, phases = (kinds & EV_PHASES) != 0;
-    bool apsides = (kinds & EV_APSIDES) != 0;
-    double ls0 = 0.0, lm0 = 0.0, v0 = 0.0, dist;
-    for (int k = 0; k <= run.ndaywin && !run.failed; k++) {
-        double t = run.daystart[k], ls1 = 0.0, lm1 = 0.0, v1 = 0.0;
-        if (seasons || phases)
-            longitudes(run, t, phases, &ls1, &lm1);
-        if (apsides)
-            v1 = moon_radial_speed(run, t, &dist);
-        if (k > 0) {
-            double a = run.daystart[k - 1];
-            if (seasons)
-                quarter_crossing(run, season_angle, a, t, ls0, ls1, season_names);
-            if (phases)
-                quarter_crossing(run, phase_angle, a, t, modtp(lm0 - ls0), modtp(lm1 - ls1),
-                                 phase_names);
-            if (apsides && (v0 < 0.0) != (v1 < 0.0)) {
-                auto f = [&run](double ut) {
-                    double d;
-                    return moon_radial_speed(run, ut, &d);
-                };
-                double root;
-                bool ok = refine(f, a, t, v0, v1, &root);
-                moon_radial_speed(run, root, &dist);
-                add(run, root, v0 < 0.0 ? "perigee" : "apogee", dist * au, NAN, ok);
-            }
-        }
-        ls0 = ls1;
-        lm0 = lm1;
-        v0 = v1;
-    }
-}
-
 // Time order of two events.
 static bool earlier(const skyevent &x, const skyevent &y)
 {
@@ -579,16 +482,34 @@ int evdefault(const Body &body)
     return EV_RISESET;
 }
 
+int evapplicable(const Body &body)
+{
+    switch (body.kind) {
+    case BodyKind::sun: return evdefault(body) | EV_APSIDES;
+    case BodyKind::moon: return evdefault(body) | EV_NODES | EV_EXTREMES | EV_CONJUNCTIONS;
+    case BodyKind::planet: return evdefault(body) | EV_PHENOMENA;
+    default: return evdefault(body);
+    }
+}
+
 int evkinds(const char *list)
 {
-    static const char *const words[5] = {"riseset", "twilight", "seasons", "phases", "apsides"};
-    static const int flags[5] = {EV_RISESET, EV_TWILIGHT, EV_SEASONS, EV_PHASES, EV_APSIDES};
+    constexpr int nwords = 10;
+    static const char *const words[nwords] = {"riseset", "twilight",  "seasons", "phases",
+                                              "apsides", "phenomena", "nodes",   "extremes",
+                                              "conjunctions", "all"};
+    static const int flags[nwords] = {EV_RISESET,   EV_TWILIGHT,  EV_SEASONS,      EV_PHASES,
+                                      EV_APSIDES,   EV_PHENOMENA, EV_NODES,        EV_EXTREMES,
+                                      EV_CONJUNCTIONS,
+                                      EV_RISESET | EV_TWILIGHT | EV_SEASONS | EV_PHASES
+                                          | EV_APSIDES | EV_PHENOMENA | EV_NODES | EV_EXTREMES
+                                          | EV_CONJUNCTIONS};
     int kinds = 0;
     const char *p = list;
     for (;;) {
         std::size_t len = std::strcspn(p, ",");
         int found = -1;
-        for (int i = 0; i < 5 && found < 0; i++)
+        for (int i = 0; i < nwords && found < 0; i++)
             if (len == std::strlen(words[i]) && std::strncmp(p, words[i], len) == 0)
                 found = i;
         if (found < 0)
@@ -626,7 +547,17 @@ static Result<long> run_events(const Ephemeris &eph, EphemerisCache &cache, cons
             return r->error;
         return place;
     };
-    kinds &= evdefault(body);
+    kinds &= evapplicable(body);
+    AlmanacSky sky;
+    sky.place = [r](const Body &b, double ut) { return geocentric_at(*r, b, ut); };
+    sky.state = [r](EphemerisItem item, double ut) { return state_at(*r, item, ut); };
+    sky.tt = [r](double ut) { return instant_of(*r, ut).jd_tt; };
+    sky.emrat = eph.emrat();
+    AlmanacAdd add_event = [r](double ut, const char *name, double value, bool converged) {
+        add(*r, ut, name, value, NAN, converged ? 1 : 0);
+    };
+    const int almanac_kinds = EV_SEASONS | EV_PHASES | EV_APSIDES | EV_PHENOMENA | EV_NODES
+                              | EV_EXTREMES | EV_CONJUNCTIONS;
 
     long emitted = 0;
     for (std::int32_t first = 0; first < span.ndays; first += WINDOW_DAYS) {
@@ -638,8 +569,9 @@ static Result<long> run_events(const Ephemeris &eph, EphemerisCache &cache, cons
             riseset_window(*run, kinds);
         if (kinds & EV_RISESET)
             day_rows(*run);
-        if (kinds & (EV_SEASONS | EV_PHASES | EV_APSIDES))
-            longperiod_window(*run, kinds);
+        if ((kinds & almanac_kinds) && !run->failed)
+            almanac_events(sky, body, kinds & almanac_kinds, run->daystart[0],
+                           run->daystart[run->ndaywin], add_event);
         if (run->failed) {
             if (failure != nullptr)
                 *failure = run->failure;
