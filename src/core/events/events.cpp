@@ -11,6 +11,7 @@
 #include <memory>
 #include "constants.h"
 #include "events/almanac.h"
+#include "orvik/search.h"
 #include "time/timescales.h"
 #include "topo/topo.h"
 #include "orvik/body.h"
@@ -53,6 +54,8 @@ struct EventRun {
     InstantAt instant_at;              // the TT and UT of a UT
     bool sun, moon;                    // the body is the Sun, the Moon
     Threshold own;                     // the body's own threshold
+    double refraction_at_horizon;      // R of the observed rising and setting, degrees
+    double site_radius;                // the site's distance from the Earth's centre, km
     const EventSpan *span;             // the days and the zone
     skyevent window[WINDOW_EVENTS];    // the events of the current window
     int nwindow;                       // events held in window
@@ -352,11 +355,82 @@ static void add_crossing(EventRun &run, double t, EventStatus status, bool risin
     add(run, t, name, h0, azimuth, found);
 }
 
-// Transits, lower transits, risings and settings (and for the Sun the
-// twilights) whose instants fall in the window: the program's own search,
-// started a day after each transit found, from before the window to after
-// it; a rising or setting it does not settle, or finds none of, is looked
-// for between the transit and the lowest point of the night next to it.
+// Radii of the Sun and the Moon, km (IAU 2015 nominal solar radius; the
+// Moon's mean radius).
+constexpr double SUN_RADIUS_KM = 695700.0;
+constexpr double MOON_RADIUS_KM = 1737.4;
+constexpr double HORIZON_REFRACTION = 34.0 / 60.0;   // degrees, at 1010 mb and 10 C
+constexpr double OBSERVED_STEP = 1.0 / 24.0;         // days between samples of the altitude
+constexpr std::int64_t OBSERVED_BUDGET = 400000;     // evaluations allowed to a window
+
+// The airless topocentric altitude of the body's centre less the observed
+// threshold -(R + SD), degrees, at the UT instant ut (NaN after a
+// failure); the threshold goes to *threshold and the azimuth (when not
+// null) to *azimuth. SD is the topocentric semidiameter from the body's
+// distance from the site and its radius (the Sun, the Moon), or half the
+// diameter the reduction gives (planets, orbits), 0 for a star; the
+// distance from the site is d' = sqrt(d^2 - rho^2 cos^2 h) - rho sin h
+// for the geocentric distance d, the site's distance rho from the Earth's
+// centre and the altitude h.
+static double observed_above(EventRun &run, double ut, double *threshold, double *azimuth)
+{
+    Place place = reduce_at(run, ut);
+    const Topocentric &top = place.topocentric;
+    double h = top.altitude - (std::isfinite(top.refraction) ? top.refraction : 0.0);
+    double sd = 0.0;
+    if (place.kind == BodyKind::sun || place.kind == BodyKind::moon) {
+        double d = place.distance * au, rho = run.site_radius, sh = std::sin(h * DTR);
+        double dsite = std::sqrt(d * d - rho * rho * (1.0 - sh * sh)) - rho * sh;
+        double radius = place.kind == BodyKind::sun ? SUN_RADIUS_KM : MOON_RADIUS_KM;
+        sd = std::asin(radius / dsite) * RTD;
+    } else if (std::isfinite(place.diameter)) {
+        sd = place.diameter / 7200.0;
+    }
+    *threshold = -(run.refraction_at_horizon + sd);
+    if (azimuth)
+        *azimuth = top.azimuth;
+    return h - *threshold;
+}
+
+// The observed risings and settings of the window: the zeros of
+// observed_above, sampled every OBSERVED_STEP from an hour before the
+// window to an hour after it with the rate bound of an altitude (the
+// Earth's rotation, 361 degrees a day, times the cosine of the latitude,
+// and the body's own motion); a grazing pair between two samples is found
+// through the bound. A touch of the threshold is a rising and a setting
+// at once. A search that stops short gives a row "rise" not converged at
+// the window's start.
+static void observed_riseset_window(EventRun &run)
+{
+    double coslat = std::cos(reduce_at(run, run.daystart[0]).topocentric.latitude);
+    if (!std::isfinite(coslat))
+        coslat = 1.0;
+    double bound = 361.0 * coslat + 15.0;   // degrees a day
+    auto f = [&run](double ut) {
+        double threshold;
+        return observed_above(run, ut, &threshold, nullptr);
+    };
+    SearchSpan span{run.daystart[0] - OBSERVED_STEP, run.daystart[run.ndaywin] + OBSERVED_STEP,
+                    OBSERVED_STEP, bound, OBSERVED_BUDGET};
+    RootSearch found = find_roots(f, span);
+    for (const Root &r : found.roots) {
+        double threshold, azimuth;
+        observed_above(run, r.jd, &threshold, &azimuth);
+        if (r.direction >= 0)
+            add(run, r.jd, "rise", threshold, azimuth, 1);
+        if (r.direction <= 0)
+            add(run, r.jd, "set", threshold, azimuth, 1);
+    }
+    if (found.status != SearchStatus::complete && !run.failed)
+        add(run, run.daystart[0], "rise", NAN, NAN, 0);
+}
+
+// Transits and lower transits (and for the Sun the twilights) whose
+// instants fall in the window: the program's own search, started a day
+// after each transit found, from before the window to after it; a twilight
+// it does not settle, or finds none of, is looked for between the transit
+// and the lowest point of the night next to it. Rising and setting as
+// observed are observed_riseset_window's.
 static void riseset_window(EventRun &run, int kinds)
 {
     bool rs = (kinds & EV_RISESET) != 0;
@@ -383,7 +457,6 @@ static void riseset_window(EventRun &run, int kinds)
             t += 0.5 * NEXT_TRANSIT;
             continue;
         }
-        double h0 = found.threshold * RTD;
 
         // The nights on either side: the one before is the last one's
         // after, unless a transit was missed in between; each reaches to
@@ -404,9 +477,6 @@ static void riseset_window(EventRun &run, int kinds)
                 Place place = reduce_at(run, T);
                 add(run, T, "transit", place.topocentric.altitude, place.topocentric.azimuth, 1);
             }
-            add_crossing(run, found.rise, found.rise_status, true, T, &before, "rise", h0,
-                         run.own);
-            add_crossing(run, found.set, found.set_status, false, T, &after, "set", h0, run.own);
             add(run, lower, "lower transit", alt, az, lower_ok);
         }
         for (int i = 0; tw && i < 3; i++) {
@@ -426,8 +496,8 @@ static void riseset_window(EventRun &run, int kinds)
 }
 
 // The days of the window with no rising and no setting: one row at the
-// day's start, "circumpolar" when the body is above its threshold then
-// (and so all day), else "never rises".
+// day's start, "circumpolar" when the body is above the observed threshold
+// then (and so all day), else "never rises".
 static void day_rows(EventRun &run)
 {
     const skyevent *window = run.window;
@@ -441,9 +511,9 @@ static void day_rows(EventRun &run)
                        window[i].ut >= daystart[k] && window[i].ut < daystart[k + 1];
         if (crossing)
             continue;
-        RiseSetEstimate e = estimate_riseset(reduce_at(run, daystart[k]), run.own);
-        add(run, daystart[k], e.altitude > e.threshold ? "circumpolar" : "never rises", NAN,
-            NAN, 1);
+        double threshold;
+        double above = observed_above(run, daystart[k], &threshold, nullptr);
+        add(run, daystart[k], above > 0.0 ? "circumpolar" : "never rises", NAN, NAN, 1);
     }
 }
 
@@ -526,7 +596,8 @@ int evkinds(const char *list)
 static Result<long> run_events(const Ephemeris &eph, EphemerisCache &cache, const Body &body,
                                const BodyPlaceAt &place_at, const Models &models,
                                const InstantAt &instant_at, const EventSpan &span, int kinds,
-                               const EventSink &emit, EphemerisFailure *failure)
+                               const EventSink &emit, EphemerisFailure *failure,
+                               const Site *site)
 {
     auto run = std::make_unique<EventRun>();
     run->eph = &eph;
@@ -537,6 +608,14 @@ static Result<long> run_events(const Ephemeris &eph, EphemerisCache &cache, cons
     run->sun = body.kind == BodyKind::sun;
     run->moon = body.kind == BodyKind::moon;
     run->own = own_threshold(models.refraction != Refraction::none);
+    // R = 34' (P / 1010) (283 / (273 + T)) of the site's weather; 34'
+    // itself without a site (place_at); none without refraction.
+    run->refraction_at_horizon =
+        models.refraction == Refraction::none ? 0.0
+        : site ? HORIZON_REFRACTION * (site->pressure / 1010.0)
+                     * (283.0 / (273.0 + site->temperature))
+               : HORIZON_REFRACTION;
+    run->site_radius = (site ? site->distance : 1.0) * radearth;
     run->span = &span;
     run->failed = false;
     run->failure = EphemerisFailure{NAN, false};
@@ -567,8 +646,10 @@ static Result<long> run_events(const Ephemeris &eph, EphemerisCache &cache, cons
         run->nwindow = 0;
         if (kinds & (EV_RISESET | EV_TWILIGHT))
             riseset_window(*run, kinds);
-        if (kinds & EV_RISESET)
+        if (kinds & EV_RISESET) {
+            observed_riseset_window(*run);
             day_rows(*run);
+        }
         if ((kinds & almanac_kinds) && !run->failed)
             almanac_events(sky, body, kinds & almanac_kinds, run->daystart[0],
                            run->daystart[run->ndaywin], add_event);
@@ -601,7 +682,8 @@ Result<long> events(const Ephemeris &eph, EphemerisCache &cache, const Body &bod
     BodyPlaceAt place_at = [&](double ut, EphemerisFailure *where) {
         return compute_place(eph, cache, body, instant_at(ut), &site, models, where);
     };
-    return run_events(eph, cache, body, place_at, models, instant_at, span, kinds, emit, failure);
+    return run_events(eph, cache, body, place_at, models, instant_at, span, kinds, emit, failure,
+                      &site);
 }
 
 Result<long> events(const Ephemeris &eph, EphemerisCache &cache, const Body &body,
@@ -613,7 +695,8 @@ Result<long> events(const Ephemeris &eph, EphemerisCache &cache, const Body &bod
     const InstantAt instant_at = [&deltat](double ut) {
         return make_instant(ut, TimeScale::ut, deltat);
     };
-    return run_events(eph, cache, body, caller, models, instant_at, span, kinds, emit, failure);
+    return run_events(eph, cache, body, caller, models, instant_at, span, kinds, emit, failure,
+                      nullptr);
 }
 
 }  // namespace orvik
