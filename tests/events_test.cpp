@@ -266,7 +266,20 @@ TEST(Events, AYearOfEveryEventAtEachSiteAgreesWithAnIndependentSearch)
         std::vector<orvik::skyevent> got =
             list_events(c.code, a, 366, orvik::evdefault(body_of(c.code)));
         std::string what = std::string(c.site) + (c.code == 0 ? " Sun" : " Moon");
-        expect_same_events(got, reference(c.code, c.tlong, c.glat, a, 366), 2.0 * SEC, what);
+        std::vector<RefEvent> want = reference(c.code, c.tlong, c.glat, a, 366);
+        expect_same_events(got, want, 2.0 * SEC, what);
+        // At the polar sites the year holds days on which the Moon only
+        // grazes its threshold: a rising and a setting within two hours.
+        if (c.code == 3 && c.glat > 60.0) {
+            std::vector<double> crossings;
+            for (const RefEvent &e : want)
+                if (e.name == "rise" || e.name == "set")
+                    crossings.push_back(e.ut);
+            double shortest = 1.0;
+            for (std::size_t i = 0; i + 1 < crossings.size(); i++)
+                shortest = std::fmin(shortest, crossings[i + 1] - crossings[i]);
+            EXPECT_LT(shortest, 2.0 / 24.0) << what;
+        }
     }
 }
 
