@@ -111,28 +111,25 @@ using EventSink = std::function<void(const skyevent &event)>;
 // events: the events of body at the site, of the kinds given, over the
 // days of span.
 //
-// The transits come from the body's place at trial instants, refined until
-// they change by less than a second by the search of search_riseset
-// (orvik/riseset.h) started a day after each transit found; the twilights
-// by that search as the rising and setting of the Sun at their depths
-// (TWILIGHT_DEPTH), one it does not settle, or finds none of, looked for
-// again between the transit and the lowest point of the night beside it.
-// Rising and setting are as observed: the zeros of the airless topocentric
-// altitude of the centre less -(R + SD), R = 34' (P / 1010) (283 / (273 +
-// T)) of the site's pressure P (mb) and temperature T (C), 34' without a
-// site, and SD the semidiameter seen from the site (the Sun's and the
-// Moon's from their radii, half a planet's diameter, 0 for a star), found
-// by the search of orvik/search.h to a millisecond. Every other kind is the roots or
-// extrema of a function of the geocentric apparent place (or of the
-// ephemeris file's positions) found by the search of orvik/search.h to a
-// millisecond: the seasons and phases the passages of the Sun's apparent
-// longitude, or the Moon's less the Sun's, through multiples of 90
-// degrees; perigee and apogee, perihelion and aphelion the zeros of the
-// rate of a geometric distance; the phenomena, nodes, extremes and the
-// Moon's conjunctions as evkinds lists them. A day
-// on which the body neither rises nor sets gets a
-// "circumpolar" or "never rises" row at its start, and a search that does
-// not converge a row with converged 0 at the start of its day. The days
+// Each instant is a root or extremum of a function of the body's place
+// (or of the ephemeris file's positions) found by the search of
+// orvik/search.h to a millisecond: transits and lower transits the zeros
+// of the sine of the hour angle, rising and falling; the twilights those
+// of the Sun's geocentric airless altitude less their depths
+// (TWILIGHT_DEPTH); rising and setting as observed, those of the airless
+// topocentric altitude of the centre less -(R + SD), R = 34' (P / 1010)
+// (283 / (273 + T)) of the site's pressure P (mb) and temperature T (C),
+// 34' without a site, and SD the semidiameter seen from the site (the
+// Sun's and the Moon's from their radii, half a planet's diameter, 0 for a
+// star). Of the geocentric apparent place (or of the ephemeris file's
+// positions) are the seasons and phases, the passages of the Sun's
+// apparent longitude, or the Moon's less the Sun's, through multiples of
+// 90 degrees; perigee and apogee, perihelion and aphelion, the zeros of
+// the rate of a geometric distance; the phenomena, nodes, extremes and the
+// Moon's conjunctions as evkinds lists them. A day on which the body
+// neither rises nor sets gets a "circumpolar" or "never rises" row at its
+// start, and a search that does not converge a row with converged 0 at
+// the start of its day. The days
 // are searched in windows of EVWINDOW days from day0, each on its own, so
 // that the same days asked for in pieces of whole windows give the same
 // events.
