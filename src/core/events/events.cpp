@@ -189,8 +189,8 @@ static double above(EventRun &run, double ut, const Threshold &threshold)
 constexpr double SUN_RADIUS_KM = 695700.0;
 constexpr double MOON_RADIUS_KM = 1737.4;
 constexpr double HORIZON_REFRACTION = 34.0 / 60.0;   // degrees, at 1010 mb and 10 C
-constexpr double OBSERVED_STEP = 1.0 / 24.0;         // days between samples of the altitude
-constexpr std::int64_t OBSERVED_BUDGET = 400000;     // evaluations allowed to a window
+constexpr double SAMPLE_STEP = 1.0 / 24.0;           // days between samples of a daily search
+constexpr std::int64_t WINDOW_BUDGET = 400000;       // evaluations allowed a daily search
 
 // The airless topocentric altitude of the body's centre less the observed
 // threshold -(R + SD), degrees, at the UT instant ut (NaN after a
@@ -233,7 +233,7 @@ static double altitude_rate_bound(EventRun &run)
 }
 
 // The observed risings and settings of the window: the zeros of
-// observed_above, sampled every OBSERVED_STEP from an hour before the
+// observed_above, sampled every SAMPLE_STEP from an hour before the
 // window to an hour after it with the rate bound of an altitude (the
 // Earth's rotation, 361 degrees a day, times the cosine of the latitude,
 // and the body's own motion); a grazing pair between two samples is found
@@ -247,8 +247,8 @@ static void observed_riseset_window(EventRun &run)
         double threshold;
         return observed_above(run, ut, &threshold, nullptr);
     };
-    SearchSpan span{run.daystart[0] - OBSERVED_STEP, run.daystart[run.ndaywin] + OBSERVED_STEP,
-                    OBSERVED_STEP, bound, OBSERVED_BUDGET};
+    SearchSpan span{run.daystart[0] - SAMPLE_STEP, run.daystart[run.ndaywin] + SAMPLE_STEP,
+                    SAMPLE_STEP, bound, WINDOW_BUDGET};
     RootSearch found = find_roots(f, span);
     for (const Root &r : found.roots) {
         double threshold, azimuth;
@@ -271,7 +271,7 @@ constexpr std::int64_t TRANSIT_BUDGET = 100;   // evaluations a day for the tran
 
 // The transits and lower transits of the window: the zeros of the sine of
 // the body's hour angle, rising through zero at a transit and falling at a
-// lower transit, sampled every OBSERVED_STEP from an hour before the window
+// lower transit, sampled every SAMPLE_STEP from an hour before the window
 // to an hour after it, within TRANSIT_BUDGET evaluations a day. Each has
 // the refracted topocentric altitude and the azimuth there. A search that
 // stops short, or meets an hour angle faster than HOUR_ANGLE_RATE, finds
@@ -280,8 +280,8 @@ constexpr std::int64_t TRANSIT_BUDGET = 100;   // evaluations a day for the tran
 static void transit_window(EventRun &run)
 {
     auto f = [&run](double ut) { return std::sin(reduce_at(run, ut).topocentric.hour_angle); };
-    SearchSpan span{run.daystart[0] - OBSERVED_STEP, run.daystart[run.ndaywin] + OBSERVED_STEP,
-                    OBSERVED_STEP, HOUR_ANGLE_RATE, TRANSIT_BUDGET * (run.ndaywin + 1)};
+    SearchSpan span{run.daystart[0] - SAMPLE_STEP, run.daystart[run.ndaywin] + SAMPLE_STEP,
+                    SAMPLE_STEP, HOUR_ANGLE_RATE, TRANSIT_BUDGET * (run.ndaywin + 1)};
     RootSearch found = find_roots(f, span);
     if (found.status != SearchStatus::complete) {
         for (int k = 0; k < run.ndaywin && !run.failed; k++)
@@ -309,9 +309,9 @@ static void twilight_window(EventRun &run)
     for (int i = 0; i < 3; i++) {
         Threshold depth = given_threshold(TWILIGHT_DEPTH[i]);
         auto f = [&run, &depth](double ut) { return above(run, ut, depth); };
-        SearchSpan span{run.daystart[0] - OBSERVED_STEP,
-                        run.daystart[run.ndaywin] + OBSERVED_STEP, OBSERVED_STEP, bound,
-                        OBSERVED_BUDGET};
+        SearchSpan span{run.daystart[0] - SAMPLE_STEP,
+                        run.daystart[run.ndaywin] + SAMPLE_STEP, SAMPLE_STEP, bound,
+                        WINDOW_BUDGET};
         RootSearch found = find_roots(f, span);
         for (const Root &r : found.roots) {
             double azimuth = reduce_at(run, r.jd).topocentric.azimuth;
