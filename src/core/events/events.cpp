@@ -213,7 +213,7 @@ static double observed_above(EventRun &run, double ut, double *threshold, double
         double radius = place.kind == BodyKind::sun ? SUN_RADIUS_KM : MOON_RADIUS_KM;
         sd = std::asin(radius / dsite) * RTD;
     } else if (std::isfinite(place.diameter)) {
-        sd = place.diameter / 7200.0;
+        sd = place.diameter / 2.0 / 3600.0;   // arc seconds of diameter to degrees
     }
     *threshold = -(run.refraction_at_horizon + sd);
     if (azimuth)
@@ -234,10 +234,8 @@ static double altitude_rate_bound(EventRun &run)
 
 // The observed risings and settings of the window: the zeros of
 // observed_above, sampled every SAMPLE_STEP from an hour before the
-// window to an hour after it with the rate bound of an altitude (the
-// Earth's rotation, 361 degrees a day, times the cosine of the latitude,
-// and the body's own motion); a grazing pair between two samples is found
-// through the bound. A touch of the threshold is a rising and a setting
+// window to an hour after it with altitude_rate_bound; a grazing pair
+// between two samples is found through the bound. A touch of the threshold is a rising and a setting
 // at once. A search that stops short gives a row "rise" not converged at
 // the window's start.
 static void observed_riseset_window(EventRun &run)
