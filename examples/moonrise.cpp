@@ -1,11 +1,12 @@
-// The Moon's rising, transit and setting (UT) on a day at a site, from the
-// installed library:  moonrise DE_FILE LONGITUDE LATITUDE YEAR MONTH DAY
+// The Moon's rising and setting as observed and its transit (UT) on a day at a
+// site, from the installed library:  moonrise DE_FILE LONGITUDE LATITUDE YEAR MONTH DAY
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include "orvik/ephemeris.h"
+#include "orvik/events.h"
 #include "orvik/models.h"
-#include "orvik/riseset.h"
 #include "orvik/site.h"
 #include "orvik/time.h"
 
@@ -20,24 +21,25 @@ int main(int argc, char **argv)
         return std::fprintf(stderr, "%s\n", why.message.c_str()), 1;
     }
     orvik::EphemerisCache cache;
-    auto moon_at = [&](double ut) {   // the Moon's place at a UT instant
-        auto t = orvik::make_instant(ut, orvik::TimeScale::ut, orvik::deltat_from_table());
-        return orvik::compute_place(eph.value(), cache, orvik::moon_body(), t, &site.value(),
-                                    orvik::Models{});
-    };
     double day = orvik::caltoj(std::atoi(argv[4]), std::atoi(argv[5]), std::atof(argv[6]));
-    auto found = orvik::search_riseset_day(moon_at, day, orvik::own_threshold(true), 1e-5);
+    // The UT day's events: rising and setting as observed, the transits.
+    const char *const names[] = {"rise", "transit", "set"};
+    double when[3] = {NAN, NAN, NAN};
+    auto found = orvik::events(eph.value(), cache, orvik::moon_body(), site.value(),
+                               orvik::Models{}, orvik::deltat_from_table(),
+                               orvik::EventSpan{day, 1, 0.0, {}}, orvik::EV_RISESET,
+                               [&](const orvik::skyevent &e) {
+                                   for (int i = 0; i < 3; i++)
+                                       if (std::strcmp(e.name, names[i]) == 0 && e.converged)
+                                           when[i] = e.ut;
+                               });
     if (!found.has_value())
         return std::fprintf(stderr, "%s\n", found.error().message.c_str()), 1;
-    const orvik::RiseSet &r = found.value();
-    const struct { const char *name; double jd; orvik::EventStatus status; } events[] = {
-        {"rise", r.rise, r.rise_status}, {"transit", r.transit, r.transit_status},
-        {"set", r.set, r.set_status}};
-    for (const auto &e : events) {
-        long s = std::lround((e.jd - day) * 86400.0);
-        if (e.status == orvik::EventStatus::found)
-            std::printf("%-8s %02ld:%02ld:%02ld\n", e.name, s / 3600, s / 60 % 60, s % 60);
+    for (int i = 0; i < 3; i++) {
+        long s = std::lround((when[i] - day) * 86400.0);
+        if (std::isfinite(when[i]))
+            std::printf("%-8s %02ld:%02ld:%02ld\n", names[i], s / 3600, s / 60 % 60, s % 60);
         else
-            std::printf("%-8s none\n", e.name);
+            std::printf("%-8s none\n", names[i]);
     }
 }

@@ -1302,26 +1302,31 @@ TEST(CliRefraction, NoRefractionGivesTheAirlessAltitude)
     remove_tree(dir);
 }
 
-// With --no-refraction the rise and set thresholds lose the 34' of
-// refraction at the horizon: the Sun's centre rises at -16' (its
-// semidiameter), the Moon's at its share of parallax, a planet's at 0.
-// Against the independent search on the reference places with those
-// thresholds, over five days; the events' values say the thresholds.
+// With --no-refraction rising and setting as observed lose R: the airless
+// topocentric altitude of the centre is at -SD, SD the semidiameter seen
+// from the site (the Sun's, the Moon's, Mars' radius over its topocentric
+// distance). Against the independent search on the reference places with
+// that threshold, over five days; the events' values say the thresholds.
 TEST(CliRefraction, RiseAndSetWithoutRefraction)
 {
     std::string dir = site_dir();
     const double a = 2460479.5;   // 2024 June 18, 0h UT
-    const double arcmin = ERFA_DD2R / 60.0;
+    auto minus_sd = [](double radius_km) {
+        return [radius_km](const RaDec &top) {
+            return -std::asin(radius_km / (top.dist * REF_AU_KM));
+        };
+    };
     struct Case {
         const char *body;
         int ref;
         std::function<double(const RaDec &)> h0;
     };
+    // IAU 2015 nominal solar radius, the Moon's mean radius and Mars'
+    // equatorial radius, km.
     const Case cases[] = {
-        {"sun", REF_SUN, [=](const RaDec &) { return -16.0 * arcmin; }},
-        {"moon", REF_MOON,
-         [](const RaDec &p) { return 0.7275 * std::asin(6378.14 / (p.dist * REF_AU_KM)); }},
-        {"mars", 4, [](const RaDec &) { return 0.0; }},
+        {"sun", REF_SUN, minus_sd(695700.0)},
+        {"moon", REF_MOON, minus_sd(1737.4)},
+        {"mars", 4, minus_sd(3396.19)},
     };
     for (const Case &c : cases) {
         CliResult r = run_cli(dir, {"-b", c.body, "--events=riseset", "-s", "2024-06-18", "-n",
@@ -1330,7 +1335,7 @@ TEST(CliRefraction, RiseAndSetWithoutRefraction)
         int ref = c.ref;
         std::vector<RefEvent> want = ref_daily_events(
             [ref](double tt) { return reference_place(ref, tt); }, GIVEN_DT / 86400.0, a, a + 5.0,
-            0.01, GRW_LON, GRW_LAT, {{c.h0, "rise", "set"}});
+            0.01, GRW_LON, GRW_LAT, {{c.h0, "rise", "set", true}});
         std::map<std::string, std::vector<double>> got, wanted;
         for (auto &row : csv_rows(r.out)) {
             const std::string &e = row["event"];
@@ -1338,7 +1343,9 @@ TEST(CliRefraction, RiseAndSetWithoutRefraction)
             got[e].push_back(ut);
             if (e == "rise" || e == "set") {
                 double tt = ut + GIVEN_DT / 86400.0;
-                EXPECT_VVD(num(row["value"]), c.h0(reference_place(ref, tt)) * ERFA_DR2D, 1e-4,
+                RaDec top = topocentric_place(reference_place(ref, tt), ut, tt, GRW_LON, GRW_LAT,
+                                              GRW_HEIGHT);
+                EXPECT_VVD(num(row["value"]), c.h0(top) * ERFA_DR2D, 1e-4,
                            std::string(c.body) + " " + e + " value");
             }
         }
@@ -1820,9 +1827,11 @@ TEST(CliChart, TwilightShadedWhereTheSunCrossesItsDepths)
 }
 
 // The heading of a chart of the Sun over a few days gives each day's
-// length, the time its centre spends above -50' in that day of the zone,
-// within a minute of the independent reference's: ordinary days at Oslo
-// (and airless, from -16'), a polar night, a midnight sun, and days at
+// length, the time from its rising to its setting as observed in that day
+// of the zone (its airless topocentric centre above -(R + SD), R = 34'
+// (P / 1010) (283 / (273 + T)) for orvik.ini's 10 C and 1013 mb, none
+// airless), within a minute of the independent reference's: ordinary days
+// at Oslo (and airless), a polar night, a midnight sun, and days at
 // Tromso that begin with the Sun up before it sets and rises again.
 TEST(CliChart, DayLengthsOfTheSunInTheHeading)
 {
@@ -1832,20 +1841,21 @@ TEST(CliChart, DayLengthsOfTheSunInTheHeading)
         double tlong, glat;
         const char *first_midnight;   // the first day's 0h on the zone's clock
         std::vector<std::string> days;
-        double rising;                // the Sun's altitude at rising, degrees
+        double refraction;            // R, arc minutes
     } cases[] = {
         {{"-s", "2026-03-18", "-e", "2026-03-21", "-t", "1h", "--site", "10.7522,59.9139"},
          10.7522, 59.9139, "2026-03-18T00:00:00+01:00", {"03-18", "03-19", "03-20"},
-         -50.0 / 60.0},
+         34.0 * 1013.0 / 1010.0},
         {{"--events", "-s", "2026-03-18", "-n", "2", "--site", "10.7522,59.9139",
           "--no-refraction"},
-         10.7522, 59.9139, "2026-03-18T00:00:00+01:00", {"03-18", "03-19"}, -16.0 / 60.0},
+         10.7522, 59.9139, "2026-03-18T00:00:00+01:00", {"03-18", "03-19"}, 0.0},
         {{"--events", "-s", "2026-12-20", "-n", "2", "--site", "18.95,69.65"}, 18.95, 69.65,
-         "2026-12-20T00:00:00+01:00", {"12-20", "12-21"}, -50.0 / 60.0},
+         "2026-12-20T00:00:00+01:00", {"12-20", "12-21"}, 34.0 * 1013.0 / 1010.0},
         {{"--events", "-s", "2026-06-20", "-n", "2", "--site", "18.95,69.65"}, 18.95, 69.65,
-         "2026-06-20T00:00:00+02:00", {"06-20", "06-21"}, -50.0 / 60.0},
+         "2026-06-20T00:00:00+02:00", {"06-20", "06-21"}, 34.0 * 1013.0 / 1010.0},
         {{"--events", "-s", "2026-05-16", "-n", "4", "--site", "18.95,69.65"}, 18.95, 69.65,
-         "2026-05-16T00:00:00+02:00", {"05-16", "05-17", "05-18", "05-19"}, -50.0 / 60.0},
+         "2026-05-16T00:00:00+02:00", {"05-16", "05-17", "05-18", "05-19"},
+         34.0 * 1013.0 / 1010.0},
     };
     for (const auto &c : cases) {
         std::vector<std::string> args = {"-b", "sun"};
@@ -1863,13 +1873,19 @@ TEST(CliChart, DayLengthsOfTheSunInTheHeading)
                 {(*m)[1].str(), std::stoi((*m)[2].str()) * 60 + std::stoi((*m)[3].str())});
         ASSERT_EQ(got.size(), c.days.size()) << line;
         double midnight = iso_jd(c.first_midnight);
-        std::vector<RefEvent> ref = sun_crossings(c.tlong, c.glat, midnight - 1.0,
-                                                  midnight + c.days.size() + 1.0, 69.2, c.rising);
+        // IAU 2015 nominal solar radius, km.
+        const double refraction = c.refraction * ERFA_DD2R / 60.0;
+        auto h0 = [refraction](const RaDec &top) {
+            return -(refraction + std::asin(695700.0 / (top.dist * REF_AU_KM)));
+        };
+        std::vector<RefEvent> ref =
+            ref_daily_events(sun_place, 69.2 / 86400.0, midnight - 1.0,
+                             midnight + c.days.size() + 1.0, 0.02, c.tlong, c.glat,
+                             {{h0, "rise", "set", true}});
         for (std::size_t k = 0; k < c.days.size(); k++) {
-            double d0 = midnight + static_cast<double>(k), d1 = d0 + 1.0;
-            RaDec p = sun_place(d0 + 69.2 / 86400.0);
-            bool up = altitude_at(p, d0, d0 + 69.2 / 86400.0, c.tlong, c.glat) >
-                      c.rising * ERFA_DD2R;
+            double d0 = midnight + static_cast<double>(k), d1 = d0 + 1.0, tt = d0 + 69.2 / 86400.0;
+            RaDec top = topocentric_place(sun_place(tt), d0, tt, c.tlong, c.glat, 0.0);
+            bool up = altitude_at(top, d0, tt, c.tlong, c.glat) > h0(top);
             double since = d0, length = 0.0;
             for (const RefEvent &e : ref) {
                 if (e.ut < d0 || e.ut >= d1 || (e.name != "rise" && e.name != "set"))

@@ -131,9 +131,26 @@ RaDec ref_place(int body, double tt)
     return {p.ra, p.dec, p.retarded_dist};
 }
 
+// The design's threshold of the Moon's rising and setting: 0.7275 of its
+// horizontal parallax less 34'.
 double moon_h0(const RaDec &p)
 {
     return 0.7275 * std::asin(EARTH_KM / (p.dist * REF_AU_KM)) - 34.0 * ARCMIN;
+}
+
+// Rising and setting as observed: the airless topocentric altitude of the
+// centre at -(R + SD), R = 34' (P / 1010) (283 / (273 + T)) for the sites'
+// 1013 mb and 20 C, SD the semidiameter seen from the site (the radius in
+// km over the topocentric distance of place.dist, au).
+constexpr double HORIZON_R = 34.0 * ARCMIN * (1013.0 / 1010.0) * (283.0 / 293.0);
+constexpr double SUN_KM = 695700.0;    // IAU 2015 nominal solar radius
+constexpr double MOON_KM = 1737.4;     // the Moon's mean radius
+constexpr double MARS_KM = 3396.19;    // Mars' equatorial radius (IAU 2015)
+std::function<double(const RaDec &)> observed_h0(double radius_km)
+{
+    return [radius_km](const RaDec &top) {
+        return -(HORIZON_R + std::asin(radius_km / (top.dist * REF_AU_KM)));
+    };
 }
 
 // The independent list of events of the Sun (0) or the Moon (3) at the site
@@ -147,12 +164,12 @@ std::vector<RefEvent> reference(int code, double tlong, double glat, double a, i
     std::vector<Threshold> th;
     if (code == 0) {
         auto h = [](double deg) { return [deg](const RaDec &) { return deg * ERFA_DD2R; }; };
-        th = {{h(-50.0 / 60.0), "rise", "set"},
+        th = {{observed_h0(SUN_KM), "rise", "set", true},
               {h(-6.0), "civil dawn", "civil dusk"},
               {h(-12.0), "nautical dawn", "nautical dusk"},
               {h(-18.0), "astronomical dawn", "astronomical dusk"}};
     } else {
-        th = {{moon_h0, "rise", "set"}};
+        th = {{observed_h0(MOON_KM), "rise", "set", true}};
     }
     auto place = [body](double tt) { return ref_place(body, tt); };
     std::vector<RefEvent> out =
@@ -163,8 +180,8 @@ std::vector<RefEvent> reference(int code, double tlong, double glat, double a, i
             crossing |= (e.name == "rise" || e.name == "set") && e.ut >= a + k && e.ut < a + k + 1;
         if (crossing)
             continue;
-        RaDec p = place(a + k + d);
-        bool up = altitude_at(p, a + k, a + k + d, tlong, glat) > th[0].h0(p);
+        RaDec top = topocentric_place(place(a + k + d), a + k, a + k + d, tlong, glat, 0.0);
+        bool up = altitude_at(top, a + k, a + k + d, tlong, glat) > th[0].h0(top);
         out.push_back({up ? "circumpolar" : "never rises", a + k});
     }
     static const char *const seasons[4] = {"March equinox", "June solstice",
@@ -249,7 +266,20 @@ TEST(Events, AYearOfEveryEventAtEachSiteAgreesWithAnIndependentSearch)
         std::vector<orvik::skyevent> got =
             list_events(c.code, a, 366, orvik::evdefault(body_of(c.code)));
         std::string what = std::string(c.site) + (c.code == 0 ? " Sun" : " Moon");
-        expect_same_events(got, reference(c.code, c.tlong, c.glat, a, 366), 2.0 * SEC, what);
+        std::vector<RefEvent> want = reference(c.code, c.tlong, c.glat, a, 366);
+        expect_same_events(got, want, 2.0 * SEC, what);
+        // At the polar sites the year holds days on which the Moon only
+        // grazes its threshold: a rising and a setting within two hours.
+        if (c.code == 3 && c.glat > 60.0) {
+            std::vector<double> crossings;
+            for (const RefEvent &e : want)
+                if (e.name == "rise" || e.name == "set")
+                    crossings.push_back(e.ut);
+            double shortest = 1.0;
+            for (std::size_t i = 0; i + 1 < crossings.size(); i++)
+                shortest = std::fmin(shortest, crossings[i + 1] - crossings[i]);
+            EXPECT_LT(shortest, 2.0 / 24.0) << what;
+        }
     }
 }
 
@@ -260,8 +290,8 @@ constexpr double VEGA_DEC = (38.0 + 47.0 / 60.0 + 1.28 / 3600.0) * ERFA_DD2R;
 
 TEST(Events, PlanetsAndStarsAgreeWithAnIndependentSearch)
 {
-    // Mars and a fixed star: rising, transits and setting at the threshold
-    // of -34', a month at a mid-latitude site and at Tromso, where Vega
+    // Mars and a fixed star: rising, transits and setting as observed (a
+    // star without a semidiameter at -R), a month at a mid-latitude site and at Tromso, where Vega
     // (declination +38.8) is circumpolar.
     struct Case {
         const char *what;
@@ -296,7 +326,8 @@ TEST(Events, PlanetsAndStarsAgreeWithAnIndependentSearch)
                 EXPECT_TRUE(apparent_star(tt, Star{VEGA_RA, VEGA_DEC, 0.0, 0.0, 0.0, 0.0}, &p));
                 return RaDec{p.ra, p.dec, 1.0e38};
             };
-        std::vector<Threshold> th = {{[](const RaDec &) { return -34.0 * ARCMIN; }, "rise", "set"}};
+        std::vector<Threshold> th = {
+            {observed_h0(c.code == 88 ? 0.0 : MARS_KM), "rise", "set", true}};
         std::vector<RefEvent> want =
             ref_daily_events(place, DELTA_T * SEC, a, a + 30, 0.01, c.tlong, c.glat, th);
         if (c.glat > 60.0)
@@ -305,7 +336,10 @@ TEST(Events, PlanetsAndStarsAgreeWithAnIndependentSearch)
         expect_same_events(got, want, 2.0 * SEC, c.what);
         for (const orvik::skyevent &e : got) {
             if (std::string(e.name) == "rise" || std::string(e.name) == "set") {
-                EXPECT_VVD(e.value, -34.0 / 60.0, 1e-12, c.what);
+                double tt = e.ut + DELTA_T * SEC;
+                RaDec top = topocentric_place(place(tt), e.ut, tt, c.tlong, c.glat, 0.0);
+                double sd = c.code == 88 ? 0.0 : std::asin(MARS_KM / (top.dist * REF_AU_KM));
+                EXPECT_VVD(e.value, -(HORIZON_R + sd) * ERFA_DR2D, 1e-5, c.what);
             }
         }
     }
@@ -359,7 +393,8 @@ TEST(Events, ValuesAreThoseThatDefineTheEvents)
                 EXPECT_TRUE(std::isnan(e.azimuth)) << what;
             }
             if (n == "rise" || n == "set") {
-                double h0 = code == 0 ? -50.0 / 60.0 : moon_h0(ref_place(10, tt)) * ERFA_DR2D;
+                RaDec top = topocentric_place(ref_place(body, tt), e.ut, tt, tlong, glat, 0.0);
+                double h0 = observed_h0(code == 0 ? SUN_KM : MOON_KM)(top) * ERFA_DR2D;
                 EXPECT_VVD(e.value, h0, 1e-4, what);
             } else if (n == "transit" || n == "lower transit") {
                 double h = ref_topocentric_altitude(body, e.ut, tlong, glat);
@@ -601,7 +636,12 @@ TEST(Events, SearchesThatCannotSettleAreBoundedAndSaySo)
         EXPECT_TRUE(n.has_value());
     });
     EXPECT_EQ(out, "");
-    EXPECT_LT(reductions, 100 * ndays);
+    // The transit's search gives up within a hundred reductions a day; the
+    // observed rising and setting sample the altitude hourly and refine
+    // wherever its rate could carry it to the threshold between samples,
+    // which for an altitude that stays within a degree of it is several
+    // hundred a day.
+    EXPECT_LT(reductions, 1000 * ndays);
     // Each day: its transit did not converge, and the object neither rose
     // nor set as far as anything could tell.
     int failed = 0;

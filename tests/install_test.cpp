@@ -72,8 +72,10 @@ TEST(Installed, ExampleBuildsAgainstTheInstallAndAgreesWithTheCommandLine)
         CliResult b = run_cli(dir, args, {}, 60, dir + "/moonrise-pc");
         ASSERT_EQ(a.status, 0) << a.err;
         EXPECT_EQ(a.out, b.out);
+        // The example's air: 10 C and 1010 mb.
         CliResult c = run_cli(dir, {"-b", "moon", "--events=riseset", "-s", d.date, "-e", d.date,
-                                    "--site", std::string(d.lon) + "," + d.lat, "--ephemeris",
+                                    "--site", std::string(d.lon) + "," + d.lat, "--temperature",
+                                    "10", "--pressure", "1010", "--ephemeris",
                                     data_path("de405.bin"), "-f", "csv"});
         ASSERT_EQ(c.status, 0) << c.err;
         for (const std::string &line : split_lines(a.out)) {

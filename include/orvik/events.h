@@ -46,8 +46,9 @@ constexpr int EVWINDOW = 32;     // days whose events are found, sorted and hand
 //              "ascending node", "descending node", "northernmost",
 //              "southernmost", "conjunction with Mercury" ... "conjunction
 //              with Pluto", and the day rows "circumpolar", "never rises"
-//   value      rise and set: the threshold altitude h0, degrees (the
-//              Moon's at the event); twilight: its depth, degrees;
+//   value      rise and set: the threshold -(R + SD) of the airless
+//              topocentric altitude of the centre at the event, degrees
+//              (see events); twilight: its depth, degrees;
 //              transits: the refracted topocentric altitude, degrees;
 //              seasons and phases: the multiple of 90 degrees; perigee
 //              and apogee: the Moon's geocentric distance, km;
@@ -110,23 +111,25 @@ using EventSink = std::function<void(const skyevent &event)>;
 // events: the events of body at the site, of the kinds given, over the
 // days of span.
 //
-// Each instant comes from the body's place at trial instants and is
-// refined until it changes by less than a second: the transit, rising and
-// setting by the search of search_riseset (orvik/riseset.h) started a day
-// after each transit found, a rising or setting it does not settle, or
-// finds none of, looked for again between the transit and the lowest point
-// of the night beside it; the twilights as the rising and setting of the
-// Sun at their depths (TWILIGHT_DEPTH). Every other kind is the roots or
-// extrema of a function of the geocentric apparent place (or of the
-// ephemeris file's positions) found by the search of orvik/search.h to a
-// millisecond: the seasons and phases the passages of the Sun's apparent
-// longitude, or the Moon's less the Sun's, through multiples of 90
-// degrees; perigee and apogee, perihelion and aphelion the zeros of the
-// rate of a geometric distance; the phenomena, nodes, extremes and the
-// Moon's conjunctions as evkinds lists them. A day
-// on which the body neither rises nor sets gets a
-// "circumpolar" or "never rises" row at its start, and a search that does
-// not converge a row with converged 0 at the start of its day. The days
+// Each instant is a root or extremum of a function of the body's place
+// (or of the ephemeris file's positions) found by the search of
+// orvik/search.h to a millisecond: transits and lower transits the zeros
+// of the sine of the hour angle, rising and falling; the twilights those
+// of the Sun's geocentric airless altitude less their depths
+// (TWILIGHT_DEPTH); rising and setting as observed, those of the airless
+// topocentric altitude of the centre less -(R + SD), R = 34' (P / 1010)
+// (283 / (273 + T)) of the site's pressure P (mb) and temperature T (C),
+// 34' without a site, and SD the semidiameter seen from the site (the
+// Sun's and the Moon's from their radii, half a planet's diameter, 0 for a
+// star). Of the geocentric apparent place (or of the ephemeris file's
+// positions) are the seasons and phases, the passages of the Sun's
+// apparent longitude, or the Moon's less the Sun's, through multiples of
+// 90 degrees; perigee and apogee, perihelion and aphelion, the zeros of
+// the rate of a geometric distance; the phenomena, nodes, extremes and the
+// Moon's conjunctions as evkinds lists them. A day on which the body
+// neither rises nor sets gets a "circumpolar" or "never rises" row at its
+// start, and a search that does not converge a row with converged 0 at
+// the start of its day. The days
 // are searched in windows of EVWINDOW days from day0, each on its own, so
 // that the same days asked for in pieces of whole windows give the same
 // events.
@@ -136,9 +139,8 @@ using EventSink = std::function<void(const skyevent &event)>;
 //   body        the body
 //   site        the observer
 //   models      the Earth's orientation and the refraction; the altitudes
-//               are refracted by its model, and the thresholds of rising
-//               and setting allow for refraction at the horizon unless it
-//               is Refraction::none (own_threshold)
+//               are refracted by its model, and R of rising and setting
+//               is 0 under Refraction::none
 //   deltat      the Delta T policy: each trial's TT is that of its UT
 //   span        the days, on the zone's clock
 //   kinds       flags EV_...; those that do not apply to the body

@@ -111,6 +111,24 @@ double altitude_at(const RaDec &p, double ut, double tt, double tlong, double gl
     return el;
 }
 
+RaDec topocentric_place(const RaDec &p, double ut, double tt, double tlong, double glat,
+                        double height)
+{
+    double last = last_of(ut, tt, tlong);
+    double site[3], v[3];
+    eraGd2gc(1, tlong * ERFA_DD2R, glat * ERFA_DD2R, height, site);
+    double rs = std::hypot(site[0], site[1]) / (REF_AU_KM * 1000.0);
+    double zs = site[2] / (REF_AU_KM * 1000.0);
+    eraS2c(p.ra, p.dec, v);
+    double t[3] = {p.dist * v[0] - rs * std::cos(last), p.dist * v[1] - rs * std::sin(last),
+                   p.dist * v[2] - zs};
+    RaDec top;
+    eraC2s(t, &top.ra, &top.dec);
+    top.ra = eraAnp(top.ra);
+    top.dist = eraPm(t);
+    return top;
+}
+
 void topocentric_at(const RaDec &p, double ut, double tt, double tlong, double glat,
                     double height, double *az, double *el)
 {
@@ -177,13 +195,18 @@ std::vector<RefEvent> ref_daily_events(const std::function<RaDec(double)> &place
         }
     }
     for (const Threshold &th : thresholds) {
-        auto height = [&](double ut) {
-            RaDec p = place(ut + dt);
-            return altitude_at(p, ut, ut + dt, tlong, glat) - th.h0(p);
+        auto above = [&](const RaDec &p, double ut) {
+            if (!th.topocentric)
+                return altitude_at(p, ut, ut + dt, tlong, glat) - th.h0(p);
+            RaDec top = topocentric_place(p, ut, ut + dt, tlong, glat, 0.0);
+            double az, el;
+            eraHd2ae(last_of(ut, ut + dt, tlong) - top.ra, top.dec, glat * ERFA_DD2R, &az, &el);
+            return el - th.h0(top);
         };
+        auto height = [&](double ut) { return above(place(ut + dt), ut); };
         std::vector<double> f;
         for (std::size_t k = 0; k < ts.size(); k++)
-            f.push_back(altitude_at(ps[k], ts[k], ts[k] + dt, tlong, glat) - th.h0(ps[k]));
+            f.push_back(above(ps[k], ts[k]));
         for (std::size_t k = 0; k + 1 < ts.size(); k++) {
             if ((f[k] < 0.0) != (f[k + 1] < 0.0)) {
                 double r = bisect(height, ts[k], ts[k + 1], 1e-7);

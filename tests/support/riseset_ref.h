@@ -59,11 +59,22 @@ double altitude_at(const RaDec &p, double ut, double tt, double tlong, double gl
 void topocentric_at(const RaDec &p, double ut, double tt, double tlong, double glat,
                     double height, double *az, double *el);
 
+// The place p seen from the site (east longitude and geodetic latitude in
+// degrees, height in metres on the WGS84 ellipsoid) at UT ut and TT tt:
+// right ascension and declination (radians) of the topocentric vector and
+// its length, the distance from the site (au).
+RaDec topocentric_place(const RaDec &p, double ut, double tt, double tlong, double glat,
+                        double height);
+
 // A threshold of the daily events: the altitude of the centre (radians) for
-// a place, and the names of its upward and downward crossings.
+// a place, and the names of its upward and downward crossings. With
+// topocentric the altitude is the airless one seen from the site at height
+// 0 and h0 is given the topocentric place; otherwise the geometric
+// geocentric altitude and the geocentric place.
 struct Threshold {
     std::function<double(const RaDec &)> h0;
     std::string up, down;
+    bool topocentric = false;
 };
 
 // One daily event: its name and UT Julian date.
