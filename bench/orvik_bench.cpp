@@ -444,6 +444,40 @@ void BM_events_year(benchmark::State &state)
 }
 BENCHMARK(BM_events_year)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// A year of every kind of sky event of every body at the benchmark's site:
+// the Sun, the Moon and the nine planets, each with all the kinds that
+// apply to it (evkinds("all")), through one ephemeris handle and cache.
+void BM_events_all_bodies_year(benchmark::State &state)
+{
+    setup();
+    EphemerisCache *cache = nullptr;
+    const Ephemeris &eph = front_ephemeris(&cache);
+    const Site site = current_site();
+    Models models;
+    models.refraction = refraction_in_force();
+    const DeltaTPolicy one_scale = deltat_given(0.0);
+    const EventSpan year{START - 0.5, 366, 0.0, {}};
+    std::vector<Body> bodies = {sun_body(), moon_body()};
+    for (int planet : {1, 2, 4, 5, 6, 7, 8, 9})
+        bodies.push_back(planet_body(planet).value());
+    const int all = evkinds("all");
+    long n = 0;
+    for (auto _ : state) {
+        n = 0;
+        for (const Body &body : bodies) {
+            Result<long> found = events(eph, *cache, body, site, models, one_scale, year, all,
+                                        [](const skyevent &) {});
+            if (!found.has_value()) {
+                state.SkipWithError(found.error().message.c_str());
+                return;
+            }
+            n += found.value();
+        }
+    }
+    state.counters["events"] = static_cast<double>(n);
+}
+BENCHMARK(BM_events_all_bodies_year)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // A whole command-line run: orvik with the arguments of the benchmark's
 // case, in a directory holding the benchmark's orvik.ini, output to
 // /dev/null; reports the child's CPU time and peak resident memory.
