@@ -68,28 +68,6 @@ static bool read_exact(int fd, void *buf, std::size_t n, std::int64_t off)
     return true;
 }
 
-// The 32-bit integer at p in the file's byte order.
-static std::int32_t int_at(const unsigned char *p, bool swap)
-{
-    std::uint32_t u;
-    std::memcpy(&u, p, sizeof u);
-    if (swap)
-        u = __builtin_bswap32(u);
-    std::int32_t v;
-    std::memcpy(&v, &u, sizeof v);
-    return v;
-}
-
-// The double at p in the file's byte order.
-static double double_at(const unsigned char *p, bool swap)
-{
-    double v;
-    std::memcpy(&v, p, sizeof v);
-    if (swap)
-        swapend(&v);
-    return v;
-}
-
 // The text of n characters at p, without trailing blanks and NULs.
 static std::string trimmed(const unsigned char *p, std::size_t n)
 {
@@ -197,8 +175,8 @@ int daf_read(KernelSet *set, int fileno, std::int64_t size, char *why, int whysi
         std::snprintf(why, ws, "damaged in transfer (its FTP validation string is altered)");
         return -1;
     }
-    const std::int32_t nd = int_at(frec + 8, f.swap), ni = int_at(frec + 12, f.swap);
-    const std::int32_t fward = int_at(frec + 76, f.swap);
+    const std::int32_t nd = int32_at(frec + 8, f.swap), ni = int32_at(frec + 12, f.swap);
+    const std::int32_t fward = int32_at(frec + 76, f.swap);
     const std::int32_t want_ni = f.pck ? 5 : 6;
     if (nd != 2 || ni != want_ni) {
         std::snprintf(why, ws, "DAF summary format ND=%d NI=%d is not that of its kind",
@@ -242,18 +220,18 @@ int daf_read(KernelSet *set, int fileno, std::int64_t size, char *why, int whysi
             const unsigned char *ints = s + 16;
             std::int32_t begin, end;
             if (f.pck) {
-                seg.target = int_at(ints, f.swap);
-                seg.centre = int_at(ints + 4, f.swap);
-                seg.type = int_at(ints + 8, f.swap);
-                begin = int_at(ints + 12, f.swap);
-                end = int_at(ints + 16, f.swap);
+                seg.target = int32_at(ints, f.swap);
+                seg.centre = int32_at(ints + 4, f.swap);
+                seg.type = int32_at(ints + 8, f.swap);
+                begin = int32_at(ints + 12, f.swap);
+                end = int32_at(ints + 16, f.swap);
             } else {
-                seg.target = int_at(ints, f.swap);
-                seg.centre = int_at(ints + 4, f.swap);
-                const std::int32_t frame = int_at(ints + 8, f.swap);
-                seg.type = int_at(ints + 12, f.swap);
-                begin = int_at(ints + 16, f.swap);
-                end = int_at(ints + 20, f.swap);
+                seg.target = int32_at(ints, f.swap);
+                seg.centre = int32_at(ints + 4, f.swap);
+                const std::int32_t frame = int32_at(ints + 8, f.swap);
+                seg.type = int32_at(ints + 12, f.swap);
+                begin = int32_at(ints + 16, f.swap);
+                end = int32_at(ints + 20, f.swap);
                 if (frame != j2000_frame)
                     continue;
             }

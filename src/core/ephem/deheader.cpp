@@ -38,8 +38,9 @@ constexpr double maxrecords = 2147483645.0;              // data records a 32-bi
 
 constexpr bool host_big = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
 
-// The 32-bit integer and the double at b, in the file's byte order.
-static std::int32_t int32_at(const unsigned char *b, bool swap)
+// int32_at: the 32-bit integer at b, in the file's byte order (swap: the
+// other order than the host's).
+std::int32_t int32_at(const unsigned char *b, bool swap)
 {
     std::uint32_t u;
     std::memcpy(&u, b, sizeof u);
@@ -50,8 +51,8 @@ static std::int32_t int32_at(const unsigned char *b, bool swap)
     return i;
 }
 
-// The double at b, in the file's byte order.
-static double double_at(const unsigned char *b, bool swap)
+// double_at: the double at b, in the file's byte order.
+double double_at(const unsigned char *b, bool swap)
 {
     std::uint64_t u;
     std::memcpy(&u, b, sizeof u);

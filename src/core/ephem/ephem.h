@@ -11,6 +11,8 @@ namespace orvik {
 
 int dehead(const unsigned char *head, std::size_t n, std::int64_t filesize, delayout *lay,
            char *why, int size);                   // checks a file's start, reads its layout
+std::int32_t int32_at(const unsigned char *b, bool swap);   // in the file's byte order
+double double_at(const unsigned char *b, bool swap);        // in the file's byte order
 int deitem_components(int item);                   // components of directory item (from 0)
 void swapend(double *x);
 void earth_of_barycentre(const double pemb[3], const double vemb[3], const double pm[3],
