@@ -407,7 +407,7 @@ TEST(Almanac, CommandLineKinds)
           ",conjunction with Venus,"},
          {",rise,", ",full moon,"}},
         {{"-b", "sun", "--events=nodes"}, 2, {"has no events of nodes"}, {}},
-        {{"-b", "moon", "--events=tides"}, 2, {"phenomena, nodes, extremes, conjunctions, all"},
+        {{"-b", "moon", "--events=tides"}, 2, {"phenomena, nodes, extremes, conjunctions, eclipses, transits, all"},
          {}},
     };
     for (const Case &c : cases) {

@@ -49,6 +49,23 @@ const char *const FIELD_NAMES[] = {
     "dec",      "distance_au", "magnitude",  "constellation", "elongation_deg", "illuminated",
     "altitude_deg", "azimuth_deg", "transit", "rise",        "set",          "events"};
 
+// The fields of an events listing, in their order.
+const char *const EVENT_FIELD_NAMES[] = {
+    "time",        "jd",          "body",          "event",
+    "value",       "azimuth_deg", "eclipse",       "gamma",
+    "magnitude",   "penumbral_magnitude", "umbral_magnitude", "obscuration",
+    "lat_deg",     "lon_deg",     "path_width_km", "central_duration_s",
+    "duration_min"};
+
+// The same as a Python list.
+std::string event_fields_py()
+{
+    std::string list = "[";
+    for (const char *name : EVENT_FIELD_NAMES)
+        list += (list.size() > 1 ? ", '" : "'") + std::string(name) + "'";
+    return list + "]";
+}
+
 // A directory with orvik.ini for Greenwich naming the bundled DE200 file.
 std::string site_dir(const std::string &ini = GREENWICH_INI)
 {
@@ -366,8 +383,8 @@ TEST(CliFormats, EveryKindOfBodyInEveryFormatParsesBack)
             if (events)
                 args.push_back("--events=riseset");
             const std::string what = std::string(body) + (events ? " events" : " rows");
-            std::vector<std::string> fields = {"time", "jd", "body", "event", "value",
-                                               "azimuth_deg"};
+            std::vector<std::string> fields(std::begin(EVENT_FIELD_NAMES),
+                                            std::end(EVENT_FIELD_NAMES));
             if (!events)
                 fields.assign(std::begin(FIELD_NAMES), std::end(FIELD_NAMES));
             std::string names = "[";
@@ -753,7 +770,7 @@ TEST(CliErrors, MessageStatusNoOutputNoPrompt)
         {{"-b", many, "--star-catalogue", stars}, 2, "more than 100 bodies"},
         {{"-b", "sun", "-b", "jupyter"}, 2, "no body \"jupyter\""},
         {{"-b", "mars,jupiter", "--events=phases"}, 2,
-         "none of the bodies has events of phases (riseset)"},
+         "none of the bodies has events of phases (riseset, phenomena)"},
         {{"-b", "sun", "--delta-t", "2e6"}, 2, "Delta T '2e6': Delta T 2000000 is outside"},
         {{"-b", "sun", "--delta-t", "x"}, 2, "Delta T 'x'"},
         // Numbers are decimal: the C library's other forms are refused.
@@ -1066,8 +1083,7 @@ TEST(CliEvents, EventListingsInEveryFormat)
     EXPECT_EQ(python(dir,
                      "import csv, sys\n"
                      "rows = list(csv.reader(open(sys.argv[1], newline='')))\n"
-                     "assert rows[0] == ['time', 'jd', 'body', 'event', 'value', 'azimuth_deg'], "
-                     "rows[0]\n"
+                     "assert rows[0] == " + event_fields_py() + ", rows[0]\n"
                      "names = ['new moon', 'first quarter', 'full moon', 'last quarter']\n"
                      "for r in rows[1:]:\n"
                      "    assert r[2] == 'Moon' and r[3] in names, r\n"
@@ -1113,8 +1129,7 @@ TEST(CliEvents, EventListingsInEveryFormat)
                          "rows = json.load(open(sys.argv[1]))\n"
                          "assert len(rows) == " + std::to_string(d.rows) + ", rows\n"
                          "for r in rows:\n"
-                         "    assert list(r.keys()) == ['time', 'jd', 'body', 'event', 'value',"
-                         " 'azimuth_deg']\n"
+                         "    assert list(r.keys()) == " + event_fields_py() + "\n"
                          "    assert r['event'] == 'December solstice' and r['value'] == 270.0\n"
                          "    assert r['azimuth_deg'] is None\n"
                          "    assert r['time'].startswith('2026-12-22T00:'), r['time']\n"

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include "orvik/body.h"
 #include "orvik/errors.h"
 #include "orvik/riseset.h"
@@ -30,8 +31,48 @@ constexpr int EV_PHENOMENA = 32;     // a planet's conjunctions, opposition, elo
 constexpr int EV_NODES = 64;         // the Moon's ascending and descending nodes
 constexpr int EV_EXTREMES = 128;     // the Moon's northernmost and southernmost declinations
 constexpr int EV_CONJUNCTIONS = 256; // the Moon's conjunctions in right ascension with the planets
+constexpr int EV_ECLIPSES = 512;     // eclipses of the Moon; of the Sun, with the site's circumstances
+constexpr int EV_TRANSITS = 1024;    // transits of Mercury and Venus across the Sun
 constexpr int EVNAME = 32;       // event names: up to 31 characters
 constexpr int EVWINDOW = 32;     // days whose events are found, sorted and handed on at once
+
+constexpr int ECLIPSE_TYPE = 12; // eclipse types: up to 11 characters
+
+// EventFacts: what an eclipse or a transit row says beyond its time, value
+// and azimuth; NaN (an empty type) where a fact does not apply.
+//   eclipse      "penumbral", "partial", "total" (the Moon); "partial",
+//                "annular", "total", "hybrid" (the Sun: the eclipse's type
+//                on greatest eclipse rows, the type seen from the site on
+//                the local circumstances')
+//   gamma        least distance of the Moon's centre from the shadow axis
+//                (the Moon), of the shadow axis from the Earth's centre
+//                (the Sun), Earth equatorial radii, positive north
+//   magnitude    the fraction of the Sun's diameter covered; for central
+//                eclipses at greatest eclipse the ratio of the Moon's
+//                apparent diameter to the Sun's
+//   penumbral_magnitude, umbral_magnitude
+//                the fractions of the Moon's diameter in the penumbra and
+//                the umbra at greatest eclipse
+//   obscuration  the fraction of the Sun's disc covered, at the site
+//   lat_deg, lon_deg  the point of greatest eclipse, degrees north and east
+//   path_width_km     the width of the path of a central eclipse there, km
+//   central_duration_s  the duration of totality or annularity there, s
+//   duration_min the duration of the phase a row begins (P1-P4, U1-U4,
+//                U2-U3), minutes
+struct EventFacts {
+    char eclipse[ECLIPSE_TYPE];
+    double gamma;
+    double magnitude;
+    double penumbral_magnitude, umbral_magnitude;
+    double obscuration;
+    double lat_deg, lon_deg;
+    double path_width_km;
+    double central_duration_s;
+    double duration_min;
+};
+
+// no_facts: facts of no eclipse: an empty type and NaN numbers.
+EventFacts no_facts();
 
 // skyevent: one event.
 //   ut, tt     its instant, UT and TT Julian dates; a day's row, or an
@@ -45,7 +86,13 @@ constexpr int EVWINDOW = 32;     // days whose events are found, sorted and hand
 //              elongation west", "retrograde begins", "retrograde ends",
 //              "ascending node", "descending node", "northernmost",
 //              "southernmost", "conjunction with Mercury" ... "conjunction
-//              with Pluto", and the day rows "circumpolar", "never rises"
+//              with Pluto", "penumbral eclipse begins", "partial eclipse
+//              begins", "total eclipse begins", "annular eclipse begins",
+//              "greatest eclipse", "maximum eclipse", "total eclipse
+//              ends", "annular eclipse ends", "partial eclipse ends",
+//              "penumbral eclipse ends", "transit contact I" ... "transit
+//              contact IV", "greatest transit", and the day rows
+//              "circumpolar", "never rises"
 //   value      rise and set: the threshold -(R + SD) of the airless
 //              topocentric altitude of the centre at the event, degrees
 //              (see events); twilight: its depth, degrees;
@@ -59,9 +106,14 @@ constexpr int EVWINDOW = 32;     // days whose events are found, sorted and hand
 //              the apparent ecliptic longitude of date, degrees; the
 //              Moon's extremes: its declination, degrees; its
 //              conjunctions: its declination less the planet's, degrees;
-//              NaN: none
+//              lunar eclipses: the Moon's refracted topocentric
+//              altitude, degrees; solar eclipses: the Sun's, at the
+//              point of greatest eclipse on greatest eclipse rows, at the
+//              site on the others; transits: the separation of the
+//              centres of the planet and the Sun, arc seconds; NaN: none
 //   azimuth    topocentric azimuth, degrees from north through east, at
-//              risings, settings, transits and twilights; NaN: none
+//              risings, settings, transits, twilights and eclipses seen
+//              from the site; NaN: none
 //   converged  0: the search for the event named did not converge (its
 //              instant, value and azimuth are not known)
 struct skyevent {
@@ -71,19 +123,26 @@ struct skyevent {
     double value;
     double azimuth;
     std::int16_t converged;
+    EventFacts facts;
 };
 
 // evkinds: the flags of a comma-separated list of kinds of event
 // ("riseset", "twilight", "seasons", "phases", "apsides", "phenomena",
-// "nodes", "extremes", "conjunctions", or "all" for every kind). Returned:
+// "nodes", "extremes", "conjunctions", "eclipses", "transits", or "all"
+// for every kind). Returned:
 // the flags, or -1 when a word is none of these or the list has an empty
 // word.
 int evkinds(const char *list);
 
+// evwords: the words of the kinds among the flags kinds, in the order
+// evkinds lists them, separated by ", " ("" for none).
+std::string evwords(int kinds);
+
 // evapplicable: every kind of event body has: those of evdefault, and
-// for the Sun its apsides (the Earth's perihelion and aphelion), for the
-// Moon its nodes, extremes and conjunctions with the planets, for Mercury
-// to Pluto their phenomena.
+// for the Sun its apsides (the Earth's perihelion and aphelion) and
+// eclipses, for the Moon its nodes, extremes, conjunctions with the planets
+// and eclipses, for Mercury to Pluto their phenomena, for Mercury and Venus
+// their transits.
 int evapplicable(const Body &body);
 
 // evdefault: the kinds of event that apply to body: for the Sun rising and
@@ -126,10 +185,14 @@ using EventSink = std::function<void(const skyevent &event)>;
 // apparent longitude, or the Moon's less the Sun's, through multiples of
 // 90 degrees; perigee and apogee, perihelion and aphelion, the zeros of
 // the rate of a geometric distance; the phenomena, nodes, extremes and the
-// Moon's conjunctions as evkinds lists them. A day on which the body
-// neither rises nor sets gets a "circumpolar" or "never rises" row at its
-// start, and a search that does not converge a row with converged 0 at
-// the start of its day. The days
+// Moon's conjunctions as evkinds lists them. Eclipses and transits come
+// from the geocentric apparent places of the Sun, the Moon and the planet
+// (the local circumstances of a solar eclipse from the topocentric ones):
+// an eclipse or transit belongs to the day of its greatest phase, and all
+// its rows come with it, those of contacts on a neighbouring day
+// included. A day on which the body neither rises nor sets gets a
+// "circumpolar" or "never rises" row at its start, and a search that does
+// not converge a row with converged 0 at the start of its day. The days
 // are searched in windows of EVWINDOW days from day0, each on its own, so
 // that the same days asked for in pieces of whole windows give the same
 // events.

@@ -60,9 +60,16 @@ constexpr int DASHES = sizeof CURVE_DASH / sizeof CURVE_DASH[0];
 // given room: the rarer first.
 struct MarkKindName {
     const char *plural;
-    const char *labels[4];
+    const char *labels[10];
 };
 static const MarkKindName KIND_NAME[] = {
+    {"transits of the Sun",
+     {"transit contact I", "transit contact II", "greatest transit", "transit contact III",
+      "transit contact IV"}},
+    {"eclipse contacts",
+     {"penumbral eclipse begins", "partial eclipse begins", "total eclipse begins",
+      "annular eclipse begins", "greatest eclipse", "maximum eclipse", "total eclipse ends",
+      "annular eclipse ends", "partial eclipse ends", "penumbral eclipse ends"}},
     {"equinoxes and solstices",
      {"March equinox", "June solstice", "September equinox", "December solstice"}},
     {"phases", {"new moon", "first quarter", "full moon", "last quarter"}},

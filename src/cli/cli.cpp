@@ -399,15 +399,12 @@ static int run_command(int argc, char **argv)
         if (kinds == evkinds("all"))
             kinds = apply;
         if (kinds & ~apply) {
-            const char *kinds_of = (apply & EV_TWILIGHT) && (apply & EV_PHASES)
-                                       ? "riseset, twilight, seasons, phases, apsides"
-                                       : (apply & EV_TWILIGHT) ? "riseset, twilight, seasons"
-                                       : (apply & EV_PHASES)   ? "riseset, phases, apsides"
-                                                               : "riseset";
+            const std::string kinds_of = evwords(apply);
             if (run.several)
-                complain("none of the bodies has events of %s (%s)", o.kinds, kinds_of);
+                complain("none of the bodies has events of %s (%s)", o.kinds, kinds_of.c_str());
             else
-                complain("%s has no events of %s (%s)", run.bodies[0].name, o.kinds, kinds_of);
+                complain("%s has no events of %s (%s)", run.bodies[0].name, o.kinds,
+                         kinds_of.c_str());
             return EXIT_USAGE;
         }
     }

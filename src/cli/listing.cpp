@@ -585,11 +585,52 @@ static void shade_chart(ChartSpan span, const CliRun &run)
 }
 
 // The fields of an events row, in their order.
-enum { E_TIME, E_JD, E_BODY, E_EVENT, E_VALUE, E_AZIMUTH, NEFIELDS };
-const CliField EFIELDS[NEFIELDS] = {
-    {"time", false},  {"jd", true},    {"body", false},
-    {"event", false}, {"value", true}, {"azimuth_deg", true},
+enum {
+    E_TIME, E_JD, E_BODY, E_EVENT, E_VALUE, E_AZIMUTH, E_ECLIPSE, E_GAMMA, E_MAGNITUDE,
+    E_PENUMBRAL, E_UMBRAL, E_OBSCURATION, E_LAT, E_LON, E_PATH_WIDTH, E_CENTRAL_DURATION,
+    E_DURATION, NEFIELDS
 };
+const CliField EFIELDS[NEFIELDS] = {
+    {"time", false},
+    {"jd", true},
+    {"body", false},
+    {"event", false},
+    {"value", true},
+    {"azimuth_deg", true},
+    {"eclipse", false},
+    {"gamma", true},
+    {"magnitude", true},
+    {"penumbral_magnitude", true},
+    {"umbral_magnitude", true},
+    {"obscuration", true},
+    {"lat_deg", true},
+    {"lon_deg", true},
+    {"path_width_km", true},
+    {"central_duration_s", true},
+    {"duration_min", true},
+};
+
+// The cells of an eclipse's or transit's facts, empty where they do not
+// apply: gamma, the magnitudes and the obscuration to 4 decimals as the
+// eclipse canons give them, the point of greatest eclipse to 0.01 degree,
+// the path's width to 0.1 km, the central duration to 0.1 s and the
+// phases' durations to 0.1 minute.
+static void fact_cells(const EventFacts &f, CliCell cells[NEFIELDS], const CliRun &run)
+{
+    cell_text(cells[E_ECLIPSE].text, f.eclipse);
+    cell_text(cells[E_ECLIPSE].brief, f.eclipse);
+    number_cell(&cells[E_GAMMA], 4, f.gamma, run);
+    number_cell(&cells[E_MAGNITUDE], 4, f.magnitude, run);
+    number_cell(&cells[E_PENUMBRAL], 4, f.penumbral_magnitude, run);
+    number_cell(&cells[E_UMBRAL], 4, f.umbral_magnitude, run);
+    number_cell(&cells[E_OBSCURATION], 4, f.obscuration, run);
+    number_cell(&cells[E_LAT], 2, f.lat_deg, run);
+    number_cell(&cells[E_LON], 2, f.lon_deg, run);
+    number_cell(&cells[E_PATH_WIDTH], 1, f.path_width_km, run);
+    number_cell(&cells[E_CENTRAL_DURATION], 1, f.central_duration_s, run);
+    number_cell(&cells[E_DURATION], 1, f.duration_min, run);
+    brief(&cells[E_MAGNITUDE], 3, f.magnitude);
+}
 
 // An event of a body of the run.
 struct BodyEvent {
@@ -623,6 +664,7 @@ static void event_row(const skyevent *e, const CliBody &b, const CliRun &run, in
     const double full_circle = run.modern ? 360.0 - 0.5e-8 : 359.99995;
     number_cell(&cells[E_AZIMUTH], az_decimals, e->azimuth >= full_circle ? 0.0 : e->azimuth, run);
     brief(&cells[E_AZIMUTH], 1, e->azimuth >= 359.95 ? 0.0 : e->azimuth);
+    fact_cells(e->facts, cells, run);
     writer_row(cells);
 
     bool day_row = std::strcmp(e->name, "circumpolar") == 0 ||
@@ -660,23 +702,27 @@ static void end_chart(const std::vector<int> &curves, ChartSpan span, const CliR
 void list_events(int format, const char *const heading[NHEADING], int timewidth,
                  const CliRun &run, bool chart, double day0, long long count, int kinds)
 {
-    // The planets' phenomena and the Moon's conjunctions have the longest
-    // names ("greatest elongation east", "conjunction with Mercury").
-    const int eventwidth = (kinds & (EV_PHENOMENA | EV_CONJUNCTIONS)) ? 24 : 17;
-    const CliColumn ecolumns[] = {
+    // The planets' phenomena, the Moon's conjunctions and the eclipses have
+    // the longest names ("greatest elongation east", "penumbral eclipse
+    // begins"); the eclipses and transits show their type and magnitude.
+    const bool eclipses = (kinds & (EV_ECLIPSES | EV_TRANSITS)) != 0;
+    const int eventwidth =
+        (kinds & (EV_PHENOMENA | EV_CONJUNCTIONS | EV_ECLIPSES | EV_TRANSITS)) ? 24 : 17;
+    std::vector<CliColumn> columns = {
         {"Time", timewidth, E_TIME, false},
         {"Body", SHOWN_WIDTH, E_BODY, false},
         {"Event", eventwidth, E_EVENT, false},
         {"Value", 12, E_VALUE, true},
         {"Az", 5, E_AZIMUTH, true},
     };
-    const CliColumn single[] = {ecolumns[0], ecolumns[2], ecolumns[3], ecolumns[4]};
-    if (run.several)
-        writer_begin(format, EFIELDS, NEFIELDS, ecolumns, sizeof ecolumns / sizeof ecolumns[0],
-                     heading, NHEADING);
-    else
-        writer_begin(format, EFIELDS, NEFIELDS, single, sizeof single / sizeof single[0],
-                     heading, NHEADING);
+    if (eclipses) {
+        columns.push_back({"Type", 9, E_ECLIPSE, false});
+        columns.push_back({"Mag", 5, E_MAGNITUDE, true});
+    }
+    if (!run.several)
+        columns.erase(columns.begin() + 1);
+    writer_begin(format, EFIELDS, NEFIELDS, columns.data(), static_cast<int>(columns.size()),
+                 heading, NHEADING);
     // The chart's span: the listed days on the run's clock.
     double a = run.utc  ? cli_tt_of_utc_jd(day0 - cli_offset_days(day0, run.zone, false))
                : run.tt ? day0

@@ -97,7 +97,7 @@ static void usage()
         "                         --count days) instead of rows; KINDS: riseset,\n"
         "                         twilight, seasons, phases, apsides (default: those\n"
         "                         that apply to the body), phenomena, nodes, extremes,\n"
-        "                         conjunctions, or all\n"
+        "                         conjunctions, eclipses, transits, or all\n"
         "  -h, --help             this text\n"
         "      --version          the version\n"
         "\n"
@@ -341,9 +341,8 @@ int parse_values(const CliOptions &o, int *format, double *step, int *kinds, lon
             return EXIT_USAGE;
         }
         if (o.kinds != nullptr && (*kinds = evkinds(o.kinds)) < 0) {
-            complain("unknown kind of event in '%s' (riseset, twilight, seasons, phases, "
-                     "apsides, phenomena, nodes, extremes, conjunctions, all, separated by "
-                     "commas)", o.kinds);
+            complain("unknown kind of event in '%s' (%s, all, separated by commas)", o.kinds,
+                     evwords(~0).c_str());
             return EXIT_USAGE;
         }
     }

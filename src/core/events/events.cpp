@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include "constants.h"
 #include "events/almanac.h"
+#include "events/eclipses.h"
 #include "orvik/search.h"
 #include "time/timescales.h"
 #include "topo/topo.h"
@@ -105,6 +107,24 @@ static void add(EventRun &run, double ut, const char *name, double value, double
     e->value = converged ? value : NAN;
     e->azimuth = converged ? azimuth : NAN;
     e->converged = static_cast<std::int16_t>(converged ? 1 : 0);
+    e->facts = no_facts();
+}
+
+// Adds a row of an eclipse or transit whose greatest phase is in the
+// window: at its own instant even when that falls on a neighbouring day;
+// one that did not converge at the window's start.
+static void add_eclipse_row(EventRun &run, const EclipseRow &row, bool converged)
+{
+    if (run.nwindow >= WINDOW_EVENTS)
+        return;
+    skyevent *e = &run.window[run.nwindow++];
+    e->ut = converged ? row.ut : run.daystart[0];
+    e->tt = instant_of(run, e->ut).jd_tt;
+    std::snprintf(e->name, sizeof e->name, "%s", row.name);
+    e->value = converged ? row.value : NAN;
+    e->azimuth = converged ? row.azimuth : NAN;
+    e->converged = static_cast<std::int16_t>(converged ? 1 : 0);
+    e->facts = converged ? row.facts : no_facts();
 }
 
 // Keeps the first failure of the run: error, with where it happened.
@@ -144,14 +164,14 @@ static Place reduce_at(EventRun &run, double ut)
     return no_place(ut);
 }
 
-// The geocentric place of body at the UT instant ut (apparent, of date),
-// or a place of no numbers after a failure.
-static Place geocentric_at(EventRun &run, const Body &body, double ut)
+// The place of body at the UT instant ut at the site (null: the apparent
+// geocentric place of date alone), or a place of no numbers after a failure.
+static Place place_at_site(EventRun &run, const Body &body, const Site *site, double ut)
 {
     if (run.failed)
         return no_place(ut);
     EphemerisFailure where{NAN, false};
-    Result<Place> place = compute_place(*run.eph, *run.cache, body, instant_of(run, ut), nullptr,
+    Result<Place> place = compute_place(*run.eph, *run.cache, body, instant_of(run, ut), site,
                                         run.models, &where);
     if (place.has_value())
         return place.value();
@@ -371,6 +391,16 @@ static long emit_window(EventRun &run, const EventSink &emit)
     return emitted;
 }
 
+EventFacts no_facts()
+{
+    EventFacts f;
+    f.eclipse[0] = '\0';
+    f.gamma = f.magnitude = f.penumbral_magnitude = f.umbral_magnitude = NAN;
+    f.obscuration = f.lat_deg = f.lon_deg = f.path_width_km = NAN;
+    f.central_duration_s = f.duration_min = NAN;
+    return f;
+}
+
 int evdefault(const Body &body)
 {
     if (body.kind == BodyKind::sun)
@@ -383,36 +413,52 @@ int evdefault(const Body &body)
 int evapplicable(const Body &body)
 {
     switch (body.kind) {
-    case BodyKind::sun: return evdefault(body) | EV_APSIDES;
-    case BodyKind::moon: return evdefault(body) | EV_NODES | EV_EXTREMES | EV_CONJUNCTIONS;
-    case BodyKind::planet: return evdefault(body) | EV_PHENOMENA;
+    case BodyKind::sun: return evdefault(body) | EV_APSIDES | EV_ECLIPSES;
+    case BodyKind::moon:
+        return evdefault(body) | EV_NODES | EV_EXTREMES | EV_CONJUNCTIONS | EV_ECLIPSES;
+    case BodyKind::planet:
+        return evdefault(body) | EV_PHENOMENA | (body.planet <= 2 ? EV_TRANSITS : 0);
     default: return evdefault(body);
     }
 }
 
+// The words of the kinds of event, in their order, and their flags; the
+// last word, "all", stands for every kind.
+constexpr int KIND_WORDS = 12;
+static const char *const kind_words[KIND_WORDS] = {
+    "riseset", "twilight", "seasons",      "phases",   "apsides",  "phenomena",
+    "nodes",   "extremes", "conjunctions", "eclipses", "transits", "all"};
+static const int kind_flags[KIND_WORDS] = {
+    EV_RISESET,   EV_TWILIGHT,  EV_SEASONS,      EV_PHASES,   EV_APSIDES,  EV_PHENOMENA,
+    EV_NODES,     EV_EXTREMES,  EV_CONJUNCTIONS, EV_ECLIPSES, EV_TRANSITS,
+    EV_RISESET | EV_TWILIGHT | EV_SEASONS | EV_PHASES | EV_APSIDES | EV_PHENOMENA | EV_NODES
+        | EV_EXTREMES | EV_CONJUNCTIONS | EV_ECLIPSES | EV_TRANSITS};
+
+std::string evwords(int kinds)
+{
+    std::string words;
+    for (int i = 0; i < KIND_WORDS - 1; i++)
+        if (kinds & kind_flags[i]) {
+            if (!words.empty())
+                words += ", ";
+            words += kind_words[i];
+        }
+    return words;
+}
+
 int evkinds(const char *list)
 {
-    constexpr int nwords = 10;
-    static const char *const words[nwords] = {"riseset", "twilight",  "seasons", "phases",
-                                              "apsides", "phenomena", "nodes",   "extremes",
-                                              "conjunctions", "all"};
-    static const int flags[nwords] = {EV_RISESET,   EV_TWILIGHT,  EV_SEASONS,      EV_PHASES,
-                                      EV_APSIDES,   EV_PHENOMENA, EV_NODES,        EV_EXTREMES,
-                                      EV_CONJUNCTIONS,
-                                      EV_RISESET | EV_TWILIGHT | EV_SEASONS | EV_PHASES
-                                          | EV_APSIDES | EV_PHENOMENA | EV_NODES | EV_EXTREMES
-                                          | EV_CONJUNCTIONS};
     int kinds = 0;
     const char *p = list;
     for (;;) {
         std::size_t len = std::strcspn(p, ",");
         int found = -1;
-        for (int i = 0; i < nwords && found < 0; i++)
-            if (len == std::strlen(words[i]) && std::strncmp(p, words[i], len) == 0)
+        for (int i = 0; i < KIND_WORDS && found < 0; i++)
+            if (len == std::strlen(kind_words[i]) && std::strncmp(p, kind_words[i], len) == 0)
                 found = i;
         if (found < 0)
             return -1;
-        kinds |= flags[found];
+        kinds |= kind_flags[found];
         if (p[len] == '\0')
             return kinds;
         p += len + 1;
@@ -449,7 +495,7 @@ static Result<long> run_events(const Ephemeris &eph, EphemerisCache &cache, cons
     EventRun *r = run.get();
     kinds &= evapplicable(body);
     AlmanacSky sky;
-    sky.place = [r](const Body &b, double ut) { return geocentric_at(*r, b, ut); };
+    sky.place = [r](const Body &b, double ut) { return place_at_site(*r, b, nullptr, ut); };
     sky.state = [r](EphemerisItem item, double ut) { return state_at(*r, item, ut); };
     sky.tt = [r](double ut) { return instant_of(*r, ut).jd_tt; };
     sky.emrat = eph.emrat();
@@ -458,6 +504,14 @@ static Result<long> run_events(const Ephemeris &eph, EphemerisCache &cache, cons
     };
     const int almanac_kinds = EV_SEASONS | EV_PHASES | EV_APSIDES | EV_PHENOMENA | EV_NODES
                               | EV_EXTREMES | EV_CONJUNCTIONS;
+    EclipseSky eclipse_sky{sky, nullptr, site};
+    if (site != nullptr)
+        eclipse_sky.at_site = [r, site](const Body &b, double ut) {
+            return place_at_site(*r, b, site, ut);
+        };
+    EclipseAdd add_row = [r](const EclipseRow &row, bool converged) {
+        add_eclipse_row(*r, row, converged);
+    };
 
     long emitted = 0;
     for (std::int32_t first = 0; first < span.ndays; first += WINDOW_DAYS) {
@@ -475,6 +529,16 @@ static Result<long> run_events(const Ephemeris &eph, EphemerisCache &cache, cons
         if ((kinds & almanac_kinds) && !run->failed)
             almanac_events(sky, body, kinds & almanac_kinds, run->daystart[0],
                            run->daystart[run->ndaywin], add_event);
+        if ((kinds & EV_ECLIPSES) && !run->failed) {
+            double ut0 = run->daystart[0], ut1 = run->daystart[run->ndaywin];
+            if (run->moon)
+                lunar_eclipses(eclipse_sky, ut0, ut1, add_row);
+            else if (run->sun)
+                solar_eclipses(eclipse_sky, ut0, ut1, add_row);
+        }
+        if ((kinds & EV_TRANSITS) && !run->failed)
+            planet_transits(eclipse_sky, body, run->daystart[0], run->daystart[run->ndaywin],
+                            add_row);
         if (run->failed) {
             if (failure != nullptr)
                 *failure = run->failure;

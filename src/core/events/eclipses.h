@@ -1,0 +1,68 @@
+// Eclipses of the Moon and the Sun, the local circumstances of a solar
+// eclipse at the site, and transits of Mercury and Venus across the Sun,
+// each found by the one search of orvik/search.h from the apparent places
+// of the bodies.
+#ifndef ORVIK_EVENTS_ECLIPSES_H
+#define ORVIK_EVENTS_ECLIPSES_H
+
+#include <functional>
+#include "events/almanac.h"
+#include "orvik/events.h"
+#include "orvik/site.h"
+
+namespace orvik {
+
+// EclipseSky: where the eclipses take their quantities from.
+//   sky       the geocentric sky: apparent places, the file's items, TT
+//   at_site   the place of a body at the site at a UT Julian date
+//             (compute_place with the site and the run's models); a place
+//             of NaN numbers when it cannot be had
+//   site      the site; null when there is none (no local circumstances)
+struct EclipseSky {
+    const AlmanacSky &sky;
+    std::function<Place(const Body &body, double ut)> at_site;
+    const Site *site;
+};
+
+// EclipseRow: one row of an eclipse or transit.
+//   ut       its instant, UT Julian date
+//   name     its name (see skyevent)
+//   value    its value (see skyevent); NaN: none
+//   azimuth  the azimuth at the site, degrees; NaN: none
+//   facts    the eclipse's facts (no_facts() where none apply)
+struct EclipseRow {
+    double ut;
+    const char *name;
+    double value;
+    double azimuth;
+    EventFacts facts;
+};
+
+// EclipseAdd: what is handed each row found; converged false for a search
+// that stopped short (a row named after the kind, "eclipses" or
+// "transits", at ut0 of the call).
+using EclipseAdd = std::function<void(const EclipseRow &row, bool converged)>;
+
+// lunar_eclipses: the eclipses of the Moon whose greatest eclipse falls in
+// [ut0, ut1) (UT Julian dates), each with all its rows, handed to add.
+void lunar_eclipses(const EclipseSky &sky, double ut0, double ut1, const EclipseAdd &add);
+
+// solar_eclipses: the eclipses of the Sun whose greatest eclipse falls in
+// [ut0, ut1), each with its greatest eclipse row and, with a site, the
+// local circumstances there (local_circumstances), handed to add.
+void solar_eclipses(const EclipseSky &sky, double ut0, double ut1, const EclipseAdd &add);
+
+// local_circumstances: the contacts and maximum of the solar eclipse whose
+// greatest eclipse is at the UT Julian date greatest_ut, as seen from the
+// site of sky, handed to add; nothing when the eclipse is not seen there.
+void local_circumstances(const EclipseSky &sky, double greatest_ut, const EclipseAdd &add);
+
+// planet_transits: the transits of planet (Mercury or Venus) across the
+// Sun whose greatest transit falls in [ut0, ut1), each with its contacts,
+// handed to add.
+void planet_transits(const EclipseSky &sky, const Body &planet, double ut0, double ut1,
+                     const EclipseAdd &add);
+
+}  // namespace orvik
+
+#endif
