@@ -117,7 +117,7 @@ Circumstances library_circumstances(const Where &w, double greatest_ut, double d
     return c;
 }
 
-// ---- The reference: the discs seen from the site, from ERFA and the
+// ---- The reference: the shadow's cones at the site, from ERFA and the
 // independent reader alone.
 
 constexpr double EARTH_A_M = 6378137.0;          // GRS 80 equatorial radius, metres
@@ -127,11 +127,14 @@ constexpr double OUTER_K = 0.272488;             // the Moon's radius, C1 and C4
 constexpr double INNER_K = 0.272281;             // the Moon's radius, C2 and C3, Earth radii
 constexpr double SUN_SEMIDIAMETER = 959.63 * ARCSEC;   // at 1 au
 
-// The two bodies seen from the site at one UT: the angle between the
-// centres, the semidiameters, the site's distance from the line of the
-// centres (Earth radii) and the Sun's airless altitude (radians).
+// The shadow at the site at one UT, in the Besselian form (the
+// Explanatory Supplement, ch. 8): the site's distance from the axis
+// through the centres of the Sun and the Moon, and the radii of the
+// penumbral and umbral cones in the plane through the site normal to the
+// axis (Earth radii; the umbra's negative before its vertex, where the
+// eclipse is total), and the Sun's airless altitude (degrees).
 struct RefSeen {
-    double separation, sun_radius, outer_radius, inner_radius, axis_distance, sun_altitude;
+    double axis_distance, penumbra, umbra, sun_altitude;
 };
 
 RefSeen ref_seen(const Where &w, double ut, double delta_t)
@@ -144,13 +147,12 @@ RefSeen ref_seen(const Where &w, double ut, double delta_t)
     // The site on the true equator and equinox of date: its terrestrial
     // vector turned by the Greenwich apparent sidereal time.
     double terrestrial[3];
-    EXPECT_EQ(eraGd2gce(EARTH_A_M, EARTH_F, w.longitude * ERFA_DD2R, w.latitude * ERFA_DD2R,
-                        w.height, terrestrial), 0);
     const double gast = eraGmst82(ut, 0.0) + eraEqeq94(tt, 0.0);
     double site[3], up[3];
-    double up_terrestrial[3] = {std::cos(w.latitude * ERFA_DD2R) * std::cos(w.longitude * ERFA_DD2R),
-                                      std::cos(w.latitude * ERFA_DD2R) * std::sin(w.longitude * ERFA_DD2R),
-                                      std::sin(w.latitude * ERFA_DD2R)};
+    const double phi = w.latitude * ERFA_DD2R, lambda = w.longitude * ERFA_DD2R;
+    double up_terrestrial[3] = {std::cos(phi) * std::cos(lambda), std::cos(phi) * std::sin(lambda),
+                                std::sin(phi)};
+    EXPECT_EQ(eraGd2gce(EARTH_A_M, EARTH_F, lambda, phi, w.height, terrestrial), 0);
     double spin[3][3];
     eraIr(spin);
     eraRz(-gast, spin);
@@ -163,16 +165,23 @@ RefSeen ref_seen(const Where &w, double ut, double delta_t)
     eraS2p(moon.ra, moon.dec, moon.retarded_dist * REF_AU_KM, m);
     eraPmp(s, site, s);
     eraPmp(m, site, m);
+    // The axis from the Sun's centre through the Moon's; zeta the distance
+    // along it from the Moon's centre to the site's plane; each cone's
+    // vertex from its half-angle f and the Moon's radius.
+    const double sun_km = std::sin(SUN_SEMIDIAMETER) * REF_AU_KM;
+    double axis[3], foot[3], apart;
+    eraPmp(m, s, axis);
+    eraPn(axis, &apart, axis);
+    const double zeta = -eraPdp(m, axis);
+    eraSxp(zeta, axis, foot);
+    eraPpp(m, foot, foot);
+    const double f1 = std::asin((sun_km + OUTER_K * EARTH_RADIUS_KM) / apart);
+    const double f2 = std::asin((sun_km - INNER_K * EARTH_RADIUS_KM) / apart);
     RefSeen r;
-    r.separation = eraSepp(s, m);
-    r.sun_radius = std::asin(std::sin(SUN_SEMIDIAMETER) * REF_AU_KM / eraPm(s));
-    r.outer_radius = std::asin(OUTER_K * EARTH_RADIUS_KM / eraPm(m));
-    r.inner_radius = std::asin(INNER_K * EARTH_RADIUS_KM / eraPm(m));
-    double cross[3], gap[3];
-    eraPxp(m, s, cross);
-    eraPmp(s, m, gap);
-    r.axis_distance = eraPm(cross) / eraPm(gap) / EARTH_RADIUS_KM;
-    r.sun_altitude = ERFA_DPI / 2.0 - eraSepp(s, up);
+    r.axis_distance = eraPm(foot) / EARTH_RADIUS_KM;
+    r.penumbra = (OUTER_K * EARTH_RADIUS_KM / std::sin(f1) + zeta) * std::tan(f1) / EARTH_RADIUS_KM;
+    r.umbra = (zeta - INNER_K * EARTH_RADIUS_KM / std::sin(f2)) * std::tan(f2) / EARTH_RADIUS_KM;
+    r.sun_altitude = 90.0 - eraSepp(s, up) * ERFA_DR2D;
     return r;
 }
 
@@ -194,17 +203,17 @@ double covered_fraction(double r, double R, double d)
     return sum / (ERFA_DPI * r * r);
 }
 
-// The reference's circumstances over greatest_ut +- 4 h: a sample every
-// 30 s, each change of sign of a tangency's function narrowed by bisection
-// to 0.1 ms, the least distance from the axis by golden sections about
-// the least sample inside C1-C4. The Sun's altitudes are airless.
+// The reference's circumstances over greatest_ut +- 4 h: the contacts where
+// the site's distance from the axis equals a cone's radius, from a sample
+// every 30 s, each change of sign narrowed by bisection to 0.1 ms; the
+// maximum, its least distance, by golden sections about the least sample
+// inside C1-C4, with the magnitude (L1 - D) / (L1 + L2). The Sun's
+// altitudes are airless.
 Circumstances ref_circumstances(const Where &w, double greatest_ut, double delta_t)
 {
     const double step = 30.0 * SEC, reach = 4.0 / 24.0;
-    auto outer = [](const RefSeen &r) { return r.separation - (r.sun_radius + r.outer_radius); };
-    auto inner = [](const RefSeen &r) {
-        return r.separation - std::fabs(r.inner_radius - r.sun_radius);
-    };
+    auto outer = [](const RefSeen &r) { return r.axis_distance - r.penumbra; };
+    auto inner = [](const RefSeen &r) { return r.axis_distance - std::fabs(r.umbra); };
     auto narrow = [&](double (*f)(const RefSeen &), double lo, double hi) {
         const bool low_negative = f(ref_seen(w, lo, delta_t)) < 0.0;
         while (hi - lo > 1e-4 * SEC) {
@@ -241,12 +250,17 @@ Circumstances ref_circumstances(const Where &w, double greatest_ut, double delta
     }
     c.maximum = 0.5 * (lo + hi);
     RefSeen at = ref_seen(w, c.maximum, delta_t);
-    c.magnitude = (at.sun_radius + at.outer_radius - at.separation) / (2.0 * at.sun_radius);
-    c.obscuration = covered_fraction(at.sun_radius, at.outer_radius, at.separation);
-    c.c1_altitude = ref_seen(w, c.c1, delta_t).sun_altitude * ERFA_DR2D;
-    c.c4_altitude = ref_seen(w, c.c4, delta_t).sun_altitude * ERFA_DR2D;
-    c.max_altitude = at.sun_altitude * ERFA_DR2D;
-    c.type = std::isnan(c.c2) ? "partial" : at.inner_radius > at.sun_radius ? "total" : "annular";
+    // The magnitude, and the obscuration of the Sun's disc of radius 1 by
+    // the Moon's of the ratio of the diameters, (L1 - L2) / (L1 + L2), their
+    // centres 1 + ratio - 2 magnitude apart.
+    const double sum = at.penumbra + at.umbra;
+    c.magnitude = (at.penumbra - at.axis_distance) / sum;
+    const double ratio = (at.penumbra - at.umbra) / sum;
+    c.obscuration = covered_fraction(1.0, ratio, 1.0 + ratio - 2.0 * c.magnitude);
+    c.c1_altitude = ref_seen(w, c.c1, delta_t).sun_altitude;
+    c.c4_altitude = ref_seen(w, c.c4, delta_t).sun_altitude;
+    c.max_altitude = at.sun_altitude;
+    c.type = std::isnan(c.c2) ? "partial" : at.umbra < 0.0 ? "total" : "annular";
     return c;
 }
 

@@ -22,7 +22,7 @@ namespace orvik {
 
 namespace {
 
-constexpr double OUTER_K = 0.272488;     // the Moon's radius for C1, C4 and the magnitude, Earth equatorial radii
+constexpr double OUTER_K = 0.272488;     // the Moon's radius for C1 and C4, Earth equatorial radii
 constexpr double INNER_K = 0.272281;     // the Moon's radius for C2 and C3, Earth equatorial radii
 constexpr double SUN_SEMIDIAMETER = 959.63 * STR;   // the Sun's semidiameter at 1 au, radians
 constexpr double REACH = 4.0 / 24.0;     // days searched on each side of greatest eclipse
@@ -84,6 +84,7 @@ double distance_from_site(const Site &site, const Topocentric &top, double ra, d
     return std::sqrt(sum);
 }
 
+// The Sun and the Moon seen from the site of sky at the UT Julian date ut.
 Seen seen_at(const EclipseSky &sky, double ut)
 {
     Seen s;
@@ -133,17 +134,38 @@ double inner_f(const EclipseSky &sky, double ut)
     return s.separation - std::fabs(s.inner_radius - s.sun_radius);
 }
 
-// The fraction of the Sun's diameter covered by the Moon's disc.
-double magnitude_of(const Seen &s)
+// The discs of the magnitude and obscuration: those of the Besselian
+// formulation, whose magnitude is (L1 - D) / (L1 + L2) of the radii L1, L2
+// of the penumbra and the umbra at the site and its distance D from the
+// axis. Seen from the site these are the Sun's disc widened and the
+// Moon's narrowed by half the difference of the Moon's semidiameters of
+// OUTER_K and INNER_K, so that the magnitude is 1 on the umbra's edge and
+// the ratio of the diameters on the antumbra's, as the type seen there.
+//   sun, moon   the discs' radii, radians
+struct Discs {
+    double sun, moon;
+};
+
+Discs besselian_discs(const Seen &s)
 {
-    return (s.sun_radius + s.outer_radius - s.separation) / (2.0 * s.sun_radius);
+    const double half = 0.5 * (s.outer_radius - s.inner_radius);
+    return Discs{s.sun_radius + half, s.outer_radius - half};
 }
 
-// The fraction of the Sun's disc covered: the lens common to two discs of
-// radii r (the Sun) and R (the Moon) whose centres are d apart, over pi r^2.
+// The magnitude: the fraction of the Sun's diameter covered by the Moon.
+double magnitude_of(const Seen &s)
+{
+    const Discs d = besselian_discs(s);
+    return (d.sun + d.moon - s.separation) / (2.0 * d.sun);
+}
+
+// The obscuration: the fraction of the Sun's disc covered, the lens common
+// to the discs of radii r (the Sun) and R (the Moon) whose centres are d
+// apart, over pi r^2.
 double obscuration_of(const Seen &s)
 {
-    const double r = s.sun_radius, R = s.outer_radius, d = s.separation;
+    const Discs discs = besselian_discs(s);
+    const double r = discs.sun, R = discs.moon, d = s.separation;
     if (d >= r + R)
         return 0.0;
     if (d <= std::fabs(R - r))
