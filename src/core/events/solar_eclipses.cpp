@@ -130,32 +130,25 @@ void axis_on_earth(const Shadow &s, const AxisQuadratic &q, double p[3])
         p[i] = q.m[i] + along * s.axis[i];
 }
 
-// The point of the Earth's limb, as the fundamental plane sees it, nearest
-// the axis: on the ellipsoid x = A w (|w| = 1, A = diag(1, 1, POLAR_AXIS)),
-// where the normal A^-1 w is perpendicular to the axis, the one reaching
-// farthest toward the axis' foot on the plane. Returned: its distance from
-// the axis, Earth radii (to the square of the flattening).
-double limb_nearest_axis(const Shadow &s, const AxisQuadratic &q, double p[3])
+// The point of greatest eclipse of an eclipse whose axis misses the Earth:
+// the point of the limb (as the fundamental plane sees it) whose vertical
+// points along the axis' foot on the plane, seeing the Sun on its horizon
+// on the axis' side. On the ellipsoid x' A^-2 x = 1 (A = diag(1, 1,
+// POLAR_AXIS)) the point of normal n is A^2 n / |A n|. Returned: its
+// distance from the axis on the plane, Earth radii; p its place
+// (equatorial).
+double limb_toward_axis(const Shadow &s, const AxisQuadratic &q, double p[3])
 {
-    double foot[3], h[3], reach[3];
+    double foot[3];
     double along = dot(q.m, s.axis);
     for (int i = 0; i < 3; i++)
         foot[i] = q.m[i] - along * s.axis[i];
     double toward = norm(foot);
-    h[0] = s.axis[0];
-    h[1] = s.axis[1];
-    h[2] = s.axis[2] / POLAR_AXIS;
-    double hn = norm(h);
-    reach[0] = foot[0] / toward;
-    reach[1] = foot[1] / toward;
-    reach[2] = foot[2] / toward * POLAR_AXIS;
-    double across = dot(reach, h) / (hn * hn), w[3];
-    for (int i = 0; i < 3; i++)
-        w[i] = reach[i] - across * h[i];
-    double wn = norm(w);
-    p[0] = w[0] / wn;
-    p[1] = w[1] / wn;
-    p[2] = w[2] / wn * POLAR_AXIS;
+    double scaled[3] = {foot[0] / toward, foot[1] / toward, foot[2] / toward * POLAR_AXIS};
+    double length = norm(scaled);
+    p[0] = scaled[0] / length;
+    p[1] = scaled[1] / length;
+    p[2] = scaled[2] * POLAR_AXIS / length;
     double height = dot(p, s.axis), off[3];
     for (int i = 0; i < 3; i++)
         off[i] = foot[i] - (p[i] - height * s.axis[i]);
@@ -303,7 +296,7 @@ bool greatest_facts(const AlmanacSky &sky, double ut, EclipseRow *row, bool *con
         type = hybrid ? "hybrid" : total ? "total" : "annular";
         f.magnitude = (l1 - l2) / (l1 + l2);
     } else {
-        double miss = limb_nearest_axis(s, q, p);
+        double miss = limb_toward_axis(s, q, p);
         double zeta = dot(p, s.axis);
         double l1 = shadow_radius(s, zeta, false);
         l2 = shadow_radius(s, zeta, true);
