@@ -186,11 +186,11 @@ TEST(SolarEclipses, MeeusExamples)
 // in angles, and the ellipsoid through the auxiliary declinations d1, d2.
 
 // The Besselian elements at TT tt, from the apparent places of date.
-struct Elements {
-    double x, y, d, l1, l2, tan_f2;
+struct Besselian {
+    double x, y, d, l1, l2, tan_f1, tan_f2;
 };
 
-Elements reference_elements(double tt)
+Besselian reference_elements(double tt)
 {
     Place sun, moon;
     EXPECT_TRUE(apparent_de_body(tt, REF_SUN, &sun, Gravity::none));
@@ -202,7 +202,7 @@ Elements reference_elements(double tt)
     double gz = std::sin(sun.dec) - b * std::sin(moon.dec);
     double g = std::sqrt(gx * gx + gy * gy + gz * gz);
     double a = std::atan2(gy, gx), d = std::asin(gz / g);
-    Elements e;
+    Besselian e;
     e.x = rm * std::cos(moon.dec) * std::sin(moon.ra - a);
     e.y = rm * (std::sin(moon.dec) * std::cos(d)
                 - std::cos(moon.dec) * std::sin(d) * std::cos(moon.ra - a));
@@ -214,6 +214,7 @@ Elements reference_elements(double tt)
     double f2 = std::asin((sun_radius - K_UMBRA) / (g * rs));
     e.l1 = z * std::tan(f1) + K_PENUMBRA / std::cos(f1);
     e.l2 = z * std::tan(f2) - K_UMBRA / std::cos(f2);
+    e.tan_f1 = std::tan(f1);
     e.tan_f2 = std::tan(f2);
     return e;
 }
@@ -221,7 +222,7 @@ Elements reference_elements(double tt)
 // The axis' distance from the centre with y divided by rho1 (the outline of
 // the ellipsoid seen along the axis is then the unit circle), and the
 // height zeta of the surface where the axis meets it.
-double flattened_distance(const Elements &e, double *zeta)
+double flattened_distance(const Besselian &e, double *zeta)
 {
     const double e2 = FLATTENING * (2.0 - FLATTENING), b = std::sqrt(1.0 - e2);
     double rho1 = std::hypot(std::sin(e.d), b * std::cos(e.d));
@@ -246,7 +247,7 @@ double reference_greatest(double tt)
     constexpr int half = 60;
     std::vector<double> m2;
     for (int i = -half; i <= half; i++) {
-        Elements e = reference_elements(tt + i * step);
+        Besselian e = reference_elements(tt + i * step);
         m2.push_back(e.x * e.x + e.y * e.y);
     }
     int low = 1;
@@ -262,23 +263,28 @@ double reference_greatest(double tt)
 // vertex lies below the surface there, hybrid when l2 at an end of the
 // central line (found by samples every two minutes) has the other sign;
 // otherwise total or annular when the umbra reaches past the limb, partial
-// when only the penumbra does.
-std::string reference_type(double tt, double *gamma)
+// when only the penumbra does. Its gamma, and its magnitude: (L1 - L2) /
+// (L1 + L2) where the axis meets the Earth, (l1 - miss) / (l1 + l2) at the
+// limb.
+std::string reference_type(double tt, double *gamma, double *magnitude)
 {
-    Elements e = reference_elements(tt);
+    Besselian e = reference_elements(tt);
     *gamma = std::copysign(std::hypot(e.x, e.y), e.y);
     double zeta;
     double m1 = flattened_distance(e, &zeta);
     if (m1 >= 1.0) {
         double miss = std::hypot(e.x, e.y) * (1.0 - 1.0 / m1);   // from the limb
+        *magnitude = (e.l1 - miss) / (e.l1 + e.l2);
         if (miss >= e.l1)
             return "";
         return miss >= std::fabs(e.l2) ? "partial" : e.l2 < 0.0 ? "total" : "annular";
     }
-    bool total = e.l2 - zeta * e.tan_f2 < 0.0, changes = false;
+    double big_l1 = e.l1 - zeta * e.tan_f1, big_l2 = e.l2 - zeta * e.tan_f2;
+    *magnitude = (big_l1 - big_l2) / (big_l1 + big_l2);
+    bool total = big_l2 < 0.0, changes = false;
     for (int side : {-1, 1}) {
         double t = tt;
-        Elements end = e;
+        Besselian end = e;
         while (flattened_distance(end, &zeta) < 1.0) {
             t += side * 120.0 * SEC;
             end = reference_elements(t);
@@ -322,7 +328,7 @@ std::vector<Greatest> reference_eclipses(double t0, double t1)
             continue;
         double tg = reference_greatest(best);
         Greatest g{tg, "", NAN, NAN, NAN, NAN, NAN, NAN, NAN};
-        g.type = reference_type(tg, &g.gamma);
+        g.type = reference_type(tg, &g.gamma, &g.magnitude);
         if (!g.type.empty() && tg >= t0 && tg < t1)
             out.push_back(g);
     }
@@ -332,7 +338,7 @@ std::vector<Greatest> reference_eclipses(double t0, double t1)
 // Every solar eclipse of 2010-2019 (among them the hybrid of 2013 November
 // 3 and the non-central annular eclipse of 2014 April 29) on DE200: the same
 // eclipses of the same types, greatest eclipse within 1 s, gamma within
-// 0.0001 of the reference.
+// 0.0001 and magnitude within 0.0002 of the reference.
 TEST(SolarEclipses, ADecadeAgainstTheIndependentSearch)
 {
     constexpr double delta_t = 67.0;
@@ -340,17 +346,19 @@ TEST(SolarEclipses, ADecadeAgainstTheIndependentSearch)
     std::vector<Greatest> got = library_eclipses("de200.bin", a, static_cast<int>(b - a), delta_t);
     std::vector<Greatest> want = reference_eclipses(a + delta_t * SEC, b + delta_t * SEC);
     ASSERT_EQ(got.size(), want.size());
-    double worst_time = 0.0, worst_gamma = 0.0;
+    double worst_time = 0.0, worst_gamma = 0.0, worst_magnitude = 0.0;
     for (std::size_t i = 0; i < got.size(); i++) {
         SCOPED_TRACE(std::to_string(want[i].tt));
         EXPECT_EQ(got[i].type, want[i].type);
         EXPECT_NEAR(got[i].tt, want[i].tt, 1.0 * SEC);
         EXPECT_NEAR(got[i].gamma, want[i].gamma, 0.0001);
+        EXPECT_NEAR(got[i].magnitude, want[i].magnitude, 0.0002);
+        worst_magnitude = std::fmax(worst_magnitude, std::fabs(got[i].magnitude - want[i].magnitude));
         worst_time = std::fmax(worst_time, std::fabs(got[i].tt - want[i].tt) / SEC);
         worst_gamma = std::fmax(worst_gamma, std::fabs(got[i].gamma - want[i].gamma));
     }
-    std::printf("%zu eclipses; largest differences from the reference: time %.3f s, gamma %.2g\n",
-                got.size(), worst_time, worst_gamma);
+    std::printf("%zu eclipses; largest differences from the reference: time %.3f s, gamma %.2g, "
+                "magnitude %.2g\n", got.size(), worst_time, worst_gamma, worst_magnitude);
 }
 
 // Hybrid eclipses, total at greatest eclipse and annular at the ends of
@@ -360,8 +368,8 @@ TEST(SolarEclipses, HybridsAndSpansWithoutOne)
     for (double day : {jd0(2005, 4, 7), jd0(2023, 4, 19)}) {
         std::vector<Greatest> got = library_eclipses("de200.bin", day, 3, 66.0);
         ASSERT_EQ(got.size(), 1u) << day;
-        double gamma;
-        EXPECT_EQ(reference_type(got[0].tt, &gamma), "hybrid") << day;
+        double gamma, magnitude;
+        EXPECT_EQ(reference_type(got[0].tt, &gamma, &magnitude), "hybrid") << day;
         EXPECT_EQ(got[0].type, "hybrid") << day;
         EXPECT_GT(got[0].magnitude, 1.0) << day;
     }

@@ -134,10 +134,9 @@ void axis_on_earth(const Shadow &s, const AxisQuadratic &q, double p[3])
 // the point of the limb (as the fundamental plane sees it) whose vertical
 // points along the axis' foot on the plane, seeing the Sun on its horizon
 // on the axis' side. On the ellipsoid x' A^-2 x = 1 (A = diag(1, 1,
-// POLAR_AXIS)) the point of normal n is A^2 n / |A n|. Returned: its
-// distance from the axis on the plane, Earth radii; p its place
-// (equatorial).
-double limb_toward_axis(const Shadow &s, const AxisQuadratic &q, double p[3])
+// POLAR_AXIS)) the point of normal n is A^2 n / |A n|. Returned in p
+// (equatorial, Earth radii).
+void limb_toward_axis(const Shadow &s, const AxisQuadratic &q, double p[3])
 {
     double foot[3];
     double along = dot(q.m, s.axis);
@@ -149,10 +148,23 @@ double limb_toward_axis(const Shadow &s, const AxisQuadratic &q, double p[3])
     p[0] = scaled[0] / length;
     p[1] = scaled[1] / length;
     p[2] = scaled[2] * POLAR_AXIS / length;
-    double height = dot(p, s.axis), off[3];
-    for (int i = 0; i < 3; i++)
-        off[i] = foot[i] - (p[i] - height * s.axis[i]);
-    return norm(off);
+}
+
+// The least distance of the axis from the Earth's limb, Earth radii. The
+// ellipsoid's outline on the fundamental plane is the ellipse xi = cos t,
+// eta = rho1 sin t, rho1 = sqrt(sin^2 d + (1 - f)^2 cos^2 d); the nearest
+// point lies within the flattening (radians of t) of the outline's point in
+// the axis' direction. *evaluations counts the trials.
+double limb_miss(const Shadow &s, std::int64_t *evaluations)
+{
+    double rho1 = std::hypot(std::sin(s.dec), POLAR_AXIS * std::cos(s.dec));
+    auto squared_miss = [&s, rho1](double t) {
+        double dx = s.x - std::cos(t), dy = s.y - rho1 * std::sin(t);
+        return dx * dx + dy * dy;
+    };
+    double toward = std::atan2(s.y / rho1, s.x), reach = 3.0 / EARTH_INVFLAT;
+    return std::sqrt(
+        minimum_between(squared_miss, toward - reach, toward + reach, evaluations).value);
 }
 
 // The unit normal of the ellipsoid at its point p (equatorial).
@@ -296,7 +308,9 @@ bool greatest_facts(const AlmanacSky &sky, double ut, EclipseRow *row, bool *con
         type = hybrid ? "hybrid" : total ? "total" : "annular";
         f.magnitude = (l1 - l2) / (l1 + l2);
     } else {
-        double miss = limb_toward_axis(s, q, p);
+        std::int64_t evaluations = 0;
+        double miss = limb_miss(s, &evaluations);
+        limb_toward_axis(s, q, p);
         double zeta = dot(p, s.axis);
         double l1 = shadow_radius(s, zeta, false);
         l2 = shadow_radius(s, zeta, true);
