@@ -1,21 +1,19 @@
 // The local circumstances of solar eclipses at a site (the contacts, the
-// maximum, its magnitude and obscuration, the type seen) against NASA RP
-// 1398's tables for 1999 August 11 and against an independent computation:
-// the apparent places of ERFA and the independent JPL reader carried to
-// the site by ERFA's geodetic position and sidereal time, the discs'
-// tangencies and the least distance from the shadow's axis found by a
-// dense search.
+// maximum, its magnitude and obscuration, the type seen), as the events
+// give them, against NASA RP 1398's tables for 1999 August 11 and against
+// an independent computation: the apparent places of ERFA and the
+// independent JPL reader carried to the site by ERFA's geodetic position
+// and sidereal time, the contacts on the shadow's cones and the least
+// distance from its axis found by a dense search.
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <vector>
 #include <erfa.h>
 #include <erfam.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include "apparent.h"
-#include "events/eclipses.h"
 #include "orvik/body.h"
 #include "orvik/ephemeris.h"
 #include "orvik/events.h"
@@ -48,8 +46,10 @@ struct Where {
 };
 
 // What a search finds at the site: the instants (UT Julian dates; NaN for
-// a contact that does not occur), the Sun's refracted altitude and
-// azimuth at the maximum, the magnitude, obscuration and type there.
+// a contact that does not occur), the Sun's altitude at C1, the maximum
+// and C4 (degrees; refracted from the library, airless from the
+// reference) and its azimuth at the maximum, the magnitude, obscuration
+// and type there, and the number of the site's rows.
 struct Circumstances {
     double c1 = NAN, c2 = NAN, maximum = NAN, c3 = NAN, c4 = NAN;
     double c1_altitude = NAN, c4_altitude = NAN;
@@ -59,7 +59,8 @@ struct Circumstances {
     int rows = 0;
 };
 
-// ---- The library: local_circumstances on compute_place at the site.
+// ---- The library: the solar eclipses of the UT day of greatest_ut through
+// events(), the local rows of those at the site.
 
 Circumstances library_circumstances(const Where &w, double greatest_ut, double delta_t)
 {
@@ -67,56 +68,45 @@ Circumstances library_circumstances(const Where &w, double greatest_ut, double d
     EXPECT_TRUE(eph.has_value());
     orvik::EphemerisCache cache;
     const orvik::Site site = orvik::make_site(w.longitude, w.latitude, w.height, 10.0, 1010.0).value();
-    const orvik::Models models;
-    const orvik::DeltaTPolicy policy = orvik::deltat_given(delta_t);
-    auto place = [&](const orvik::Body &body, double ut, const orvik::Site *at) {
-        orvik::Instant instant = orvik::make_instant(ut, orvik::TimeScale::ut, policy);
-        return compute_place(eph.value(), cache, body, instant, at, models).value();
-    };
-    orvik::AlmanacSky sky;
-    sky.place = [&](const orvik::Body &body, double ut) { return place(body, ut, nullptr); };
-    sky.state = [&](orvik::EphemerisItem item, double ut) {
-        return eph.value().evaluate(cache, ut + delta_t * SEC, item).value();
-    };
-    sky.tt = [delta_t](double ut) { return ut + delta_t * SEC; };
-    sky.emrat = eph.value().emrat();
-    orvik::EclipseSky eclipse_sky{
-        sky, [&](const orvik::Body &body, double ut) { return place(body, ut, &site); }, &site};
-
+    const orvik::EventSpan day{std::floor(greatest_ut - 0.5) + 0.5, 1, 0.0, {}};
     Circumstances c;
-    orvik::local_circumstances(eclipse_sky, greatest_ut, [&c](const orvik::EclipseRow &row,
-                                                              bool converged) {
-        EXPECT_TRUE(converged) << row.name;
+    auto row = [&c](const orvik::skyevent &e) {
+        const std::string name = e.name;
+        if (name == "greatest eclipse")
+            return;
+        EXPECT_TRUE(e.converged) << name;
         c.rows++;
-        const std::string name = row.name;
         if (c.type.empty())
-            c.type = row.facts.eclipse;
-        EXPECT_EQ(c.type, row.facts.eclipse) << name;
+            c.type = e.facts.eclipse;
+        EXPECT_EQ(c.type, e.facts.eclipse) << name;
         if (name == "partial eclipse begins") {
-            c.c1 = row.ut;
-            c.c1_altitude = row.value;
+            c.c1 = e.ut;
+            c.c1_altitude = e.value;
         } else if (name == "total eclipse begins" || name == "annular eclipse begins") {
-            c.c2 = row.ut;
+            c.c2 = e.ut;
             EXPECT_EQ(name.substr(0, name.find(' ')), c.type);
         } else if (name == "maximum eclipse") {
-            c.maximum = row.ut;
-            c.max_altitude = row.value;
-            c.max_azimuth = row.azimuth;
-            c.magnitude = row.facts.magnitude;
-            c.obscuration = row.facts.obscuration;
+            c.maximum = e.ut;
+            c.max_altitude = e.value;
+            c.max_azimuth = e.azimuth;
+            c.magnitude = e.facts.magnitude;
+            c.obscuration = e.facts.obscuration;
         } else if (name == "total eclipse ends" || name == "annular eclipse ends") {
-            c.c3 = row.ut;
+            c.c3 = e.ut;
             EXPECT_EQ(name.substr(0, name.find(' ')), c.type);
         } else if (name == "partial eclipse ends") {
-            c.c4 = row.ut;
-            c.c4_altitude = row.value;
+            c.c4 = e.ut;
+            c.c4_altitude = e.value;
         } else {
             ADD_FAILURE() << "unexpected row " << name;
         }
-    });
+    };
+    orvik::Result<long> n = orvik::events(eph.value(), cache, orvik::sun_body(), site,
+                                          orvik::Models{}, orvik::deltat_given(delta_t), day,
+                                          orvik::EV_ECLIPSES, row);
+    EXPECT_TRUE(n.has_value()) << (n.has_value() ? "" : n.error().message);
     return c;
 }
-
 // ---- The reference: the shadow's cones at the site, from ERFA and the
 // independent reader alone.
 
