@@ -21,11 +21,12 @@ constexpr double SUN_SEMIDIAMETER_1AU = 959.63 * STR;  // the Sun's semidiameter
 // the antisolar direction, sampled every OPPOSITION_STEP days, the cosine
 // changing by less than OPPOSITION_RATE a day (the Moon's elongation grows
 // by at most 15 degrees, 0.27 radians, a day), over the window widened by
-// WINDOW_MARGIN days on each side (greatest eclipse falls minutes from the
-// geometric opposition).
+// WINDOW_MARGIN days and a step on each side (greatest eclipse falls
+// minutes from the geometric opposition); with ECLIPSE_REACH below, no
+// search reaches 3 days beyond the window.
 constexpr double OPPOSITION_STEP = 2.0;
 constexpr double OPPOSITION_RATE = 0.3;
-constexpr double WINDOW_MARGIN = 1.0;
+constexpr double WINDOW_MARGIN = 0.5;
 // No eclipse at a full moon farther than this from the antisolar point,
 // radians: the penumbra's radius and the Moon's semidiameter at perigee
 // add up to 1.59 degrees, and the geometric opposition differs from the
@@ -57,6 +58,7 @@ struct Shadow {
     double penumbra, umbra;
 };
 
+// What the definitions are evaluated with: the sky, the Moon and the Sun.
 struct Context {
     const EclipseSky &eclipse;
     const Body moon, sun;
@@ -105,12 +107,10 @@ enum class Contact { penumbral, partial, total };
 double contact_f(const Context &c, Contact which, double ut)
 {
     Shadow s = shadow_at(c, ut);
-    switch (which) {
-    case Contact::penumbral: return s.distance - (s.penumbra + s.semidiameter);
-    case Contact::partial: return s.distance - (s.umbra + s.semidiameter);
-    case Contact::total: break;
-    }
-    return s.distance - (s.umbra - s.semidiameter);
+    double reach = which == Contact::penumbral ? s.penumbra + s.semidiameter
+                   : which == Contact::partial ? s.umbra + s.semidiameter
+                                               : s.umbra - s.semidiameter;
+    return s.distance - reach;
 }
 
 // The geometric opposition: the cosine of the angle at the Earth's centre
@@ -181,13 +181,14 @@ bool eclipse_near(const Context &c, double opposition, double ut0, double ut1,
         return false;
     if (greatest < ut0 || greatest >= ut1)
         return true;
+    // The fractions of the Moon's diameter within each shadow: above 0 the
+    // Moon's edge is inside it, above 1 the whole Moon.
     Shadow s = shadow_at(c, greatest);
     double penumbral_magnitude = (s.penumbra + s.semidiameter - s.distance) / (2.0 * s.semidiameter);
     double umbral_magnitude = (s.umbra + s.semidiameter - s.distance) / (2.0 * s.semidiameter);
-    bool total = contact_f(c, Contact::total, greatest) < 0.0;
-    bool partial = contact_f(c, Contact::partial, greatest) < 0.0;
-    if (contact_f(c, Contact::penumbral, greatest) >= 0.0)
+    if (!(penumbral_magnitude > 0.0))
         return true;
+    bool partial = umbral_magnitude > 0.0, total = umbral_magnitude > 1.0;
 
     double p1, p4, u1 = NAN, u4 = NAN, u2 = NAN, u3 = NAN;
     if (!contacts_of(c, Contact::penumbral, greatest, &p1, &p4)

@@ -18,11 +18,12 @@ constexpr double SUN_SEMIDIAMETER_1AU = 959.63;   // the Sun's semidiameter at 1
 // conjunction and an elongation, are three weeks apart or more), the
 // cosine changing by less than CONJUNCTION_RATE a day (the planet's angle
 // from the Sun by less than 3.4 degrees a day), over the window widened by
-// WINDOW_MARGIN days each side (greatest transit falls minutes from the
-// geometric conjunction).
+// WINDOW_MARGIN days and a step each side (greatest transit falls minutes
+// from the geometric conjunction); with TRANSIT_REACH below, no search
+// reaches 3 days beyond the window.
 constexpr double CONJUNCTION_STEP = 2.0;
 constexpr double CONJUNCTION_RATE = 0.06;
-constexpr double WINDOW_MARGIN = 1.0;
+constexpr double WINDOW_MARGIN = 0.5;
 // No transit at an inferior conjunction farther than this from the Sun's
 // centre, radians: the Sun's semidiameter (16.3' at most) and Venus'
 // (0.5') with the geometric conjunction's distance from the apparent
@@ -39,6 +40,7 @@ constexpr double CONTACT_STEP = 1.0 / 24.0;
 constexpr double CONTACT_RATE = 20000.0;
 constexpr std::int64_t SEARCH_BUDGET = 20000;  // evaluations allowed to one search
 
+// What the definitions are evaluated with: the sky, the planet and the Sun.
 struct Context {
     const AlmanacSky &sky;
     const Body &planet;
@@ -52,6 +54,7 @@ struct Discs {
     double outer, inner;
 };
 
+// The unit vector of right ascension ra and declination dec.
 void unit_vector(double ra, double dec, double u[3])
 {
     u[0] = std::cos(dec) * std::cos(ra);
@@ -59,6 +62,8 @@ void unit_vector(double ra, double dec, double u[3])
     u[2] = std::sin(dec);
 }
 
+// The discs at the UT ut from the apparent places of date: the Sun's
+// semidiameter 959.63" at 1 au, the planet's half its apparent diameter.
 Discs discs_at(const Context &c, double ut)
 {
     Place planet = c.sky.place(c.planet, ut), sun = c.sky.place(c.sun, ut);
@@ -145,9 +150,10 @@ bool transit_near(const Context &c, double conjunction, double ut0, double ut1,
         return false;
     if (greatest < ut0 || greatest >= ut1)
         return true;
-    bool inner = contact_f(c, true, greatest) < 0.0;
-    if (contact_f(c, false, greatest) >= 0.0)
+    Discs at_greatest = discs_at(c, greatest);
+    if (!(at_greatest.separation < at_greatest.outer))
         return true;
+    bool inner = at_greatest.separation < at_greatest.inner;    // contacts II and III occur
     double first, fourth, second = NAN, third = NAN;
     if (!contacts_of(c, false, greatest, &first, &fourth)
         || (inner && !contacts_of(c, true, greatest, &second, &third)))
