@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include "apparent.h"
+#include "riseset_ref.h"
 #include "orvik/body.h"
 #include "orvik/ephemeris.h"
 #include "orvik/events.h"
@@ -35,6 +36,7 @@ constexpr double EARTH_KM = 6378.14;    // Earth's equatorial radius, km
 constexpr double MOON_K = 0.272453;
 constexpr double MOON_SD_ADD = 0.0799 * ERFA_DAS2R;
 constexpr double SUN_RADIUS = 959.63;   // the Sun's semidiameter at 1 au, arc seconds
+constexpr double SITE_LONG = -0.0015, SITE_LAT = 51.4778;   // the site, degrees (east, north)
 
 const char *const P1 = "penumbral eclipse begins", *const U1 = "partial eclipse begins",
                   *const U2 = "total eclipse begins", *const GREATEST = "greatest eclipse",
@@ -60,13 +62,14 @@ double jd_of(const std::string &date, const std::string &time)
 }
 
 // The library's lunar eclipse rows over ndays UT days from the 0h day0, on
-// the bundled file named; every search must succeed.
+// the bundled file named, at the site (sea level, 20 C, 1013 mb); every
+// search must succeed.
 std::vector<orvik::skyevent> library_rows(const std::string &file, double day0, int ndays)
 {
     orvik::Result<orvik::Ephemeris> eph = orvik::open_ephemeris(data_path(file));
     EXPECT_TRUE(eph.has_value());
     orvik::EphemerisCache cache;
-    const orvik::Site site = orvik::make_site(-0.0015, 51.4778, 46.0, 10.0, 1010.0).value();
+    const orvik::Site site = orvik::make_site(SITE_LONG, SITE_LAT, 0.0, 20.0, 1013.0).value();
     std::vector<orvik::skyevent> out;
     orvik::Result<long> n = orvik::events(
         eph.value(), cache, orvik::moon_body(), site, orvik::Models{},
@@ -187,6 +190,26 @@ double ref_contact(double tt, int which)
                    : which == 1 ? r.umbra + r.moon_sd
                                 : r.umbra - r.moon_sd;
     return r.distance - reach;
+}
+
+// The Moon's topocentric altitude and azimuth at the site, degrees, at UT
+// ut from the reference: the geocentric vector less the site's (WGS84),
+// then ERFA's refraction constants for 20 C and 1013 mb above 15 degrees,
+// where the refraction formulas agree to a few arc seconds.
+void ref_moon_horizon(double ut, double *altitude, double *azimuth)
+{
+    double tt = ut + DELTA_T * SEC;
+    Place m;
+    EXPECT_TRUE(apparent_de_body(tt, REF_MOON, &m, Gravity::none));
+    double az, el;
+    topocentric_at({m.ra, m.dec, m.retarded_dist}, ut, tt, SITE_LONG, SITE_LAT, 0.0, &az, &el);
+    double refa, refb;
+    eraRefco(1013.0, 20.0, 0.0, 0.55, &refa, &refb);
+    double tz = std::tan(ERFA_DPI / 2 - el);
+    if (el > 15.0 * ERFA_DD2R)
+        el += refa * tz + refb * tz * tz * tz;
+    *altitude = el * ERFA_DR2D;
+    *azimuth = az * ERFA_DR2D;
 }
 
 // The least of f on [a, b] by golden section, to a millisecond.
@@ -382,12 +405,25 @@ TEST(LunarEclipses, MeeusExamples)
 // ---- Against the independent search.
 
 // Every eclipse of 2000-2009 on DE200: the same eclipses of the same types,
-// their contacts and greatest eclipse within half a second.
+// their contacts and greatest eclipse within half a second; each row's
+// value the Moon's refracted altitude at the site within 0.001 degrees
+// (where the Moon is above 15 degrees or below -2, without refraction) and
+// its azimuth within 0.0005 degrees.
 TEST(LunarEclipses, DecadeAgainstIndependentSearch)
 {
     const double day0 = jd0(2000, 1, 1);
     const int ndays = 3653;
-    std::vector<Eclipse> found = eclipses_of(library_rows("de200.bin", day0, ndays));
+    std::vector<orvik::skyevent> rows = library_rows("de200.bin", day0, ndays);
+    for (const orvik::skyevent &r : rows) {
+        double altitude, azimuth;
+        ref_moon_horizon(r.ut, &altitude, &azimuth);
+        std::string what = std::string(r.name) + " at " + std::to_string(r.ut);
+        if (altitude > 15.0 || altitude < -2.0) {
+            EXPECT_VVD(r.value, altitude, 1e-3, what + " altitude");
+        }
+        EXPECT_VVD(std::remainder(r.azimuth - azimuth, 360.0), 0.0, 5e-4, what + " azimuth");
+    }
+    std::vector<Eclipse> found = eclipses_of(rows);
     std::vector<Eclipse> want = ref_eclipses(day0 + DELTA_T * SEC, day0 + ndays + DELTA_T * SEC);
     ASSERT_EQ(found.size(), want.size());
     for (std::size_t i = 0; i < want.size(); i++) {
