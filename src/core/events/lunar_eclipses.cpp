@@ -21,12 +21,13 @@ constexpr double SUN_SEMIDIAMETER_1AU = 959.63 * STR;  // the Sun's semidiameter
 // the antisolar direction, sampled every OPPOSITION_STEP days, the cosine
 // changing by less than OPPOSITION_RATE a day (the Moon's elongation grows
 // by at most 15 degrees, 0.27 radians, a day), over the window widened by
-// WINDOW_MARGIN days and a step on each side (greatest eclipse falls
-// minutes from the geometric opposition); with ECLIPSE_REACH below, no
-// search reaches 3 days beyond the window.
-constexpr double OPPOSITION_STEP = 2.0;
+// WINDOW_MARGIN days and a step on each side; an eclipse is looked for at
+// each full moon within WINDOW_MARGIN days of the window (greatest eclipse
+// falls minutes from the geometric opposition). No search reaches more
+// than a day and a half beyond the window.
+constexpr double OPPOSITION_STEP = 1.25;
 constexpr double OPPOSITION_RATE = 0.3;
-constexpr double WINDOW_MARGIN = 0.5;
+constexpr double WINDOW_MARGIN = 0.25;
 // No eclipse at a full moon farther than this from the antisolar point,
 // radians: the penumbra's radius and the Moon's semidiameter at perigee
 // add up to 1.59 degrees, and the geometric opposition differs from the
@@ -236,7 +237,8 @@ void lunar_eclipses(const EclipseSky &sky, double ut0, double ut1, const Eclipse
          OPPOSITION_STEP, OPPOSITION_RATE, SEARCH_BUDGET});
     bool complete = full_moons.status == SearchStatus::complete;
     for (const Extremum &e : full_moons.extrema)
-        if (e.maximum && std::acos(std::fmin(1.0, e.value)) < NO_ECLIPSE_BEYOND)
+        if (e.maximum && e.jd >= ut0 - WINDOW_MARGIN && e.jd < ut1 + WINDOW_MARGIN
+            && std::acos(std::fmin(1.0, e.value)) < NO_ECLIPSE_BEYOND)
             complete = eclipse_near(c, e.jd, ut0, ut1, add) && complete;
     if (!complete)
         add({ut0, "eclipses", NAN, NAN, no_facts()}, false);

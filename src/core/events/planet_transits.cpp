@@ -18,12 +18,13 @@ constexpr double SUN_SEMIDIAMETER_1AU = 959.63;   // the Sun's semidiameter at 1
 // conjunction and an elongation, are three weeks apart or more), the
 // cosine changing by less than CONJUNCTION_RATE a day (the planet's angle
 // from the Sun by less than 3.4 degrees a day), over the window widened by
-// WINDOW_MARGIN days and a step each side (greatest transit falls minutes
-// from the geometric conjunction); with TRANSIT_REACH below, no search
-// reaches 3 days beyond the window.
-constexpr double CONJUNCTION_STEP = 2.0;
+// WINDOW_MARGIN days and a step each side; a transit is looked for at each
+// inferior conjunction within WINDOW_MARGIN days of the window (greatest
+// transit falls minutes from the geometric conjunction). No search reaches
+// more than a day and a half beyond the window.
+constexpr double CONJUNCTION_STEP = 1.25;
 constexpr double CONJUNCTION_RATE = 0.06;
-constexpr double WINDOW_MARGIN = 0.5;
+constexpr double WINDOW_MARGIN = 0.25;
 // No transit at an inferior conjunction farther than this from the Sun's
 // centre, radians: the Sun's semidiameter (16.3' at most) and Venus'
 // (0.5') with the geometric conjunction's distance from the apparent
@@ -190,7 +191,8 @@ void planet_transits(const EclipseSky &sky, const Body &planet, double ut0, doub
     for (const Extremum &e : conjunctions.extrema) {
         bool inferior;
         conjunction_cos(c, e.jd, &inferior);
-        if (e.maximum && inferior && std::acos(std::fmin(1.0, e.value)) < NO_TRANSIT_BEYOND)
+        if (e.maximum && inferior && e.jd >= ut0 - WINDOW_MARGIN && e.jd < ut1 + WINDOW_MARGIN
+            && std::acos(std::fmin(1.0, e.value)) < NO_TRANSIT_BEYOND)
             complete = transit_near(c, e.jd, ut0, ut1, add) && complete;
     }
     if (!complete)
