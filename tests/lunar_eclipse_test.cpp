@@ -445,6 +445,8 @@ TEST(LunarEclipses, DecadeAgainstIndependentSearch)
 //     December 10 come with it, and a span of December 10 alone has none
 //   1996 April 4, greatest eclipse 00:10 TD: P1 and U1 on April 3 come with
 //     it, and a span of April 3 alone has none
+//   spans to two days of the ends of DE200 (1959 December 10 to 2060
+//     January 30): searched whole, no eclipse
 // Each eclipse is compared with the independent search as in the decade.
 TEST(LunarEclipses, EdgeCases)
 {
@@ -463,6 +465,8 @@ TEST(LunarEclipses, EdgeCases)
         {"1992-12-10 alone", 1992, 12, 10, 1, {}, NAN, NAN},
         {"1996-04-04 beginning on the 3rd", 1996, 4, 4, 1, total, 1.3, 1.4},
         {"1996-04-03 alone", 1996, 4, 3, 1, {}, NAN, NAN},
+        {"from two days after DE200's first", 1959, 12, 12, 40, {}, NAN, NAN},
+        {"to two days before DE200's last", 2059, 12, 19, 40, {}, NAN, NAN},
     };
     for (const Case &c : cases) {
         const double day0 = jd0(c.y, c.m, c.d);

@@ -276,7 +276,8 @@ TEST(PlanetTransits, CenturyAgainstIndependentSearch)
 
 // Spans at the edges: Venus' transit of 2012, greatest on June 6 at
 // 01:30 UT, lists its first contacts of June 5 with it, and June 5 alone
-// has none; Mercury has none in 2017.
+// has none; Mercury has none in 2017, nor (searched whole) in spans to two
+// days of the ends of DE200 (1959 December 10 to 2060 January 30).
 TEST(PlanetTransits, SpanEdges)
 {
     std::vector<Transit> june6 = library_transits(2, jd0(2012, 6, 6), 1, 67.0);
@@ -285,6 +286,10 @@ TEST(PlanetTransits, SpanEdges)
     EXPECT_LT(june6[0].t[1], jd0(2012, 6, 6));
     EXPECT_TRUE(library_transits(2, jd0(2012, 6, 5), 1, 67.0).empty());
     EXPECT_TRUE(library_transits(1, jd0(2017, 1, 1), 365, 68.6).empty());
+    for (int planet = 1; planet <= 2; planet++) {
+        EXPECT_TRUE(library_transits(planet, jd0(1959, 12, 12), 40, 0.0).empty());
+        EXPECT_TRUE(library_transits(planet, jd0(2059, 12, 19), 40, 0.0).empty());
+    }
 }
 
 }  // namespace
