@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include "apparent.h"
+#include "events/eclipses.h"
 #include "riseset_ref.h"
 #include "orvik/body.h"
 #include "orvik/ephemeris.h"
@@ -491,6 +492,130 @@ TEST(LunarEclipses, EdgeCases)
     std::vector<Eclipse> barely = eclipses_of(library_rows("de200.bin", jd0(2015, 4, 4), 1));
     ASSERT_EQ(barely.size(), 1u);
     EXPECT_LT(barely[0].t_minutes, 5.0);
+}
+
+// ---- A fixture sky, whose eclipses are known in closed form.
+
+// The Sun fixed at right ascension and declination 0, 1 au away; the Moon
+// at the parallax FIXTURE_PARALLAX (its semidiameter 0.2725 of it) moving
+// east along the declination beta at FIXTURE_RATE radians a day, opposite
+// the Sun at FIXTURE_T0. A point at (180 degrees + x, beta) lies at D from
+// the antisolar point with cos D = cos beta cos x, so that the Moon's centre
+// is at D from the axis at FIXTURE_T0 -+ acos(cos D / cos beta) / RATE.
+constexpr double FIXTURE_T0 = 2451545.3, FIXTURE_RATE = 0.22;
+constexpr double FIXTURE_PARALLAX = 57.0 / 60.0 * ERFA_DD2R;
+
+struct FixtureRow {
+    orvik::EclipseRow row;
+    bool converged;
+};
+
+// The rows lunar_eclipses gives over [ut0, ut1) for the Moon at declination
+// beta (radians); with places false every apparent place is NaN.
+std::vector<FixtureRow> fixture_rows(double beta, double ut0, double ut1, bool places = true)
+{
+    auto moon_ra = [](double ut) { return ERFA_DPI + FIXTURE_RATE * (ut - FIXTURE_T0); };
+    const double moon_au = EARTH_KM / std::sin(FIXTURE_PARALLAX) / REF_AU_KM;
+    orvik::AlmanacSky sky;
+    sky.place = [=](const orvik::Body &body, double ut) {
+        orvik::Place p{};
+        bool sun = body.kind == orvik::BodyKind::sun;
+        p.ra = places ? (sun ? 0.0 : moon_ra(ut)) : NAN;
+        p.dec = sun ? 0.0 : beta;
+        p.distance = sun ? 1.0 : moon_au;
+        p.horizontal_parallax = sun ? NAN : FIXTURE_PARALLAX;
+        p.semidiameter = sun ? NAN : 0.2725 * FIXTURE_PARALLAX;
+        return p;
+    };
+    sky.state = [=](orvik::EphemerisItem item, double ut) {
+        orvik::ItemState s{};
+        if (item == orvik::EphemerisItem::sun)
+            s.position[0] = 1.0;
+        if (item == orvik::EphemerisItem::moon)
+            eraS2c(moon_ra(ut), beta, s.position);
+        for (double &x : s.position)
+            x *= item == orvik::EphemerisItem::moon ? moon_au : 1.0;
+        return s;
+    };
+    sky.tt = [](double ut) { return ut; };
+    sky.emrat = 81.3;
+    std::vector<FixtureRow> out;
+    orvik::lunar_eclipses({sky, {}, nullptr}, ut0, ut1,
+                          [&out](const orvik::EclipseRow &row, bool converged) {
+                              out.push_back({row, converged});
+                          });
+    return out;
+}
+
+// Eclipses of each type in the fixture, north and south of the axis: the
+// rows, their instants to 0.01 s, gamma and the magnitudes to 1e-9 from the
+// closed form; none when the Moon passes beyond the penumbra, nor when its
+// greatest eclipse falls outside [ut0, ut1) though contacts fall inside;
+// a sky whose places cannot be had gives the one row that says so.
+TEST(LunarEclipses, FixtureInClosedForm)
+{
+    const double arcmin = ERFA_DD2R / 60.0;
+    const double sun_parallax = std::asin(EARTH_KM / REF_AU_KM);
+    const double sun_sd = SUN_RADIUS * ERFA_DAS2R, moon_sd = 0.2725 * FIXTURE_PARALLAX;
+    const double penumbra = 1.01 * FIXTURE_PARALLAX + sun_parallax + sun_sd;
+    const double umbra = 1.01 * FIXTURE_PARALLAX + sun_parallax - sun_sd;
+    const double reach[3] = {penumbra + moon_sd, umbra + moon_sd, umbra - moon_sd};
+    struct Case {
+        double beta_arcmin;
+        const char *type;
+        std::vector<const char *> rows;
+    };
+    const Case cases[] = {
+        {20.0, "total", {P1, U1, U2, GREATEST, U3, U4, P4}},
+        {-50.0, "partial", {P1, U1, GREATEST, U4, P4}},
+        {70.0, "penumbral", {P1, GREATEST, P4}},
+        {95.0, "", {}},
+    };
+    for (const Case &c : cases) {
+        const double beta = c.beta_arcmin * arcmin;
+        const std::string what = "beta " + std::to_string(c.beta_arcmin) + "'";
+        std::vector<FixtureRow> rows = fixture_rows(beta, FIXTURE_T0 - 16.0, FIXTURE_T0 + 16.0);
+        ASSERT_EQ(rows.size(), c.rows.size()) << what;
+        for (std::size_t k = 0; k < rows.size(); k++) {
+            const orvik::EclipseRow &r = rows[k].row;
+            const std::string name = r.name, at = what + " " + name;
+            EXPECT_TRUE(rows[k].converged) << at;
+            EXPECT_EQ(name, c.rows[k]) << what;
+            EXPECT_STREQ(r.facts.eclipse, c.type) << at;
+            EXPECT_TRUE(std::isnan(r.value) && std::isnan(r.azimuth)) << at << ": no site";
+            double want = FIXTURE_T0;
+            int which = name == P1 || name == P4 ? 0 : name == U1 || name == U4 ? 1 : 2;
+            if (name != GREATEST) {
+                double half = std::acos(std::cos(reach[which]) / std::cos(beta)) / FIXTURE_RATE;
+                want += name.find("begins") != std::string::npos ? -half : half;
+            }
+            EXPECT_VVD((r.ut - want) / SEC, 0.0, 0.01, at + " (s)");
+            if (name == GREATEST) {
+                EXPECT_VVD(r.facts.gamma, std::sin(beta) / std::sin(FIXTURE_PARALLAX), 1e-9, at);
+                EXPECT_VVD(r.facts.penumbral_magnitude,
+                           (penumbra + moon_sd - std::fabs(beta)) / (2.0 * moon_sd), 1e-9, at);
+                EXPECT_VVD(r.facts.umbral_magnitude,
+                           (umbra + moon_sd - std::fabs(beta)) / (2.0 * moon_sd), 1e-9, at);
+            } else {
+                EXPECT_TRUE(std::isnan(r.facts.gamma) && std::isnan(r.facts.umbral_magnitude))
+                    << at;
+            }
+            if (name.find("begins") != std::string::npos) {
+                double half = std::acos(std::cos(reach[which]) / std::cos(beta)) / FIXTURE_RATE;
+                EXPECT_VVD(r.facts.duration_min, 2.0 * half * 1440.0, 1e-3, at);
+            } else {
+                EXPECT_TRUE(std::isnan(r.facts.duration_min)) << at;
+            }
+        }
+    }
+    const double beta = 20.0 * arcmin;
+    EXPECT_TRUE(fixture_rows(beta, FIXTURE_T0 - 16.0, FIXTURE_T0 - 0.01).empty());
+    EXPECT_TRUE(fixture_rows(beta, FIXTURE_T0 + 0.01, FIXTURE_T0 + 16.0).empty());
+    std::vector<FixtureRow> failed = fixture_rows(beta, FIXTURE_T0 - 16.0, FIXTURE_T0 + 16.0, false);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_FALSE(failed[0].converged);
+    EXPECT_STREQ(failed[0].row.name, "eclipses");
+    EXPECT_EQ(failed[0].row.ut, FIXTURE_T0 - 16.0);
 }
 
 }  // namespace
