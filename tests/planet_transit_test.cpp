@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include "apparent.h"
+#include "events/eclipses.h"
 #include "orvik/body.h"
 #include "orvik/ephemeris.h"
 #include "orvik/events.h"
@@ -290,6 +291,99 @@ TEST(PlanetTransits, SpanEdges)
         EXPECT_TRUE(library_transits(planet, jd0(1959, 12, 12), 40, 0.0).empty());
         EXPECT_TRUE(library_transits(planet, jd0(2059, 12, 19), 40, 0.0).empty());
     }
+}
+
+// ---- A fixture sky, whose transits are known in closed form.
+
+// The Sun fixed at right ascension and declination 0, 1 au away (its
+// radius 959.63"); Mercury 0.3 au away with a diameter of 10", moving east
+// along the declination delta at FIXTURE_RATE radians a day, at right
+// ascension 0 at FIXTURE_T0. A point at (x, delta) lies at S from the
+// Sun's centre with cos S = cos delta cos x, so that the centres are S apart
+// at FIXTURE_T0 -+ acos(cos S / cos delta) / FIXTURE_RATE.
+constexpr double FIXTURE_T0 = 2451545.3, FIXTURE_RATE = 0.028;   // about 4' an hour
+constexpr double FIXTURE_DIAMETER = 10.0, FIXTURE_AU = 0.3;
+
+// The rows planet_transits gives over [ut0, ut1) for Mercury at the
+// declination delta (arc seconds).
+std::vector<orvik::EclipseRow> fixture_rows(double delta, double ut0, double ut1)
+{
+    auto ra = [](double ut) { return FIXTURE_RATE * (ut - FIXTURE_T0); };
+    const double dec = delta * ERFA_DAS2R;
+    orvik::AlmanacSky sky;
+    sky.place = [=](const orvik::Body &body, double ut) {
+        orvik::Place p{};
+        bool sun = body.kind == orvik::BodyKind::sun;
+        p.ra = sun ? 0.0 : ra(ut);
+        p.dec = sun ? 0.0 : dec;
+        p.distance = sun ? 1.0 : FIXTURE_AU;
+        p.diameter = sun ? NAN : FIXTURE_DIAMETER;
+        return p;
+    };
+    sky.state = [=](orvik::EphemerisItem item, double ut) {
+        orvik::ItemState s{};
+        if (item == orvik::EphemerisItem::sun)
+            s.position[0] = 1.0;
+        if (item == orvik::EphemerisItem::mercury) {
+            eraS2c(ra(ut), dec, s.position);
+            for (double &x : s.position)
+                x *= FIXTURE_AU;
+        }
+        return s;
+    };
+    sky.tt = [](double ut) { return ut; };
+    sky.emrat = 81.3;
+    std::vector<orvik::EclipseRow> out;
+    orvik::planet_transits({sky, {}, nullptr}, orvik::planet_body(1).value(), ut0, ut1,
+                           [&out](const orvik::EclipseRow &row, bool converged) {
+                               EXPECT_TRUE(converged) << row.name;
+                               out.push_back(row);
+                           });
+    return out;
+}
+
+// A central and a grazing transit in the fixture (the grazing one, its
+// centre passing between the radii's difference and sum, without contacts
+// II and III) and a near miss: the rows, their instants to 0.01 s and the
+// separations to 1e-6" at greatest transit, 1e-4" at the contacts (found to
+// a millisecond, in which the separation changes by 7e-5"); none when
+// greatest transit falls outside [ut0, ut1).
+TEST(PlanetTransits, FixtureInClosedForm)
+{
+    const double outer = SUN_RADIUS + 0.5 * FIXTURE_DIAMETER;
+    const double inner = SUN_RADIUS - 0.5 * FIXTURE_DIAMETER;
+    struct Case {
+        double delta;   // arc seconds
+        std::vector<int> contacts;
+    };
+    const Case cases[] = {
+        {600.0, {0, 1, 2, 3, 4}},
+        {-960.0, {0, 2, 4}},
+        {966.0, {}},
+    };
+    for (const Case &c : cases) {
+        const std::string what = "delta " + std::to_string(c.delta) + "\"";
+        std::vector<orvik::EclipseRow> rows =
+            fixture_rows(c.delta, FIXTURE_T0 - 16.0, FIXTURE_T0 + 16.0);
+        ASSERT_EQ(rows.size(), c.contacts.size()) << what;
+        const double cos_delta = std::cos(c.delta * ERFA_DAS2R);
+        for (std::size_t k = 0; k < rows.size(); k++) {
+            int contact = c.contacts[k];
+            const std::string at = what + " " + CONTACT_NAMES[contact];
+            EXPECT_STREQ(rows[k].name, CONTACT_NAMES[contact]) << what;
+            EXPECT_TRUE(std::isnan(rows[k].azimuth)) << at;
+            double separation = contact == 2 ? std::fabs(c.delta)
+                                : contact == 0 || contact == 4 ? outer
+                                                               : inner;
+            double half =
+                std::acos(std::cos(separation * ERFA_DAS2R) / cos_delta) / FIXTURE_RATE;
+            double want = FIXTURE_T0 + (contact < 2 ? -half : contact > 2 ? half : 0.0);
+            EXPECT_VVD((rows[k].ut - want) / SEC, 0.0, 0.01, at + " (s)");
+            EXPECT_VVD(rows[k].value, separation, contact == 2 ? 1e-6 : 1e-4, at + " (\")");
+        }
+    }
+    EXPECT_TRUE(fixture_rows(600.0, FIXTURE_T0 - 16.0, FIXTURE_T0 - 0.01).empty());
+    EXPECT_TRUE(fixture_rows(600.0, FIXTURE_T0 + 0.01, FIXTURE_T0 + 16.0).empty());
 }
 
 }  // namespace
