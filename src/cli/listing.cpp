@@ -630,6 +630,12 @@ static void fact_cells(const EventFacts &f, CliCell cells[NEFIELDS], const CliRu
     number_cell(&cells[E_CENTRAL_DURATION], 1, f.central_duration_s, run);
     number_cell(&cells[E_DURATION], 1, f.duration_min, run);
     brief(&cells[E_MAGNITUDE], 3, f.magnitude);
+    // The table's Mag of an eclipse of the Moon: the umbral magnitude, or the
+    // penumbral one for a penumbral eclipse, as eclipse tables give it.
+    const double lunar = std::strcmp(f.eclipse, "penumbral") == 0 ? f.penumbral_magnitude
+                                                                  : f.umbral_magnitude;
+    if (std::isnan(f.magnitude) && !std::isnan(lunar))
+        fixed_text(lunar, 3, cells[E_MAGNITUDE].brief, CLITEXT);
 }
 
 // An event of a body of the run.
