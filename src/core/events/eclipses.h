@@ -12,6 +12,16 @@
 
 namespace orvik {
 
+// The Moon's radius in Earth equatorial radii: for the penumbra (and the
+// first and last contacts) and for the umbra (the second and third), as
+// NASA's eclipse canons take them.
+constexpr double MOON_RADIUS_PENUMBRA = 0.272488;
+constexpr double MOON_RADIUS_UMBRA = 0.272281;
+
+// The Sun's semidiameter at 1 au, arc seconds (Auwers' radius, as the
+// eclipse and transit predictions take it).
+constexpr double SUN_SEMIDIAMETER_AU = 959.63;
+
 // EclipseSky: where the eclipses take their quantities from.
 //   sky       the geocentric sky: apparent places, the file's items, TT
 //   at_site   the place of a body at the site at a UT Julian date

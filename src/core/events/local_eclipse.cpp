@@ -22,9 +22,6 @@ namespace orvik {
 
 namespace {
 
-constexpr double OUTER_K = 0.272488;     // the Moon's radius for C1 and C4, Earth equatorial radii
-constexpr double INNER_K = 0.272281;     // the Moon's radius for C2 and C3, Earth equatorial radii
-constexpr double SUN_SEMIDIAMETER = 959.63 * STR;   // the Sun's semidiameter at 1 au, radians
 constexpr double REACH = 4.0 / 24.0;     // days searched on each side of greatest eclipse
 constexpr double STEP = 0.5 / 24.0;      // days between samples of the outer contacts' function
 // Bound on the rate of the angle between the centres, radians/day: the
@@ -39,7 +36,8 @@ constexpr std::int64_t SEARCH_BUDGET = 2000;   // evaluations allowed to one sea
 //                    centres, radians
 //   sun_radius       the Sun's semidiameter seen from the site, radians
 //   outer_radius, inner_radius
-//                    the Moon's, of radius OUTER_K and INNER_K, radians
+//                    the Moon's, of radius MOON_RADIUS_PENUMBRA and
+//                    MOON_RADIUS_UMBRA, radians
 //   axis_distance    the site's distance from the line through the
 //                    centres, the shadow's axis, Earth equatorial radii
 struct Seen {
@@ -105,9 +103,9 @@ Seen seen_at(const EclipseSky &sky, double ut)
                                       s.sun.distance * radii_per_au);
     double d_moon = distance_from_site(*sky.site, s.moon.topocentric, s.moon.ra, s.moon.dec,
                                        1.0 / std::sin(s.moon.horizontal_parallax));
-    s.sun_radius = std::asin(std::sin(SUN_SEMIDIAMETER) * radii_per_au / d_sun);
-    s.outer_radius = std::asin(OUTER_K / d_moon);
-    s.inner_radius = std::asin(INNER_K / d_moon);
+    s.sun_radius = std::asin(std::sin(SUN_SEMIDIAMETER_AU * STR) * radii_per_au / d_sun);
+    s.outer_radius = std::asin(MOON_RADIUS_PENUMBRA / d_moon);
+    s.inner_radius = std::asin(MOON_RADIUS_UMBRA / d_moon);
 
     // |M x S| / |S - M| of the centres' vectors M and S from the site.
     double gap = 0.0;
@@ -139,8 +137,9 @@ double inner_f(const EclipseSky &sky, double ut)
 // of the penumbra and the umbra at the site and its distance D from the
 // axis. Seen from the site these are the Sun's disc widened and the
 // Moon's narrowed by half the difference of the Moon's semidiameters of
-// OUTER_K and INNER_K, so that the magnitude is 1 on the umbra's edge and
-// the ratio of the diameters on the antumbra's, as the type seen there.
+// MOON_RADIUS_PENUMBRA and MOON_RADIUS_UMBRA, so that the magnitude is 1 on
+// the umbra's edge and the ratio of the diameters on the antumbra's, as the
+// type seen there.
 //   sun, moon   the discs' radii, radians
 struct Discs {
     double sun, moon;

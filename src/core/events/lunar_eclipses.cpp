@@ -15,7 +15,6 @@ namespace {
 // Danjon's factor of the Moon's parallax in the shadows' radii: 0.99834 for
 // the Earth's flattening times (1 + 1/85) for the atmosphere's enlargement.
 constexpr double DANJON_FACTOR = 1.01;
-constexpr double SUN_SEMIDIAMETER_1AU = 959.63 * STR;  // the Sun's semidiameter at 1 au, radians
 
 // The full moons: maxima of the cosine of the angle between the Moon and
 // the antisolar direction, sampled every OPPOSITION_STEP days, the cosine
@@ -51,7 +50,7 @@ constexpr std::int64_t SEARCH_BUDGET = 20000;  // evaluations allowed to one sea
 //   parallax    the Moon's equatorial horizontal parallax, radians
 //   semidiameter  the Moon's, radians
 //   penumbra, umbra  the shadows' angular radii at the Moon, radians
-struct Shadow {
+struct MoonInShadow {
     double distance;
     bool north;
     double parallax;
@@ -76,7 +75,7 @@ void unit_vector(double ra, double dec, double u[3])
 // The shadow at the UT ut from the apparent places of date: the axis points
 // to the antisolar point; the radii by Danjon's rule, umbra
 // 1.01 pi_moon + pi_sun - s_sun and penumbra 1.01 pi_moon + pi_sun + s_sun.
-Shadow shadow_at(const Context &c, double ut)
+MoonInShadow moon_in_shadow(const Context &c, double ut)
 {
     Place moon = c.eclipse.sky.place(c.moon, ut), sun = c.eclipse.sky.place(c.sun, ut);
     double m[3], axis[3];
@@ -87,7 +86,7 @@ Shadow shadow_at(const Context &c, double ut)
     double cross[3] = {m[1] * axis[2] - m[2] * axis[1], m[2] * axis[0] - m[0] * axis[2],
                        m[0] * axis[1] - m[1] * axis[0]};
     double cosd = m[0] * axis[0] + m[1] * axis[1] + m[2] * axis[2];
-    Shadow s;
+    MoonInShadow s;
     s.distance = std::atan2(std::sqrt(cross[0] * cross[0] + cross[1] * cross[1]
                                       + cross[2] * cross[2]),
                             cosd);
@@ -95,7 +94,7 @@ Shadow shadow_at(const Context &c, double ut)
     s.parallax = moon.horizontal_parallax;
     s.semidiameter = moon.semidiameter;
     double sun_parallax = std::asin(radearth / (au * sun.distance));
-    double sun_semidiameter = SUN_SEMIDIAMETER_1AU / sun.distance;
+    double sun_semidiameter = SUN_SEMIDIAMETER_AU * STR / sun.distance;
     s.penumbra = DANJON_FACTOR * s.parallax + sun_parallax + sun_semidiameter;
     s.umbra = DANJON_FACTOR * s.parallax + sun_parallax - sun_semidiameter;
     return s;
@@ -107,7 +106,7 @@ enum class Contact { penumbral, partial, total };
 
 double contact_f(const Context &c, Contact which, double ut)
 {
-    Shadow s = shadow_at(c, ut);
+    MoonInShadow s = moon_in_shadow(c, ut);
     double reach = which == Contact::penumbral ? s.penumbra + s.semidiameter
                    : which == Contact::partial ? s.umbra + s.semidiameter
                                                : s.umbra - s.semidiameter;
@@ -174,7 +173,7 @@ bool eclipse_near(const Context &c, double opposition, double ut0, double ut1,
                   const EclipseAdd &add)
 {
     std::int64_t evaluations = 0;
-    Extremum least = minimum_between([&c](double ut) { return shadow_at(c, ut).distance; },
+    Extremum least = minimum_between([&c](double ut) { return moon_in_shadow(c, ut).distance; },
                                      opposition - ECLIPSE_REACH, opposition + ECLIPSE_REACH,
                                      &evaluations);
     double greatest = least.jd;
@@ -184,8 +183,9 @@ bool eclipse_near(const Context &c, double opposition, double ut0, double ut1,
         return true;
     // The fractions of the Moon's diameter within each shadow: above 0 the
     // Moon's edge is inside it, above 1 the whole Moon.
-    Shadow s = shadow_at(c, greatest);
-    double penumbral_magnitude = (s.penumbra + s.semidiameter - s.distance) / (2.0 * s.semidiameter);
+    MoonInShadow s = moon_in_shadow(c, greatest);
+    double penumbral_magnitude =
+        (s.penumbra + s.semidiameter - s.distance) / (2.0 * s.semidiameter);
     double umbral_magnitude = (s.umbra + s.semidiameter - s.distance) / (2.0 * s.semidiameter);
     if (!(penumbral_magnitude > 0.0))
         return true;

@@ -11,7 +11,6 @@ namespace orvik {
 
 namespace {
 
-constexpr double SUN_SEMIDIAMETER_1AU = 959.63;   // the Sun's semidiameter at 1 au, arc seconds
 
 // The conjunctions: maxima of the cosine of the planet's angle from the
 // Sun, sampled every CONJUNCTION_STEP days (neighbouring extrema, a
@@ -77,7 +76,7 @@ Discs discs_at(const Context &c, double ut)
     d.separation = RTS * std::atan2(std::sqrt(cross[0] * cross[0] + cross[1] * cross[1]
                                               + cross[2] * cross[2]),
                                     p[0] * s[0] + p[1] * s[1] + p[2] * s[2]);
-    double sun_radius = SUN_SEMIDIAMETER_1AU / sun.distance;
+    double sun_radius = SUN_SEMIDIAMETER_AU / sun.distance;
     double planet_radius = 0.5 * planet.diameter;
     d.outer = sun_radius + planet_radius;
     d.inner = sun_radius - planet_radius;

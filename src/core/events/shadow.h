@@ -4,20 +4,10 @@
 #ifndef ORVIK_EVENTS_SHADOW_H
 #define ORVIK_EVENTS_SHADOW_H
 
-#include "events/almanac.h"
+#include "events/eclipses.h"
 #include "orvik/site.h"
 
 namespace orvik {
-
-// The Moon's radius in Earth equatorial radii: for the penumbra (and the
-// first and last contacts) and for the umbra (the second and third), as
-// NASA's eclipse canons take them.
-constexpr double MOON_RADIUS_PENUMBRA = 0.272488;
-constexpr double MOON_RADIUS_UMBRA = 0.272281;
-
-// The Sun's semidiameter at 1 au, arc seconds (Auwers' radius, as the
-// eclipse and transit predictions take it).
-constexpr double SUN_SEMIDIAMETER_AU = 959.63;
 
 // Shadow: the Besselian elements of an instant, on the true equator and
 // equinox of date. The fundamental plane passes through the Earth's
