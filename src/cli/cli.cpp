@@ -116,10 +116,10 @@ static bool write_meta(std::FILE *f, const std::vector<std::string> &bodies, con
     return output_close(f);
 }
 
-// The IERS table of the file name into *table. Returns 0, or EXIT_RUN
-// after its message: the file unreadable, or a line of it not of its
-// format ("EOP FILE line N: REASON").
-static int read_eop_file(const char *name, EopTable *table)
+// read_eop_file: the IERS table of the file name into *table. Returns 0,
+// or EXIT_RUN after its message: the file unreadable, or a line of it not
+// of its format ("EOP FILE line N: REASON").
+int read_eop_file(const char *name, EopTable *table)
 {
     errno = 0;
     std::ifstream in(name, std::ios::binary);

@@ -395,12 +395,13 @@ bool cli_parse_date(const char *text, const CliZone &zone, bool tt, double *jd, 
     return true;
 }
 
-// The UTC calendar date and time of the Unix seconds t (whole) plus
-// second (0 ... 61), as TT Julian day into *tt: the date and time of t
-// with second added to its seconds, so that 23:59 and 60.5 s is the leap
-// second's middle. Returns 0; UTC_BEFORE_1960; UTC_NOT_A_TIME when the
-// seconds pass the end of their minute (a 60 where UTC has no leap second).
-static int tt_of_utc_fields(long long t, double second, double *tt, bool *dubious)
+// cli_tt_of_utc_fields: the UTC calendar date and time of the Unix seconds
+// t (whole) plus second (0 ... 61), as TT Julian day into *tt: the date and
+// time of t with second added to its seconds, so that 23:59 and 60.5 s is
+// the leap second's middle. Returns 0; UTC_BEFORE_1960; UTC_NOT_A_TIME when
+// the seconds pass the end of their minute (a 60 where UTC has no leap
+// second).
+int cli_tt_of_utc_fields(long long t, double second, double *tt, bool *dubious)
 {
     long long day = t >= 0 ? t / DAYSECS : -((-t + DAYSECS - 1) / DAYSECS);
     long long sod = t - day * DAYSECS;
@@ -441,7 +442,7 @@ int cli_parse_utc(const char *text, const CliZone &zone, double *tt, bool *dubio
     // A leap second is read on the second before it, which the zone's
     // offset carries as any other.
     const long long whole = std::min(static_cast<long long>(second), 59LL);
-    int got = tt_of_utc_fields(t + whole, second - static_cast<double>(whole), tt, dubious);
+    int got = cli_tt_of_utc_fields(t + whole, second - static_cast<double>(whole), tt, dubious);
     if (got == UTC_NOT_A_TIME && second >= 60.0)
         std::snprintf(why, static_cast<std::size_t>(size), "UTC has no leap second there");
     return got;

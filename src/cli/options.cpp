@@ -25,9 +25,23 @@
 
 namespace orvik {
 
+// The capture that takes this thread's complaints, or null.
+static thread_local ComplaintCapture *capture = nullptr;
+
+ComplaintCapture::ComplaintCapture() : outer(capture)
+{
+    capture = this;
+}
+
+ComplaintCapture::~ComplaintCapture()
+{
+    capture = outer;
+}
+
 // One line on standard error, "orvik: " and the message, its text as a
 // terminal shows it (terminal_text): a name from a catalogue, a settings
-// file or the command line cannot act on the terminal.
+// file or the command line cannot act on the terminal. Under a
+// ComplaintCapture the message is kept there instead, as it is.
 void complain(const char *format, ...)
 {
     std::va_list ap, again;
@@ -39,6 +53,10 @@ void complain(const char *format, ...)
     if (n > 0)
         std::vsnprintf(&text[0], text.size() + 1, format, again);
     va_end(again);
+    if (capture != nullptr) {
+        capture->message = text;
+        return;
+    }
     std::string shown;
     terminal_text(text.c_str(), &shown);
     std::fprintf(stderr, "orvik: %s\n", shown.c_str());
@@ -160,10 +178,10 @@ int option_number(const char *text, double *x)
     return EXIT_USAGE;
 }
 
-// The step: a number with d, h, m or s, or a plain number of days, into
-// *step. Returns 0; -1 for text that is no step; EXIT_USAGE after its
-// message for a number that is not decimal.
-static int parse_step(const char *text, double *step)
+// parse_step: the step, a number with d, h, m or s, or a plain number of
+// days, into *step. Returns 0; -1 for text that is no step; EXIT_USAGE
+// after its message for a number that is not decimal.
+int parse_step(const char *text, double *step)
 {
     char number[64];
     std::size_t n = std::strlen(text);
