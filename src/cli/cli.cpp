@@ -194,6 +194,33 @@ static void bodies_line(const CliRun &run, char *line, std::size_t size)
     std::snprintf(line, size, "%s", text.c_str());
 }
 
+// run_kinds: the kinds of event of the run's bodies into *kinds, given as
+// the flags of the list text (-1: none given): a kind applies to the
+// bodies it applies to, and must to one of them; without a list, each
+// body's default kinds; "all", every kind that applies. Returns 0, or
+// EXIT_USAGE after its message.
+int run_kinds(const CliRun &run, const char *text, int *kinds)
+{
+    int apply = 0, defaults = 0;
+    for (const CliBody &b : run.bodies) {
+        apply |= evapplicable(b.body);
+        defaults |= evdefault(b.body);
+    }
+    if (*kinds < 0)
+        *kinds = defaults;
+    if (*kinds == evkinds("all"))
+        *kinds = apply;
+    if (*kinds & ~apply) {
+        const std::string kinds_of = evwords(apply);
+        if (run.several)
+            complain("none of the bodies has events of %s (%s)", text, kinds_of.c_str());
+        else
+            complain("%s has no events of %s (%s)", run.bodies[0].name, text, kinds_of.c_str());
+        return EXIT_USAGE;
+    }
+    return 0;
+}
+
 // The command-line run of cli.
 static int run_command(int argc, char **argv)
 {
@@ -387,26 +414,8 @@ static int run_command(int argc, char **argv)
     if (status != 0)
         return status;
     if (o.events) {
-        // A kind applies to the bodies it applies to, and must to one of them.
-        // Without KINDS, each body's default kinds.
-        int apply = 0, defaults = 0;
-        for (const CliBody &b : run.bodies) {
-            apply |= evapplicable(b.body);
-            defaults |= evdefault(b.body);
-        }
-        if (kinds < 0)
-            kinds = defaults;
-        if (kinds == evkinds("all"))
-            kinds = apply;
-        if (kinds & ~apply) {
-            const std::string kinds_of = evwords(apply);
-            if (run.several)
-                complain("none of the bodies has events of %s (%s)", o.kinds, kinds_of.c_str());
-            else
-                complain("%s has no events of %s (%s)", run.bodies[0].name, o.kinds,
-                         kinds_of.c_str());
+        if (run_kinds(run, o.kinds, &kinds) != 0)
             return EXIT_USAGE;
-        }
     }
 
     // The ephemeris file, and its span against the rows with a day to spare.

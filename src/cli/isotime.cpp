@@ -395,6 +395,25 @@ bool cli_parse_date(const char *text, const CliZone &zone, bool tt, double *jd, 
     return true;
 }
 
+// cli_parse_label: reads text as cli_parse_date does, a date of no time
+// scale: its calendar date and clock time, less its offset when it has one,
+// as microseconds from 1970 January 1, 0h, into *us (a second of 60 runs
+// into the next minute). Returns false, with why as cli_parse_date sets
+// it, when text is no such date.
+bool cli_parse_label(const char *text, long long *us, char *why, int size)
+{
+    CliZone ut;
+    ut.kind = ZONE_UT;
+    ut.offset = 0;
+    ut.name[0] = '\0';
+    long long t;
+    double second;
+    if (!parse_iso(text, ut, false, true, &t, &second, why, size))
+        return false;
+    *us = t * 1000000LL + std::llround(second * 1.0e6);
+    return true;
+}
+
 // cli_tt_of_utc_fields: the UTC calendar date and time of the Unix seconds
 // t (whole) plus second (0 ... 61), as TT Julian day into *tt: the date and
 // time of t with second added to its seconds, so that 23:59 and 60.5 s is

@@ -204,6 +204,17 @@ int parse_step(const char *text, double *step)
     return std::isfinite(*step) ? 0 : -1;
 }
 
+// parse_kinds: the flags of the list text of kinds of event into *kinds.
+// Returns 0, or EXIT_USAGE after its message for a word that is no kind.
+int parse_kinds(const char *text, int *kinds)
+{
+    if ((*kinds = evkinds(text)) >= 0)
+        return 0;
+    complain("unknown kind of event in '%s' (%s, all, separated by commas)", text,
+             evwords(~0).c_str());
+    return EXIT_USAGE;
+}
+
 // The options of the command line into *o. Returns -1 when the run goes
 // on; otherwise the exit status: 0 after --help or --version, EXIT_USAGE
 // after the message on an unknown option, a missing value, an argument
@@ -358,11 +369,8 @@ int parse_values(const CliOptions &o, int *format, double *step, int *kinds, lon
             complain("--above does not go with --events: rises and sets are at the horizon");
             return EXIT_USAGE;
         }
-        if (o.kinds != nullptr && (*kinds = evkinds(o.kinds)) < 0) {
-            complain("unknown kind of event in '%s' (%s, all, separated by commas)", o.kinds,
-                     evwords(~0).c_str());
+        if (o.kinds != nullptr && parse_kinds(o.kinds, kinds) != 0)
             return EXIT_USAGE;
-        }
     }
     *count = 1;
     if (o.count != nullptr && o.end != nullptr) {
@@ -546,6 +554,14 @@ void date_mistake(const char *what, const char *text, bool tt, const char *why)
 // time scale. Returns 0, or EXIT_USAGE after its message.
 int end_date(const char *text, const CliRun &run, double *last)
 {
+    return run_date("end", text, run, last);
+}
+
+// run_date: the date text given as what ("start", "end"), an ISO 8601 date
+// or "now", into *last, a Julian day of the run's time scale. Returns 0,
+// or EXIT_USAGE after its message.
+int run_date(const char *what, const char *text, const CliRun &run, double *last)
+{
     if (std::strcmp(text, "now") == 0) {
         // The system clock keeps UTC.
         const bool of_utc = run.utc || (run.tt && run.eop != nullptr);
@@ -553,11 +569,11 @@ int end_date(const char *text, const CliRun &run, double *last)
                 : run.tt ? tt_of_ut(cli_now(), run.deltat)
                          : cli_now();
     } else if (run.utc) {
-        return cli_date_utc("end", text, run, last);
+        return cli_date_utc(what, text, run, last);
     } else {
         char why[CLIWHY];
         if (!cli_parse_date(text, run.zone, run.tt, last, why, sizeof why)) {
-            date_mistake("end", text, run.tt, why);
+            date_mistake(what, text, run.tt, why);
             return EXIT_USAGE;
         }
     }
