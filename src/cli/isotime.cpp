@@ -21,7 +21,6 @@
 
 namespace orvik {
 
-constexpr double JD_UNIX = 2440587.5;       // Julian day of 1970 January 1, 0h
 constexpr double MSDAY = 1000.0 * SECDAY;   // milliseconds in a day
 constexpr long long DAYSECS = static_cast<long long>(SECDAY);   // seconds in a day, whole
 constexpr long long MAXISOYEAR = 999999;    // largest |year| read or written

@@ -7,6 +7,7 @@
 
 namespace orvik {
 
+constexpr double JD_UNIX = 2440587.5;  // Julian day of 1970 January 1, 0h
 constexpr int UTC_FIRST_YEAR = 1960;   // UTC and ERFA's table of it begin
 constexpr int UTC_NOT_A_TIME = 1;      // cli_parse_utc: no date, or no such second
 constexpr int UTC_BEFORE_1960 = 2;     // cli_parse_utc: before UTC began
