@@ -172,33 +172,14 @@ CliRun make_run(const std::string &body, const Site &site, const std::string &sc
     return run;
 }
 
-// Microseconds from 1970 of a calendar date and clock time (hours,
-// minutes, seconds, microseconds).
-long long label_of_fields(int y, int m, int d, const int hmsf[4])
-{
-    double djm0, mjd;
-    eraCal2jd(y, m, d, &djm0, &mjd);
-    const long long days = std::llround(mjd - (JD_UNIX - ERFA_DJM0));
-    return days * US_PER_DAY + ((hmsf[0] * 60LL + hmsf[1]) * 60LL + hmsf[2]) * US_PER_S + hmsf[3];
-}
-
 // The label (microseconds from 1970, no scale) of the Julian day jd of the
-// run's scale: for a run of UTC the UTC of jd (TT), a leap second reading
-// as the first second of the next day; NaT for NaN or a date ERFA cannot
-// write.
+// run's scale as the command line writes it, to the millisecond: for a run
+// of UTC the UTC of jd (TT), a leap second reading as the first second of
+// the next day; NaT where it writes no time.
 long long label_of_jd(double jd, const CliRun &run)
 {
-    if (!std::isfinite(jd))
-        return NAT;
-    int y, m, d, hmsf[4];
-    if (run.utc) {
-        const double utc = cli_utc_jd(jd);
-        if (!std::isfinite(utc) || eraD2dtf("UTC", 6, utc, 0.0, &y, &m, &d, hmsf) < 0)
-            return NAT;
-    } else if (eraD2dtf("TT", 6, jd, 0.0, &y, &m, &d, hmsf) < 0) {
-        return NAT;
-    }
-    return label_of_fields(y, m, d, hmsf);
+    long long ms;
+    return std::isfinite(jd) && cli_label_ms(jd, run.utc, &ms) ? ms * (US_PER_S / 1000) : NAT;
 }
 
 // The Julian day of the run's scale of the label us: the date and time of
@@ -382,6 +363,11 @@ py::dict places(const std::string &body, const py::object &labels, const py::obj
     CliRun run = make_run(body, site, scale, delta_t, models, refraction);
     run.riseset = riseset;
     const std::vector<double> jd = run_jds(labels, jds, texts, run);
+    // The labels given are the rows' times as they are; other times are
+    // written as the command line writes them.
+    std::vector<long long> given;
+    if (!labels.is_none())
+        given = labels.cast<std::vector<long long>>();
     const PyEphemeris held = eph_given ? *eph_given : default_ephemeris();
     const Ephemeris &eph = *held.eph;
     EopTable eop;
@@ -474,7 +460,7 @@ py::dict places(const std::string &body, const py::object &labels, const py::obj
             const Instant &instant = at.value().instant;
             const Place &p = at.value().place;
             const Topocentric &top = p.topocentric;
-            time[i] = label_of_jd(jd[i], run);
+            time[i] = given.empty() ? label_of_jd(jd[i], run) : given[i];
             jd_out[i] = run.utc ? cli_utc_jd(jd[i]) : jd[i];
             delta[i] = instant.delta_t;
             ra_h[i] = ra_hours(p.ra);

@@ -646,6 +646,24 @@ void cli_format_utc_times(double tt, const CliZone &zone, char *text, char *brie
     copy_text(n > 0 ? buf : "?", n > 0 ? n : 1, brief, size);
 }
 
+// cli_label_ms: the milliseconds from 1970 January 1, 0h, of the clock
+// reading the command line writes for the Julian day jd of a run's scale,
+// of a clock of UT or TT, or with utc set (jd TT) of UTC, a leap second
+// reading as the first second of the next day, into *ms. False when the
+// command line writes no time there ("?").
+bool cli_label_ms(double jd, bool utc, long long *ms)
+{
+    if (!utc)
+        return unix_ms(jd, false, ms);
+    double utc1, utc2;
+    int y, m, d, hmsf[4];
+    if (!utc_of_tt(jd, &utc1, &utc2) || eraD2dtf("UTC", 3, utc1, utc2, &y, &m, &d, hmsf) < 0)
+        return false;
+    *ms = (days_from_civil(y, m, d) * DAYSECS + hmsf[0] * 3600LL + hmsf[1] * 60LL + hmsf[2]) *
+              1000 + hmsf[3];
+    return true;
+}
+
 // cli_leap_table_note: for the rows of TT Julian days first ... last of a
 // clock of UTC, one line on standard error when the later one falls in a
 // year that ERFA's table of leap seconds does not vouch for (past its

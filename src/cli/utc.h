@@ -15,6 +15,7 @@ constexpr int UTC_BEFORE_1960 = 2;     // cli_parse_utc: before UTC began
 int cli_parse_utc(const char *text, const CliZone &zone, double *tt, bool *dubious, char *why,
                   int size);
 bool cli_parse_label(const char *text, long long *us, char *why, int size);
+bool cli_label_ms(double jd, bool utc, long long *ms);   // a time as the rows write it
 int cli_tt_of_utc_fields(long long t, double second, double *tt, bool *dubious);
 double cli_utc_jd(double tt);            // ERFA's quasi Julian day of UTC; NaN before 1960
 double cli_tt_of_utc_jd(double utc);     // its inverse
