@@ -41,7 +41,7 @@ namespace {
 constexpr long long US_PER_S = 1000000LL;            // microseconds in a second
 constexpr long long US_PER_DAY = 86400LL * US_PER_S; // microseconds in a day
 constexpr long long NAT = INT64_MIN;                  // NumPy's NaT of datetime64
-constexpr std::size_t CHUNK_ROWS = 1024;             // rows a thread takes at a time
+constexpr std::size_t CHUNK_ROWS = 4096;             // rows a thread takes at a time
 constexpr auto SIGNAL_POLL = std::chrono::milliseconds(50);   // between checks for Ctrl-C
 // The widths of the text fields, characters: a right ascension "23h 59m
 // 59.999s", a declination "-89d 59' 59.99\"", a constellation, a row's
@@ -182,45 +182,56 @@ long long label_of_jd(double jd, const CliRun &run)
     return std::isfinite(jd) && cli_label_ms(jd, run.utc, &ms) ? ms * (US_PER_S / 1000) : NAT;
 }
 
-// The Julian day of the run's scale of the label us: the date and time of
-// a clock of UT or TT as the command line reads them, or of UTC (then TT).
-double jd_of_label(long long us, const CliRun &run)
+// The Julian day of the run's scale of the label us into *jd: the date and
+// time of a clock of UT or TT as the command line reads them, or of UTC
+// (then TT). Returns 0; UTC_BEFORE_1960, or UTC_NOT_A_TIME for NaT.
+int jd_of_label(long long us, const CliRun &run, double *jd)
 {
+    if (us == NAT)
+        return UTC_NOT_A_TIME;
     long long t = us >= 0 ? us / US_PER_S : -((-us + US_PER_S - 1) / US_PER_S);
     const double fraction = static_cast<double>(us - t * US_PER_S) / US_PER_S;
     if (run.utc) {
-        double tt;
         bool dubious;
-        const int got = cli_tt_of_utc_fields(t, fraction, &tt, &dubious);
-        if (got == UTC_BEFORE_1960)
-            throw py::value_error("UTC is not defined before 1960; use scale='ut' or 'tt'");
-        if (got != 0)
-            throw py::value_error("a time that UTC does not have");
-        return tt;
+        return cli_tt_of_utc_fields(t, fraction, jd, &dubious);
     }
     // As cli_parse_date: the whole minute's seconds of the day and the seconds after it.
     const long long minute = (t >= 0 ? t / 60 : -((-t + 59) / 60)) * 60;
     const double second = static_cast<double>(t - minute) + fraction;
     const long long day = minute >= 0 ? minute / 86400 : -((-minute + 86399) / 86400);
-    return JD_UNIX + static_cast<double>(day) +
-           (static_cast<double>(minute - day * 86400) + second) / SECDAY;
+    *jd = JD_UNIX + static_cast<double>(day) +
+          (static_cast<double>(minute - day * 86400) + second) / SECDAY;
+    return 0;
 }
 
+void run_threads(std::size_t n, unsigned threads,
+                 const std::function<bool(std::size_t, std::size_t, EphemerisCache &)> &work);
+
 // The Julian days of the run's scale of times given as labels
-// (datetime64[us] as int64), as Julian days of the call's scale, or as
-// ISO 8601 texts or "now".
-std::vector<double> run_jds(const py::object &labels, const py::object &jds,
-                            const py::object &texts, const CliRun &run)
+// (datetime64[us] as int64, read on threads threads), as Julian days of the
+// call's scale, or as ISO 8601 texts or "now".
+std::vector<double> run_jds(const std::vector<long long> &labels, const py::object &jds,
+                            const py::object &texts, const CliRun &run, unsigned threads)
 {
     std::vector<double> out;
-    if (!labels.is_none()) {
-        auto a = labels.cast<py::array_t<long long, py::array::c_style | py::array::forcecast>>();
-        out.reserve(static_cast<std::size_t>(a.size()));
-        for (long long us : std::vector<long long>(a.data(), a.data() + a.size())) {
-            if (us == NAT)
-                throw py::value_error("a time is NaT");
-            out.push_back(jd_of_label(us, run));
-        }
+    if (!labels.empty()) {
+        out.resize(labels.size());
+        std::atomic<int> refused{0};
+        run_threads(labels.size(), threads, [&](std::size_t first, std::size_t last,
+                                                EphemerisCache &) {
+            for (std::size_t i = first; i < last; i++) {
+                const int got = jd_of_label(labels[i], run, &out[i]);
+                if (got != 0) {
+                    refused.store(got);
+                    return false;
+                }
+            }
+            return true;
+        });
+        if (refused.load() == UTC_BEFORE_1960)
+            throw py::value_error("UTC is not defined before 1960; use scale='ut' or 'tt'");
+        if (refused.load() != 0)
+            throw py::value_error("a time is NaT or a second that UTC does not have");
     } else if (!jds.is_none()) {
         auto a = jds.cast<py::array_t<double, py::array::c_style | py::array::forcecast>>();
         for (py::ssize_t k = 0; k < a.size(); k++) {
@@ -307,6 +318,10 @@ struct RowArrays {
 void run_threads(std::size_t n, unsigned threads,
                  const std::function<bool(std::size_t, std::size_t, EphemerisCache &)> &work)
 {
+    if (n == 0)
+        return;
+    const std::size_t chunks = (n + CHUNK_ROWS - 1) / CHUNK_ROWS;
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, chunks));
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
     std::mutex m;
@@ -362,12 +377,16 @@ py::dict places(const std::string &body, const py::object &labels, const py::obj
     const Site site = site_given ? *site_given : bundled().site;
     CliRun run = make_run(body, site, scale, delta_t, models, refraction);
     run.riseset = riseset;
-    const std::vector<double> jd = run_jds(labels, jds, texts, run);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = threads_given > 0 ? static_cast<unsigned>(threads_given) : cores;
     // The labels given are the rows' times as they are; other times are
     // written as the command line writes them.
     std::vector<long long> given;
-    if (!labels.is_none())
-        given = labels.cast<std::vector<long long>>();
+    if (!labels.is_none()) {
+        auto a = labels.cast<py::array_t<long long, py::array::c_style | py::array::forcecast>>();
+        given.assign(a.data(), a.data() + a.size());
+    }
+    const std::vector<double> jd = run_jds(given, jds, texts, run, threads);
     const PyEphemeris held = eph_given ? *eph_given : default_ephemeris();
     const Ephemeris &eph = *held.eph;
     EopTable eop;
@@ -498,12 +517,7 @@ py::dict places(const std::string &body, const py::object &labels, const py::obj
         }
         return true;
     };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t chunks = (n + CHUNK_ROWS - 1) / CHUNK_ROWS;
-    unsigned threads = threads_given > 0 ? static_cast<unsigned>(threads_given) : cores;
-    threads = static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(threads, chunks)));
-    if (n > 0)
-        run_threads(n, threads, work);
+    run_threads(n, threads, work);
     if (failed_row < n)
         raise_failure(failed_error, failed_where, eph);
     py::dict out;

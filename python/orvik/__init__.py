@@ -56,7 +56,7 @@ def _times_arg(value):
         value = [value]
     array = numpy.asarray(value)
     if array.dtype.kind == "M":
-        return array.astype("datetime64[us]").astype(numpy.int64).ravel(), None, None
+        return array.astype("datetime64[us]", copy=False).ravel().view(numpy.int64), None, None
     if array.dtype.kind in "iuf":
         return None, array.astype(numpy.float64).ravel(), None
     if array.dtype.kind == "U":
