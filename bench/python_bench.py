@@ -15,6 +15,8 @@ import statistics
 import time
 import warnings
 
+import numpy
+
 import orvik
 
 OSLO = orvik.Site(59.91, 10.75)
@@ -33,7 +35,8 @@ def median_seconds(call, repeat):
 
 def astropy_places(n):
     """n topocentric Moon places (altitude and azimuth) a minute apart
-    through astropy, with its builtin ephemeris and no downloads; seconds."""
+    through astropy, with its builtin ephemeris and no downloads: the
+    seconds they take, and the airless altitudes and azimuths, degrees."""
     from astropy.utils import iers
     iers.conf.auto_download = False
     iers.conf.iers_degraded_accuracy = "warn"
@@ -46,8 +49,9 @@ def astropy_places(n):
         warnings.simplefilter("ignore")
         start = time.perf_counter()
         moon = get_body("moon", times, location)
-        moon.transform_to(AltAz(obstime=times, location=location))
-        return time.perf_counter() - start
+        altaz = moon.transform_to(AltAz(obstime=times, location=location))
+        seconds = time.perf_counter() - start
+    return seconds, altaz.alt.deg, altaz.az.deg
 
 
 def main():
@@ -83,9 +87,19 @@ def main():
           % (riseset, 10000 / riseset))
     print("a year of the Sun's / the Moon's events: %.3f / %.3f s" % (sun, moon))
     if not args.no_astropy:
-        seconds = astropy_places(len(small))
+        seconds, alt, az = astropy_places(len(small))
         print("10^5 Moon places through astropy get_body + AltAz: %.2f s, %.0f places/s "
               "(%.0f x orvik's one thread)" % (seconds, len(small) / seconds, seconds / one))
+        airless = orvik.places("moon", small, site=OSLO, refraction=False)
+        orvik_modern = orvik.places("moon", small, site=OSLO, refraction=False, models="modern")
+        for name, rows in (("design", airless), ("modern", orvik_modern)):
+            dalt = numpy.abs(rows["altitude_deg"] - alt) * 3600.0
+            daz = numpy.abs((rows["azimuth_deg"] - az + 180.0) % 360.0 - 180.0) * 3600.0
+            high = alt < 85.0
+            print("  orvik (%s models, DE200) less astropy (builtin ephemeris), airless: "
+                  "altitude at most %.1f\", median %.1f\"; azimuth below 85 degrees of "
+                  "altitude at most %.1f\"" % (name, dalt.max(), numpy.median(dalt),
+                                                daz[high].max()))
 
 
 if __name__ == "__main__":
