@@ -478,6 +478,47 @@ void BM_events_all_bodies_year(benchmark::State &state)
 }
 BENCHMARK(BM_events_all_bodies_year)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Every eclipse of the Moon and the Sun over the whole span of the
+// benchmark's ephemeris file, less two days at each end: Arg 0 the global
+// circumstances alone (the events' form without a site), Arg 1 with the
+// local circumstances of the solar eclipses at the benchmark's site.
+void BM_eclipses_whole_file(benchmark::State &state)
+{
+    setup();
+    EphemerisCache *cache = nullptr;
+    const Ephemeris &eph = front_ephemeris(&cache);
+    const Site site = current_site();
+    Models models;
+    models.refraction = refraction_in_force();
+    const DeltaTPolicy one_scale = deltat_given(0.0);
+    const double first = std::ceil(eph.layout().start + 2.0) + 0.5;
+    const EventSpan whole{first, static_cast<std::int32_t>(eph.layout().end - 2.0 - first), 0.0,
+                          {}};
+    const bool local = state.range(0) != 0;
+    long n = 0;
+    for (auto _ : state) {
+        n = 0;
+        for (const Body &body : {moon_body(), sun_body()}) {
+            PlaceAt geocentric = [&](double ut) {
+                return compute_place(eph, *cache, body, make_instant(ut, TimeScale::ut, one_scale),
+                                     nullptr, models);
+            };
+            auto none = [](const skyevent &) {};
+            Result<long> found =
+                local ? events(eph, *cache, body, site, models, one_scale, whole, EV_ECLIPSES, none)
+                      : events(eph, *cache, body, geocentric, models, one_scale, whole,
+                               EV_ECLIPSES, none);
+            if (!found.has_value()) {
+                state.SkipWithError(found.error().message.c_str());
+                return;
+            }
+            n += found.value();
+        }
+    }
+    state.counters["rows"] = static_cast<double>(n);
+}
+BENCHMARK(BM_eclipses_whole_file)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // A whole command-line run: orvik with the arguments of the benchmark's
 // case, in a directory holding the benchmark's orvik.ini, output to
 // /dev/null; reports the child's CPU time and peak resident memory.
