@@ -542,20 +542,11 @@ py::dict events_of(const std::string &body, const std::string &start, const std:
         if (run_kinds(run, kinds_text.c_str(), &kinds) != 0)
             refuse(said, "no such kind of event");
     }
-    if (tz) {
-        if (run.tt && !run.utc)
-            throw py::value_error("a time zone does not go with Terrestrial Time");
-        if (cli_zone_counts_leaps(tz->c_str()))
-            throw py::value_error("zone " + *tz +
-                                  " counts leap seconds; use UTC or a zone without the right/ "
-                                  "prefix");
-        if (!cli_zone(tz->c_str(), &run.zone))
-            throw py::value_error("unknown time zone '" + *tz +
-                                  "' (a zone such as Europe/London, or +10:00)");
-    }
     double first, last;
     {
         ComplaintCapture said;
+        if (tz && run_zone(tz->c_str(), &run) != 0)
+            refuse(said, "no such zone");
         if (run_date("start", start.c_str(), run, &first) != 0)
             refuse(said, "not a date");
         if (run_date("end", end.c_str(), run, &last) != 0)

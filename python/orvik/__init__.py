@@ -97,11 +97,10 @@ def _step_text(step):
 
 
 def times(start, end=None, step=None, count=None):
-    """times(start, end=None, step=None, count=None) -> numpy datetime64[us] array
-
-    The labels from start, at the step, up to end (included when a step
-    falls on it) or count of them (1 when neither is given), as the command
-    line's --start, --end, --step and --count read them: ISO 8601 dates
+    """The labels, a NumPy array of datetime64[us], from start at the step up
+    to end (included when a step falls on it) or count of them (1 when
+    neither is given), as the command line's --start, --end, --step and
+    --count read them: ISO 8601 dates
     ("2027-01-01", "2027-01-01T12:00", "2027-01-01T12:00:00.5+01:00"; an
     offset is taken off) or "now" (the system clock, UTC); a step "1d",
     "6h", "10m", "30s" or a number of days (default 1 day), or a timedelta.
@@ -116,10 +115,7 @@ def times(start, end=None, step=None, count=None):
 
 def places(body, times, site=None, ephemeris=None, scale="utc", models="design", delta_t=None,
            eop=None, refraction=True, riseset=False, threads=0):
-    """places(body, times, site=None, ephemeris=None, scale="utc", models="design",
-           delta_t=None, eop=None, refraction=True, riseset=False, threads=0) -> dict
-
-    The places of one body at the times, as a dict of NumPy arrays under the
+    """The places of one body at the times, as a dict of NumPy arrays under the
     names of the command line's CSV fields, in its order, so that
     pandas.DataFrame(orvik.places(...)) is the command line's table:
 
@@ -181,10 +177,7 @@ def places(body, times, site=None, ephemeris=None, scale="utc", models="design",
 
 def events(body, start, end, site=None, kinds=None, scale="utc", tz=None, ephemeris=None,
            delta_t=None):
-    """events(body, start, end, site=None, kinds=None, scale="utc", tz=None,
-           ephemeris=None, delta_t=None) -> dict
-
-    The events of one body on the days from start's to end's (of the call's
+    """The events of one body on the days from start's to end's (of the call's
     scale, or of the zone tz), as the command line's --events lists them, as
     a dict of NumPy arrays under the names of its events CSV fields:
 

@@ -194,6 +194,25 @@ static void bodies_line(const CliRun &run, char *line, std::size_t size)
     std::snprintf(line, size, "%s", text.c_str());
 }
 
+// run_zone: the zone tz as the clock of the run (of UT or UTC, not TT).
+// Returns 0, or EXIT_USAGE after its message.
+int run_zone(const char *tz, CliRun *run)
+{
+    if (run->tt && !run->utc) {
+        complain("a time zone does not go with Terrestrial Time");
+        return EXIT_USAGE;
+    }
+    if (cli_zone_counts_leaps(tz)) {
+        complain("zone %s counts leap seconds; use UTC or a zone without the right/ prefix", tz);
+        return EXIT_USAGE;
+    }
+    if (!cli_zone(tz, &run->zone)) {
+        complain("unknown time zone '%s' (a zone such as Europe/London, or +10:00)", tz);
+        return EXIT_USAGE;
+    }
+    return 0;
+}
+
 // run_kinds: the kinds of event of the run's bodies into *kinds, given as
 // the flags of the list text (-1: none given): a kind applies to the
 // bodies it applies to, and must to one of them; without a list, each
@@ -298,21 +317,8 @@ static int run_command(int argc, char **argv)
                                 : ini.time_scale == 1;
     if (!cli_zone("UTC", &run.zone))
         return EXIT_RUN;
-    if (o.tz != nullptr) {
-        if (run.tt && !run.utc) {
-            complain("a time zone does not go with Terrestrial Time");
-            return EXIT_USAGE;
-        }
-        if (cli_zone_counts_leaps(o.tz)) {
-            complain("zone %s counts leap seconds; use UTC or a zone without the right/ prefix",
-                     o.tz);
-            return EXIT_USAGE;
-        }
-        if (!cli_zone(o.tz, &run.zone)) {
-            complain("unknown time zone '%s' (a zone such as Europe/London, or +10:00)", o.tz);
-            return EXIT_USAGE;
-        }
-    }
+    if (o.tz != nullptr && run_zone(o.tz, &run) != 0)
+        return EXIT_USAGE;
 
     // Dates.
     double first;

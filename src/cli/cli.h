@@ -193,6 +193,7 @@ int parse_weather(const char *text, int line, double *value);
 int end_date(const char *text, const CliRun &run, double *last);
 int run_date(const char *what, const char *text, const CliRun &run, double *jd);   // or "now"
 int run_kinds(const CliRun &run, const char *text, int *kinds);   // 0, or EXIT_USAGE
+int run_zone(const char *tz, CliRun *run);         // the run's clock: 0, or EXIT_USAGE
 int parse_kinds(const char *text, int *kinds);     // 0, or EXIT_USAGE after its message
 void date_mistake(const char *what, const char *text, bool tt, const char *why);
 int parse_site_options(const CliOptions &o, double site[3], bool given[3]);

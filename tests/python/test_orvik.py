@@ -133,6 +133,11 @@ def test_site_weather_defaults_to_the_bundled_settings():
     assert (site.lat, site.lon, site.height) == (10.0, 20.0, 0.0)
     # data/orvik.ini.sample, lines 4 and 5.
     assert (site.temperature, site.pressure) == (10.0, 1013.0)
+    # Without a site, data/orvik.ini.sample's: Greenwich, lines 1 to 3.
+    greenwich = orvik.Site(51.4778, -0.0015, 46.0)
+    t = orvik.times("2027-03-20T12:00")
+    assert orvik.places("sun", t)["altitude_deg"][0] == orvik.places(
+        "sun", t, site=greenwich)["altitude_deg"][0]
 
 
 def damaged_copy(directory):
@@ -265,18 +270,23 @@ def row_text(rows, k, name, models):
     return str(value)
 
 
-@pytest.mark.parametrize("models,args,step,count", [
-    ("design", ["--models", "design"], 1.0 / 24.0, 8760),
-    ("modern", ["--models", "iau2006", "--no-riseset"], 1.0 / 4.0, 1460),
-])
-def test_a_year_of_moon_rows_is_the_command_lines_figure_for_figure(models, args, step, count):
-    """The Moon hourly through 2027 at Oslo in UT: every field of the CSV,
-    from the same instants (first + k step, as the command line makes them)."""
-    expected = cli_csv("-b", "moon", "-s", "2027-01-01", "-t", "%r" % step, "-n", str(count),
+C04 = "/usr/lib/python3/dist-packages/astropy/utils/iers/data/eopc04_IAU2000.62-now"
+
+
+@pytest.mark.parametrize("models,args,start,step,count", [
+    ("design", ["--models", "design"], "2027-01-01", 1.0 / 24.0, 8760),
+    ("modern", ["--models", "iau2006", "--no-riseset"], "2027-01-01", 1.0 / 4.0, 1460),
+    ("modern", ["--models", "iau2006", "--eop", C04], "2016-12-30", 1.0 / 24.0, 72),
+], ids=["a year hourly", "a year of the modern models", "UT1 and the pole of EOP C04"])
+def test_moon_rows_are_the_command_lines_figure_for_figure(models, args, start, step, count):
+    """The Moon at Oslo in UT (UT1 with --eop): every field of the CSV, from
+    the same instants (first + k step, as the command line makes them)."""
+    expected = cli_csv("-b", "moon", "-s", start, "-t", "%r" % step, "-n", str(count),
                        "--scale", "ut", "--site", "10.75,59.91,20", *args)
-    jd = JD_2027 + numpy.arange(count) * step
+    jd = float(expected[0]["jd"]) + numpy.arange(count) * step
     rows = orvik.places("moon", jd, site=OSLO, scale="ut", models=models,
-                        riseset="--no-riseset" not in args)
+                        riseset="--no-riseset" not in args,
+                        eop=C04 if "--eop" in args else None)
     riseset = ("transit", "rise", "set", "events")
     assert list(rows) == [f for f in expected[0] if "--no-riseset" not in args or f not in riseset]
     for k, want in enumerate(expected):
