@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -204,8 +205,83 @@ int jd_of_label(long long us, const CliRun &run, double *jd)
     return 0;
 }
 
+// The arrays of the rows of places, each field's own, written by the
+// threads through raw pointers.
+struct RowArrays {
+    std::vector<std::pair<std::string, py::array>> fields;
+    template <class T>
+    T *add(const std::string &name, py::array a)
+    {
+        fields.emplace_back(name, a);
+        return static_cast<T *>(a.mutable_data());
+    }
+};
+
+// Runs work(first, last, cache) over the rows 0 ... n - 1 in chunks on
+// threads threads, each with its record cache, with the GIL released,
+// checking for a signal (Ctrl-C) every SIGNAL_POLL from the calling
+// thread; work returns false to stop every thread. Raises the signal's
+// exception when one came.
 void run_threads(std::size_t n, unsigned threads,
-                 const std::function<bool(std::size_t, std::size_t, EphemerisCache &)> &work);
+                 const std::function<bool(std::size_t, std::size_t, EphemerisCache &)> &work)
+{
+    if (n == 0)
+        return;
+    const std::size_t chunks = (n + CHUNK_ROWS - 1) / CHUNK_ROWS;
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, chunks));
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex m;
+    std::condition_variable finished;
+    unsigned running = threads;
+    bool interrupted = false;
+    std::exception_ptr thrown;
+    {
+        py::gil_scoped_release released;
+        std::vector<std::thread> pool;
+        for (unsigned k = 0; k < threads; k++)
+            pool.emplace_back([&] {
+                try {
+                    EphemerisCache cache;
+                    for (;;) {
+                        const std::size_t first = next.fetch_add(CHUNK_ROWS);
+                        if (first >= n || stop.load())
+                            break;
+                        if (!work(first, std::min(n, first + CHUNK_ROWS), cache))
+                            stop.store(true);
+                    }
+                } catch (...) {
+                    // Out of memory, say: handed to the calling thread.
+                    stop.store(true);
+                    std::lock_guard<std::mutex> lock(m);
+                    if (!thrown)
+                        thrown = std::current_exception();
+                }
+                std::lock_guard<std::mutex> lock(m);
+                running--;
+                finished.notify_one();
+            });
+        std::unique_lock<std::mutex> lock(m);
+        while (!finished.wait_for(lock, SIGNAL_POLL, [&] { return running == 0; })) {
+            lock.unlock();
+            {
+                py::gil_scoped_acquire held;
+                if (PyErr_CheckSignals() != 0) {
+                    interrupted = true;
+                    stop.store(true);
+                }
+            }
+            lock.lock();
+        }
+        lock.unlock();
+        for (std::thread &t : pool)
+            t.join();
+    }
+    if (interrupted)
+        throw py::error_already_set();
+    if (thrown)
+        std::rethrow_exception(thrown);
+}
 
 // The Julian days of the run's scale of times given as labels
 // (datetime64[us] as int64, read on threads threads), as Julian days of the
@@ -236,9 +312,11 @@ std::vector<double> run_jds(const std::vector<long long> &labels, const py::obje
         auto a = jds.cast<py::array_t<double, py::array::c_style | py::array::forcecast>>();
         for (py::ssize_t k = 0; k < a.size(); k++) {
             const double jd = a.data()[k];
+            if (!std::isfinite(jd))
+                throw py::value_error("a Julian day is not a finite number");
             out.push_back(run.utc ? cli_tt_of_utc_jd(jd) : jd);
             if (!std::isfinite(out.back()))
-                throw py::value_error("a Julian day is not a finite number");
+                throw py::value_error("UTC is not defined before 1960; use scale='ut' or 'tt'");
         }
     } else {
         for (const std::string &text : texts.cast<std::vector<std::string>>()) {
@@ -256,6 +334,16 @@ std::vector<double> run_jds(const std::vector<long long> &labels, const py::obje
 py::array empty_array(const std::string &dtype, py::ssize_t rows)
 {
     return py::array(py::dtype(dtype), std::vector<py::ssize_t>{rows});
+}
+
+// The command line's note that UTC from the TT Julian day first to last
+// passes ERFA's table of leap seconds, as a Python warning.
+void warn_past_leap_table(double first, double last)
+{
+    ComplaintCapture said;
+    cli_leap_table_note(first, last);
+    if (!said.message.empty() && PyErr_WarnEx(PyExc_UserWarning, said.message.c_str(), 2) != 0)
+        throw py::error_already_set();
 }
 
 // Writes text into the NumPy unicode cell at, of width characters.
@@ -298,73 +386,6 @@ std::string failure_message(const Error &error, const EphemerisFailure &failure,
     throw py::value_error(message);
 }
 
-// The arrays of the rows of places, each field's own, written by the
-// threads through raw pointers.
-struct RowArrays {
-    std::vector<std::pair<std::string, py::array>> fields;
-    template <class T>
-    T *add(const std::string &name, py::array a)
-    {
-        fields.emplace_back(name, a);
-        return static_cast<T *>(a.mutable_data());
-    }
-};
-
-// Runs work(first, last, cache) over the rows 0 ... n - 1 in chunks on
-// threads threads, each with its record cache, with the GIL released,
-// checking for a signal (Ctrl-C) every SIGNAL_POLL from the calling
-// thread; work returns false to stop every thread. Raises the signal's
-// exception when one came.
-void run_threads(std::size_t n, unsigned threads,
-                 const std::function<bool(std::size_t, std::size_t, EphemerisCache &)> &work)
-{
-    if (n == 0)
-        return;
-    const std::size_t chunks = (n + CHUNK_ROWS - 1) / CHUNK_ROWS;
-    threads = static_cast<unsigned>(std::min<std::size_t>(threads, chunks));
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> stop{false};
-    std::mutex m;
-    std::condition_variable finished;
-    unsigned running = threads;
-    bool interrupted = false;
-    {
-        py::gil_scoped_release released;
-        std::vector<std::thread> pool;
-        for (unsigned k = 0; k < threads; k++)
-            pool.emplace_back([&] {
-                EphemerisCache cache;
-                for (;;) {
-                    const std::size_t first = next.fetch_add(CHUNK_ROWS);
-                    if (first >= n || stop.load())
-                        break;
-                    if (!work(first, std::min(n, first + CHUNK_ROWS), cache))
-                        stop.store(true);
-                }
-                std::lock_guard<std::mutex> lock(m);
-                running--;
-                finished.notify_one();
-            });
-        std::unique_lock<std::mutex> lock(m);
-        while (!finished.wait_for(lock, SIGNAL_POLL, [&] { return running == 0; })) {
-            lock.unlock();
-            {
-                py::gil_scoped_acquire held;
-                if (PyErr_CheckSignals() != 0) {
-                    interrupted = true;
-                    stop.store(true);
-                }
-            }
-            lock.lock();
-        }
-        lock.unlock();
-        for (std::thread &t : pool)
-            t.join();
-    }
-    if (interrupted)
-        throw py::error_already_set();
-}
-
 // The places of body at the Julian days of the call's times, as a dict of
 // arrays named as the command line's CSV fields.
 py::dict places(const std::string &body, const py::object &labels, const py::object &jds,
@@ -387,6 +408,9 @@ py::dict places(const std::string &body, const py::object &labels, const py::obj
         given.assign(a.data(), a.data() + a.size());
     }
     const std::vector<double> jd = run_jds(given, jds, texts, run, threads);
+    if (run.utc && !jd.empty())
+        warn_past_leap_table(*std::min_element(jd.begin(), jd.end()),
+                             *std::max_element(jd.begin(), jd.end()));
     const PyEphemeris held = eph_given ? *eph_given : default_ephemeris();
     const Ephemeris &eph = *held.eph;
     EopTable eop;
@@ -565,6 +589,8 @@ py::dict events_of(const std::string &body, const std::string &start, const std:
     if (span_days >= INT32_MAX)
         throw py::value_error("too many days");
     const long long count = static_cast<long long>(span_days) + 1;
+    if (run.utc)
+        warn_past_leap_table(first, cli_tt_of_utc_jd(day0 + static_cast<double>(count)));
     const PyEphemeris held = eph_given ? *eph_given : default_ephemeris();
     const Ephemeris &eph = *held.eph;
 
