@@ -558,21 +558,21 @@ int end_date(const char *text, const CliRun &run, double *last)
 }
 
 // run_date: the date text given as what ("start", "end"), an ISO 8601 date
-// or "now", into *last, a Julian day of the run's time scale. Returns 0,
+// or "now", into *jd, a Julian day of the run's time scale. Returns 0,
 // or EXIT_USAGE after its message.
-int run_date(const char *what, const char *text, const CliRun &run, double *last)
+int run_date(const char *what, const char *text, const CliRun &run, double *jd)
 {
     if (std::strcmp(text, "now") == 0) {
         // The system clock keeps UTC.
         const bool of_utc = run.utc || (run.tt && run.eop != nullptr);
-        *last = of_utc   ? cli_tt_of_utc_jd(cli_now())
-                : run.tt ? tt_of_ut(cli_now(), run.deltat)
-                         : cli_now();
+        *jd = of_utc   ? cli_tt_of_utc_jd(cli_now())
+              : run.tt ? tt_of_ut(cli_now(), run.deltat)
+                       : cli_now();
     } else if (run.utc) {
-        return cli_date_utc(what, text, run, last);
+        return cli_date_utc(what, text, run, jd);
     } else {
         char why[CLIWHY];
-        if (!cli_parse_date(text, run.zone, run.tt, last, why, sizeof why)) {
+        if (!cli_parse_date(text, run.zone, run.tt, jd, why, sizeof why)) {
             date_mistake(what, text, run.tt, why);
             return EXIT_USAGE;
         }
