@@ -363,10 +363,10 @@ def test_a_million_rows_take_little_memory_beyond_their_arrays():
 INTERRUPT_SCRIPT = """
 import signal, threading, time, orvik
 times = orvik.times("2027-01-01", step="1m", count=300000)
-threading.Timer(1.0, signal.raise_signal, (signal.SIGINT,)).start()
+threading.Timer(0.3, signal.raise_signal, (signal.SIGINT,)).start()
 start = time.monotonic()
 try:
-    orvik.places("moon", times, riseset=True, threads=2)
+    orvik.places("moon", times, riseset=True, threads=1)
 except KeyboardInterrupt:
     print("interrupted", time.monotonic() - start)
 """
@@ -376,8 +376,8 @@ def test_ctrl_c_stops_a_long_call_within_a_second():
     run = subprocess.run([sys.executable, "-c", INTERRUPT_SCRIPT], capture_output=True,
                          text=True, env=dict(os.environ), timeout=120)
     assert run.stdout.startswith("interrupted"), run.stderr
-    # The signal comes a second into the call, which it stops within one more.
-    assert float(run.stdout.split()[1]) < 2.0
+    # The signal comes 0.3 s into a call of some 3 s, which it stops within a second.
+    assert float(run.stdout.split()[1]) < 1.3
 
 
 def test_an_installed_module_finds_its_data_from_another_directory(tmp_path):
