@@ -22,6 +22,9 @@ from ._orvik import Ephemeris, Site, _configure
 
 __all__ = ["Ephemeris", "Site", "times", "places", "events"]
 
+_JD_UNIX = 2440587.5          # Julian day of 1970 January 1, 0h
+_US_PER_DAY = 86400 * 10**6   # microseconds in a day
+
 
 def _installed_data():
     """The installed data directory and bundled settings file: share/orvik
@@ -75,7 +78,7 @@ def _date_text(value):
     """One date of events(), as the command line's --start and --end read it."""
     labels, jds, texts = _times_arg(value)
     if texts is None and labels is None:
-        labels = numpy.rint((jds - 2440587.5) * 86400e6).astype(numpy.int64)
+        labels = numpy.rint((jds - _JD_UNIX) * _US_PER_DAY).astype(numpy.int64)
     if texts is not None:
         if len(texts) != 1:
             raise ValueError("one date, not %d" % len(texts))

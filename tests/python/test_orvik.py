@@ -19,6 +19,9 @@ import pytest
 
 import orvik
 
+# The command line's note on UTC past ERFA's table, a warning of every call after 2026.
+pytestmark = pytest.mark.filterwarnings("ignore:UTC in .* lies past")
+
 EXE = os.environ["ORVIK_EXE"]
 SOURCE = os.environ["ORVIK_SOURCE_DIR"]
 BUILD = os.environ["ORVIK_BUILD_DIR"]
@@ -73,6 +76,18 @@ def test_each_form_of_times_is_read_in_the_calls_scale(what, times, scale, jd):
     assert rows["time"][0] == numpy.datetime64("2027-01-01T06:00", "us"), what
 
 
+@pytest.mark.parametrize("start,end", [
+    (datetime.datetime(2027, 3, 1), datetime.date(2027, 3, 2)),
+    (numpy.datetime64("2027-03-01"), "2027-03-02T23:00"),
+    (JD_2027 + 59.0, JD_2027 + 60.5),
+], ids=["datetime and date", "datetime64 and string", "Julian days"])
+def test_the_days_of_events_take_each_form_of_date(start, end):
+    rows = orvik.events("sun", start, end, kinds="riseset")
+    expected = orvik.events("sun", "2027-03-01", "2027-03-02", kinds="riseset")
+    numpy.testing.assert_array_equal(rows["jd"], expected["jd"])
+    assert len(rows["jd"]) == 8   # a lower transit, a rise, a transit and a set each day
+
+
 def test_a_labels_scale_is_the_calls():
     """The same label read as UT and as TT: its instants lie Delta T apart."""
     label = orvik.times("2027-06-01")
@@ -113,6 +128,13 @@ def test_now_is_the_system_clock_in_utc():
     now = datetime.datetime.now(datetime.timezone.utc).replace(tzinfo=None)
     got = orvik.times("now")[0].astype(datetime.datetime)
     assert abs((got - now).total_seconds()) < 5.0
+
+
+def test_utc_past_the_table_of_leap_seconds_is_the_command_lines_note():
+    note = cli("-b", "sun", "-s", "2027-01-01", "--scale", "utc", "-n", "1").stderr.strip()
+    with pytest.warns(UserWarning) as caught:
+        orvik.places("sun", "2027-01-01")
+    assert [str(w.message) for w in caught] == [note[len("orvik: "):]]
 
 
 def test_ephemeris_attributes_are_the_files_header():
