@@ -19,7 +19,7 @@ import pytest
 
 import orvik
 
-# The command line's note on UTC past ERFA's table, a warning of every call after 2026.
+# The command line's note on UTC past ERFA's table, a warning of the calls in years past it.
 pytestmark = pytest.mark.filterwarnings("ignore:UTC in .* lies past")
 
 EXE = os.environ["ORVIK_EXE"]
