@@ -316,30 +316,47 @@ def test_moon_rows_are_the_command_lines_figure_for_figure(models, args, start, 
         assert got == {name: want[name] for name in rows}, k
 
 
-def test_a_year_of_sun_events_is_the_command_lines_figure_for_figure():
-    """Rising, setting, transits, twilights and seasons through 2027 at Oslo,
-    the days of Europe/Oslo, the times in UTC with the zone's offset."""
-    expected = cli_csv("-b", "sun", "--events", "-s", "2027-01-01", "--end", "2027-12-31",
-                       "--site", "10.75,59.91,20", "--tz", "Europe/Oslo", "--scale", "utc")
-    rows = orvik.events("sun", "2027-01-01", "2027-12-31", site=OSLO, tz="Europe/Oslo")
-    assert [f for f in rows if f != "utc_offset_s"] == list(expected[0])
-    assert len(rows["time"]) == len(expected)
-    for k, want in enumerate(expected):
+# The decimals of the events CSV's numbers: of an eclipse's facts as the
+# canons give them, of a perigee's or apogee's distance (km) and of degrees.
+EVENT_DECIMALS = dict(jd=8, gamma=4, magnitude=4, penumbral_magnitude=4, umbral_magnitude=4,
+                      obscuration=4, lat_deg=2, lon_deg=2, path_width_km=1,
+                      central_duration_s=1, duration_min=1)
+
+
+def event_text(rows, k, name):
+    value = rows[name][k]
+    if name == "time":
+        if "utc_offset_s" not in rows:
+            return clock(value)
         offset = int(rows["utc_offset_s"][k])
-        local = rows["time"][k] + numpy.timedelta64(offset, "s")
-        got = {
-            "time": clock(local, "%+03d:%02d" % (offset // 3600, offset % 3600 // 60)),
-            "jd": fixed(rows["jd"][k], 8),
-            "body": rows["body"][k],
-            "event": rows["event"][k],
-            "value": fixed(rows["value"][k], 4),
-            "azimuth_deg": azimuth(rows["azimuth_deg"][k], 4),
-        }
-        for name in expected[0]:
-            if name not in got:
-                got[name] = rows[name][k] if rows[name].dtype.kind == "U" else fixed(
-                    rows[name][k], 1)
-        assert got == want, k
+        local = value + numpy.timedelta64(offset, "s")
+        return clock(local, "%+03d:%02d" % (offset // 3600, offset % 3600 // 60))
+    if rows[name].dtype.kind == "U":
+        return str(value)
+    if name == "value":
+        km = rows["event"][k] in ("perigee", "apogee")
+        return fixed(value, 3 if km else 4)
+    if name == "azimuth_deg":
+        return azimuth(value, 4)
+    return fixed(value, EVENT_DECIMALS[name])
+
+
+@pytest.mark.parametrize("body,start,end,kinds,tz", [
+    ("sun", "2027-01-01", "2027-12-31", None, "Europe/Oslo"),
+    ("moon", "2027-01-01", "2027-12-31", None, None),
+    ("sun", "2026-01-01", "2027-12-31", "eclipses", None),
+], ids=["a year of the Sun's, Oslo's days", "a year of the Moon's", "the Sun's eclipses"])
+def test_events_are_the_command_lines_figure_for_figure(body, start, end, kinds, tz):
+    """The events at Oslo, in UTC (with the zone's offset when the days are
+    a zone's), every field of the CSV."""
+    args = ["-b", body, "--events" if kinds is None else "--events=" + kinds, "-s", start,
+            "--end", end, "--site", "10.75,59.91,20", "--scale", "utc"]
+    expected = cli_csv(*args, *(["--tz", tz] if tz else []))
+    rows = orvik.events(body, start, end, site=OSLO, kinds=kinds, tz=tz)
+    assert [f for f in rows if f != "utc_offset_s"] == list(expected[0])
+    assert len(rows["time"]) == len(expected) > 0
+    for k, want in enumerate(expected):
+        assert {name: event_text(rows, k, name) for name in want} == want, k
 
 
 def test_threads_give_the_rows_of_one_thread():
