@@ -1,6 +1,8 @@
 # make run   builds orvik and starts it here, with the bundled orvik.ini and DE200 file
-# make install  builds and installs orvik, oscelem, the man page and the data
-#               under PREFIX (default /usr/local)
+# make install  builds and installs orvik, oscelem, the man page, the data and
+#               the Python module orvik
+#               under PREFIX (default /usr/local; the module in
+#               PREFIX/lib/python3.11/dist-packages)
 # make readme  builds orvik and rewrites the README's examples of output
 #              from what it prints (scripts/readme-examples)
 # make test  installs what the tests need, builds, runs every test, then again
@@ -9,9 +11,11 @@
 #            warnings as errors
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
-BUILD_DEPS = g++ cmake make pkg-config nlohmann-json3-dev liberfa-dev tzdata
+BUILD_DEPS = g++ cmake make pkg-config nlohmann-json3-dev liberfa-dev tzdata pybind11-dev \
+             python3-numpy python3-dev
 TEST_DEPS = $(BUILD_DEPS) libgtest-dev libpluto-jpl-eph-dev python3-jplephem clang \
-            librsvg2-bin libxml2-utils python3 python3-astropy
+            librsvg2-bin libxml2-utils python3 python3-astropy python3-pytest \
+            python3-pandas
 
 .PHONY: run build install readme test clean
 

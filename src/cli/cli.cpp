@@ -116,10 +116,10 @@ static bool write_meta(std::FILE *f, const std::vector<std::string> &bodies, con
     return output_close(f);
 }
 
-// The IERS table of the file name into *table. Returns 0, or EXIT_RUN
-// after its message: the file unreadable, or a line of it not of its
-// format ("EOP FILE line N: REASON").
-static int read_eop_file(const char *name, EopTable *table)
+// read_eop_file: the IERS table of the file name into *table. Returns 0,
+// or EXIT_RUN after its message: the file unreadable, or a line of it not
+// of its format ("EOP FILE line N: REASON").
+int read_eop_file(const char *name, EopTable *table)
 {
     errno = 0;
     std::ifstream in(name, std::ios::binary);
@@ -192,6 +192,52 @@ static void bodies_line(const CliRun &run, char *line, std::size_t size)
         text += next;
     }
     std::snprintf(line, size, "%s", text.c_str());
+}
+
+// run_zone: the zone tz as the clock of the run (of UT or UTC, not TT).
+// Returns 0, or EXIT_USAGE after its message.
+int run_zone(const char *tz, CliRun *run)
+{
+    if (run->tt && !run->utc) {
+        complain("a time zone does not go with Terrestrial Time");
+        return EXIT_USAGE;
+    }
+    if (cli_zone_counts_leaps(tz)) {
+        complain("zone %s counts leap seconds; use UTC or a zone without the right/ prefix", tz);
+        return EXIT_USAGE;
+    }
+    if (!cli_zone(tz, &run->zone)) {
+        complain("unknown time zone '%s' (a zone such as Europe/London, or +10:00)", tz);
+        return EXIT_USAGE;
+    }
+    return 0;
+}
+
+// run_kinds: the kinds of event of the run's bodies into *kinds, given as
+// the flags of the list text (-1: none given): a kind applies to the
+// bodies it applies to, and must to one of them; without a list, each
+// body's default kinds; "all", every kind that applies. Returns 0, or
+// EXIT_USAGE after its message.
+int run_kinds(const CliRun &run, const char *text, int *kinds)
+{
+    int apply = 0, defaults = 0;
+    for (const CliBody &b : run.bodies) {
+        apply |= evapplicable(b.body);
+        defaults |= evdefault(b.body);
+    }
+    if (*kinds < 0)
+        *kinds = defaults;
+    if (*kinds == evkinds("all"))
+        *kinds = apply;
+    if (*kinds & ~apply) {
+        const std::string kinds_of = evwords(apply);
+        if (run.several)
+            complain("none of the bodies has events of %s (%s)", text, kinds_of.c_str());
+        else
+            complain("%s has no events of %s (%s)", run.bodies[0].name, text, kinds_of.c_str());
+        return EXIT_USAGE;
+    }
+    return 0;
 }
 
 // The command-line run of cli.
@@ -271,21 +317,8 @@ static int run_command(int argc, char **argv)
                                 : ini.time_scale == 1;
     if (!cli_zone("UTC", &run.zone))
         return EXIT_RUN;
-    if (o.tz != nullptr) {
-        if (run.tt && !run.utc) {
-            complain("a time zone does not go with Terrestrial Time");
-            return EXIT_USAGE;
-        }
-        if (cli_zone_counts_leaps(o.tz)) {
-            complain("zone %s counts leap seconds; use UTC or a zone without the right/ prefix",
-                     o.tz);
-            return EXIT_USAGE;
-        }
-        if (!cli_zone(o.tz, &run.zone)) {
-            complain("unknown time zone '%s' (a zone such as Europe/London, or +10:00)", o.tz);
-            return EXIT_USAGE;
-        }
-    }
+    if (o.tz != nullptr && run_zone(o.tz, &run) != 0)
+        return EXIT_USAGE;
 
     // Dates.
     double first;
@@ -387,26 +420,8 @@ static int run_command(int argc, char **argv)
     if (status != 0)
         return status;
     if (o.events) {
-        // A kind applies to the bodies it applies to, and must to one of them.
-        // Without KINDS, each body's default kinds.
-        int apply = 0, defaults = 0;
-        for (const CliBody &b : run.bodies) {
-            apply |= evapplicable(b.body);
-            defaults |= evdefault(b.body);
-        }
-        if (kinds < 0)
-            kinds = defaults;
-        if (kinds == evkinds("all"))
-            kinds = apply;
-        if (kinds & ~apply) {
-            const std::string kinds_of = evwords(apply);
-            if (run.several)
-                complain("none of the bodies has events of %s (%s)", o.kinds, kinds_of.c_str());
-            else
-                complain("%s has no events of %s (%s)", run.bodies[0].name, o.kinds,
-                         kinds_of.c_str());
+        if (run_kinds(run, o.kinds, &kinds) != 0)
             return EXIT_USAGE;
-        }
     }
 
     // The ephemeris file, and its span against the rows with a day to spare.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 #include "orvik/body.h"
@@ -42,6 +43,7 @@ void cli_format_times(double jd, const CliZone &zone, bool tt, char *text, char 
 double cli_offset_days(double jd, const CliZone &zone, bool tt);
 double cli_now();
 bool installed_datadir(char *buf, int size);       // share/orvik beside the executable
+void set_installed_datadir(const char *dir);       // a client's own (the Python module's)
 bool datadir(char *buf, int size);                 // the installed data directory
 bool cli_findini(char *buf, int size);             // the orvik.ini the command line uses
 bool readable_file(const char *path);              // a regular file that opens for reading
@@ -169,6 +171,18 @@ struct CliRun {
     std::string eop_name;       // its file, for messages
 };
 void complain(const char *format, ...);            // "orvik: " and the message, on stderr
+// ComplaintCapture: while one lives, complain() in its thread keeps the
+// message (the last, without "orvik: ") in message instead of writing it.
+struct ComplaintCapture {
+    ComplaintCapture();
+    ~ComplaintCapture();
+    ComplaintCapture(const ComplaintCapture &) = delete;
+    ComplaintCapture &operator=(const ComplaintCapture &) = delete;
+    std::string message;
+    ComplaintCapture *outer;                       // the one it stands in for, or null
+};
+int parse_step(const char *text, double *step);    // days; -1 no step, EXIT_USAGE not decimal
+int read_eop_file(const char *name, EopTable *table);   // 0, or EXIT_RUN after its message
 int parse_options(int argc, char **argv, CliOptions *o);   // -1: go on, else the exit status
 int parse_values(const CliOptions &o, int *format, double *step, int *kinds, long long *count);
 int option_number(const char *text, double *x);    // 0; -1 no number; EXIT_USAGE not decimal
@@ -177,6 +191,10 @@ int parse_site(const char *text, double site[3]);
 int parse_deltat(const char *text, double *delta_t);
 int parse_weather(const char *text, int line, double *value);
 int end_date(const char *text, const CliRun &run, double *last);
+int run_date(const char *what, const char *text, const CliRun &run, double *jd);   // or "now"
+int run_kinds(const CliRun &run, const char *text, int *kinds);   // 0, or EXIT_USAGE
+int run_zone(const char *tz, CliRun *run);         // the run's clock: 0, or EXIT_USAGE
+int parse_kinds(const char *text, int *kinds);     // 0, or EXIT_USAGE after its message
 void date_mistake(const char *what, const char *text, bool tt, const char *why);
 int parse_site_options(const CliOptions &o, double site[3], bool given[3]);
 int parse_above(const char *text, double *above);
@@ -194,6 +212,29 @@ void list_events(int format, const char *const heading[NHEADING], int timewidth,
 void list_rows(int format, const char *const heading[NHEADING], int timewidth,
                const CliRun &run, bool chart, double first, double last, double step,
                long long count);
+
+// The computing of the rows and events, for the clients that take their
+// values as numbers (the Python module): each reads eph through cache and
+// returns the Error of an evaluation that failed, with *failure saying where.
+struct RowPlace {
+    Instant instant;            // of the row's Julian day
+    Place place;                // of its body then, at the run's site
+};
+Result<RowPlace> row_place(double jd, const CliRun &run, const Body &body, const Ephemeris &eph,
+                           EphemerisCache &cache, EphemerisFailure *failure);
+Result<RiseSet> row_riseset(const Place &start, const CliRun &run, const Body &body,
+                            const Ephemeris &eph, EphemerisCache &cache,
+                            EphemerisFailure *failure);
+const char *riseset_note(const RiseSet &e);   // the events field: "circumpolar" ...
+std::string row_constellation(const Place &place, const Instant &instant);   // "Vir"; "" none
+double ra_hours(double ra);                   // radians to hours, 0 ... 24
+double row_event_jd(double ut, const CliRun &run);   // an event's Julian day of the run's scale
+EventSpan event_days(double day0, std::int32_t ndays, const CliRun &run);
+Result<long> run_events(const Ephemeris &eph, EphemerisCache &cache, const Body &body,
+                        const EventSpan &span, int kinds, const EventSink &emit,
+                        const CliRun &run, EphemerisFailure *failure);
+std::span<const CliField> row_fields(bool modern);   // the CSV's fields of a row of places
+std::span<const CliField> event_fields();            // and of a row of events
 int finish_output(std::FILE *plot, const char *name, const char *title, const char *axis,
                   const CliRun &run);
 

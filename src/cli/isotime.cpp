@@ -21,7 +21,6 @@
 
 namespace orvik {
 
-constexpr double JD_UNIX = 2440587.5;       // Julian day of 1970 January 1, 0h
 constexpr double MSDAY = 1000.0 * SECDAY;   // milliseconds in a day
 constexpr long long DAYSECS = static_cast<long long>(SECDAY);   // seconds in a day, whole
 constexpr long long MAXISOYEAR = 999999;    // largest |year| read or written
@@ -395,12 +394,32 @@ bool cli_parse_date(const char *text, const CliZone &zone, bool tt, double *jd, 
     return true;
 }
 
-// The UTC calendar date and time of the Unix seconds t (whole) plus
-// second (0 ... 61), as TT Julian day into *tt: the date and time of t
-// with second added to its seconds, so that 23:59 and 60.5 s is the leap
-// second's middle. Returns 0; UTC_BEFORE_1960; UTC_NOT_A_TIME when the
-// seconds pass the end of their minute (a 60 where UTC has no leap second).
-static int tt_of_utc_fields(long long t, double second, double *tt, bool *dubious)
+// cli_parse_label: reads text as cli_parse_date does, a date of no time
+// scale: its calendar date and clock time, less its offset when it has one,
+// as microseconds from 1970 January 1, 0h, into *us (a second of 60 runs
+// into the next minute). Returns false, with why as cli_parse_date sets
+// it, when text is no such date.
+bool cli_parse_label(const char *text, long long *us, char *why, int size)
+{
+    CliZone ut;
+    ut.kind = ZONE_UT;
+    ut.offset = 0;
+    ut.name[0] = '\0';
+    long long t;
+    double second;
+    if (!parse_iso(text, ut, false, true, &t, &second, why, size))
+        return false;
+    *us = t * 1000000LL + std::llround(second * 1.0e6);
+    return true;
+}
+
+// cli_tt_of_utc_fields: the UTC calendar date and time of the Unix seconds
+// t (whole) plus second (0 ... 61), as TT Julian day into *tt: the date and
+// time of t with second added to its seconds, so that 23:59 and 60.5 s is
+// the leap second's middle. Returns 0; UTC_BEFORE_1960; UTC_NOT_A_TIME when
+// the seconds pass the end of their minute (a 60 where UTC has no leap
+// second).
+int cli_tt_of_utc_fields(long long t, double second, double *tt, bool *dubious)
 {
     long long day = t >= 0 ? t / DAYSECS : -((-t + DAYSECS - 1) / DAYSECS);
     long long sod = t - day * DAYSECS;
@@ -441,7 +460,7 @@ int cli_parse_utc(const char *text, const CliZone &zone, double *tt, bool *dubio
     // A leap second is read on the second before it, which the zone's
     // offset carries as any other.
     const long long whole = std::min(static_cast<long long>(second), 59LL);
-    int got = tt_of_utc_fields(t + whole, second - static_cast<double>(whole), tt, dubious);
+    int got = cli_tt_of_utc_fields(t + whole, second - static_cast<double>(whole), tt, dubious);
     if (got == UTC_NOT_A_TIME && second >= 60.0)
         std::snprintf(why, static_cast<std::size_t>(size), "UTC has no leap second there");
     return got;
@@ -625,6 +644,24 @@ void cli_format_utc_times(double tt, const CliZone &zone, char *text, char *brie
     copy_text(n > 0 ? buf : "?", n > 0 ? n : 1, text, size);
     n = utc_text(tt, zone, true, buf);
     copy_text(n > 0 ? buf : "?", n > 0 ? n : 1, brief, size);
+}
+
+// cli_label_ms: the milliseconds from 1970 January 1, 0h, of the clock
+// reading the command line writes for the Julian day jd of a run's scale,
+// of a clock of UT or TT, or with utc set (jd TT) of UTC, a leap second
+// reading as the first second of the next day, into *ms. False when the
+// command line writes no time there ("?").
+bool cli_label_ms(double jd, bool utc, long long *ms)
+{
+    if (!utc)
+        return unix_ms(jd, false, ms);
+    double utc1, utc2;
+    int y, m, d, hmsf[4];
+    if (!utc_of_tt(jd, &utc1, &utc2) || eraD2dtf("UTC", 3, utc1, utc2, &y, &m, &d, hmsf) < 0)
+        return false;
+    *ms = (days_from_civil(y, m, d) * DAYSECS + hmsf[0] * 3600LL + hmsf[1] * 60LL + hmsf[2]) *
+              1000 + hmsf[3];
+    return true;
 }
 
 // cli_leap_table_note: for the rows of TT Julian days first ... last of a

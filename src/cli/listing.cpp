@@ -186,6 +186,59 @@ static Place place_of(const Body &body, const Instant &instant, const CliRun &ru
     return found.value();
 }
 
+// row_place: the instant of the Julian day jd of the run's scale and the
+// place of body then at the run's site, from eph through cache; or the
+// Error of the evaluation that failed, with *failure saying where.
+Result<RowPlace> row_place(double jd, const CliRun &run, const Body &body, const Ephemeris &eph,
+                           EphemerisCache &cache, EphemerisFailure *failure)
+{
+    const Instant instant = cli_instant(jd, run);
+    Result<Place> found =
+        compute_place(eph, cache, body, instant, &run.site, run.models, failure);
+    if (!found.has_value())
+        return found.error();
+    return RowPlace{instant, found.value()};
+}
+
+// row_riseset: the transit, rising and setting a row gives, searched from
+// the row's place of body (ROW_TOLERANCE) with the run's refraction; or
+// the Error of a trial's evaluation, with *failure saying where.
+Result<RiseSet> row_riseset(const Place &start, const CliRun &run, const Body &body,
+                            const Ephemeris &eph, EphemerisCache &cache,
+                            EphemerisFailure *failure)
+{
+    const PlaceAt trials = [&](double ut) -> Result<Place> {
+        return compute_place(eph, cache, body, trial_instant(ut, run), &run.site, run.models,
+                             failure);
+    };
+    return search_riseset(trials, start, own_threshold(run.refraction), ROW_TOLERANCE);
+}
+
+// riseset_note: what a row's events field says of its search: "did not
+// converge" when one of its searches did not settle, "circumpolar" or
+// "never rises" for a body that does not cross its threshold, else "".
+const char *riseset_note(const RiseSet &e)
+{
+    if (e.transit_status == EventStatus::not_converged ||
+        e.rise_status == EventStatus::not_converged || e.set_status == EventStatus::not_converged)
+        return "did not converge";
+    if (e.rise_status == EventStatus::circumpolar)
+        return "circumpolar";
+    if (e.rise_status == EventStatus::never_rises)
+        return "never rises";
+    return "";
+}
+
+// row_constellation: the abbreviation of the constellation of the
+// apparent place at its instant ("Vir"); "" where it is not known.
+std::string row_constellation(const Place &place, const Instant &instant)
+{
+    double dir[3] = {std::cos(place.dec) * std::cos(place.ra),
+                     std::cos(place.dec) * std::sin(place.ra), std::sin(place.dec)};
+    const char *con = whatconstel(dir, instant.jd_tt);
+    return std::string(con, con[0] == '?' ? 0 : strnlen(con, 3));
+}
+
 // The fields of a row, in their order.
 enum {
     F_TIME, F_JD, F_DELTA_T, F_RA_H, F_DEC_DEG, F_RA, F_DEC, F_DISTANCE, F_MAGNITUDE,
@@ -205,6 +258,13 @@ const CliField FIELDS[NFIELDS] = {
     {"ra_icrf_h", true},      {"dec_icrf_deg", true}, {"topo_ra_h", true},
     {"topo_dec_deg", true},   {"models", false},
 };
+
+// row_fields: the fields of a row of places, those of the modern models
+// included when modern is set.
+std::span<const CliField> row_fields(bool modern)
+{
+    return {FIELDS, static_cast<std::size_t>(modern ? NFIELDS : DESIGN_FIELDS)};
+}
 
 // A row of several bodies has the fields of a row with the body's right
 // after the time: field k of a row is field several_field(k) of it.
@@ -263,8 +323,8 @@ static void number_cell(CliCell *c, int decimals, double x, const CliRun &run)
     cell(c, decimals, x);
 }
 
-// A right ascension (radians) in hours, 0 ... 24.
-static double hours(double ra)
+// ra_hours: a right ascension (radians) in hours, 0 ... 24.
+double ra_hours(double ra)
 {
     double h = ra * RTD / ARCSEC_PER_TIMESEC;
     return h < 0.0 ? h + 24.0 : h;
@@ -284,6 +344,13 @@ static void cell_text(char *cell, const char *text)
     copy_text(text, static_cast<int>(std::strlen(text)), cell, CLITEXT);
 }
 
+// row_event_jd: the Julian day of the run's scale of a row's event at the
+// UT Julian day ut.
+double row_event_jd(double ut, const CliRun &run)
+{
+    return run.tt ? cli_tt_of_ut(ut, run) : ut;
+}
+
 // An event time (UT Julian day) in the run's scale and zone into c; the
 // table shows the clock time only.
 static void event_cell(CliCell *c, bool ok, double ut, const CliRun &run)
@@ -291,7 +358,7 @@ static void event_cell(CliCell *c, bool ok, double ut, const CliRun &run)
     c->text[0] = c->brief[0] = '\0';
     if (!ok)
         return;
-    double t = run.tt ? cli_tt_of_ut(ut, run) : ut;
+    double t = row_event_jd(ut, run);
     char b[CLITEXT];
     cli_format_run_times(t, run, c->text, b);
     const char *blank = std::strchr(b, ' ');
@@ -306,8 +373,14 @@ static void event_cell(CliCell *c, bool ok, double ut, const CliRun &run)
 static bool make_row(double jd, const CliRun &run, const CliBody &b, CliCell *cells,
                      RiseSet *events)
 {
-    const Instant instant = cli_instant(jd, run);
-    const Place place = place_of(b.body, instant, run);
+    EphemerisCache *cache = nullptr;
+    const Ephemeris &eph = front_ephemeris(&cache);
+    EphemerisFailure failure{0.0, false};
+    const Result<RowPlace> at = row_place(jd, run, b.body, eph, *cache, &failure);
+    if (!at.has_value())
+        defailed(at.error(), failure);
+    const Instant &instant = at.value().instant;
+    const Place &place = at.value().place;
     const Topocentric &top = place.topocentric;
     if (run.above_given && top.altitude < run.above_deg)
         return false;
@@ -315,7 +388,7 @@ static bool make_row(double jd, const CliRun &run, const CliBody &b, CliCell *ce
     cli_format_run_times(jd, run, cells[F_TIME].text, cells[F_TIME].brief);
     number_cell(&cells[F_JD], 8, run.utc ? cli_utc_jd(jd) : jd, run);
     cell(&cells[F_DELTA_T], 3, instant.delta_t);
-    number_cell(&cells[F_RA_H], angle_decimals(run, true, 8), hours(place.ra), run);
+    number_cell(&cells[F_RA_H], angle_decimals(run, true, 8), ra_hours(place.ra), run);
     number_cell(&cells[F_DEC_DEG], angle_decimals(run, false, 7), place.dec * RTD, run);
     hmstext(place.ra, cells[F_RA].text, CLITEXT);
     dmstext(place.dec, cells[F_DEC].text, CLITEXT);
@@ -326,11 +399,7 @@ static bool make_row(double jd, const CliRun &run, const CliBody &b, CliCell *ce
         cell_significant(&cells[F_DISTANCE], 10, place.true_distance);
     brief(&cells[F_DISTANCE], 7, place.true_distance);
     cell(&cells[F_MAGNITUDE], 2, place.magnitude);
-    double dir[3] = {std::cos(place.dec) * std::cos(place.ra),
-                     std::cos(place.dec) * std::sin(place.ra), std::sin(place.dec)};
-    const char *con = whatconstel(dir, instant.jd_tt);
-    copy_text(con, con[0] == '?' ? 0 : static_cast<int>(strnlen(con, 3)),
-              cells[F_CONSTELLATION].text, CLITEXT);
+    cell_text(cells[F_CONSTELLATION].text, row_constellation(place, instant).c_str());
     cells[F_CONSTELLATION].brief[0] = '\0';
     number_cell(&cells[F_ELONGATION], angle_decimals(run, false, 2), place.elongation * RTD, run);
     cell(&cells[F_ILLUMINATED], 3, place.illuminated);
@@ -339,9 +408,9 @@ static bool make_row(double jd, const CliRun &run, const CliBody &b, CliCell *ce
     number_cell(&cells[F_AZIMUTH], angle_decimals(run, false, 4), top.azimuth, run);
     brief(&cells[F_AZIMUTH], 1, top.azimuth);
     if (run.modern) {
-        number_cell(&cells[F_RA_ICRF], 9, hours(place.astrometric_icrs[0]), run);
+        number_cell(&cells[F_RA_ICRF], 9, ra_hours(place.astrometric_icrs[0]), run);
         number_cell(&cells[F_DEC_ICRF], 8, place.astrometric_icrs[1] * RTD, run);
-        number_cell(&cells[F_TOPO_RA], 9, hours(top.airless_ra), run);
+        number_cell(&cells[F_TOPO_RA], 9, ra_hours(top.airless_ra), run);
         number_cell(&cells[F_TOPO_DEC], 8, top.airless_dec * RTD, run);
         cell_text(cells[F_MODELS].text, "iau2006");
         cells[F_MODELS].brief[0] = '\0';
@@ -353,23 +422,14 @@ static bool make_row(double jd, const CliRun &run, const CliBody &b, CliCell *ce
             cells[k].text[0] = cells[k].brief[0] = '\0';
         return true;
     }
-    const PlaceAt trials = [&run, &b](double ut) -> Result<Place> {
-        return place_of(b.body, trial_instant(ut, run), run);
-    };
-    const RiseSet e = *events =
-        search_riseset(trials, place, own_threshold(run.refraction), ROW_TOLERANCE).value();
+    const Result<RiseSet> searched = row_riseset(place, run, b.body, eph, *cache, &failure);
+    if (!searched.has_value())
+        defailed(searched.error(), failure);
+    const RiseSet e = *events = searched.value();
     event_cell(&cells[F_TRANSIT], e.transit_status == EventStatus::found, e.transit, run);
     event_cell(&cells[F_RISE], e.rise_status == EventStatus::found, e.rise, run);
     event_cell(&cells[F_SET], e.set_status == EventStatus::found, e.set, run);
-    const char *text = "";
-    if (e.transit_status == EventStatus::not_converged ||
-        e.rise_status == EventStatus::not_converged || e.set_status == EventStatus::not_converged)
-        text = "did not converge";
-    else if (e.rise_status == EventStatus::circumpolar)
-        text = "circumpolar";
-    else if (e.rise_status == EventStatus::never_rises)
-        text = "never rises";
-    cell_text(cells[F_EVENTS].text, text);
+    cell_text(cells[F_EVENTS].text, riseset_note(e));
     return true;
 }
 
@@ -453,12 +513,28 @@ static double days_offset(double ut, const CliRun &run)
 // The days of an events listing of the run from the day of its clock whose
 // 0h is the Julian date day0: the clock's offset as a function of the UT,
 // unless the days are UT's own.
-static EventSpan event_days(double day0, std::int32_t ndays, const CliRun &run)
+EventSpan event_days(double day0, std::int32_t ndays, const CliRun &run)
 {
     EventSpan span{day0, ndays, 0.0, {}};
     if (run.tt || run.zone.kind != ZONE_UT)
         span.offset = [&run](double ut) { return days_offset(ut, run); };
     return span;
+}
+
+// run_events: the events of body over span (kinds flags EV_...), each
+// handed to emit, from eph through cache with the run's site, models and
+// Delta T (or --eop); the number handed on, or the Error of the evaluation
+// that failed with *failure saying where.
+Result<long> run_events(const Ephemeris &eph, EphemerisCache &cache, const Body &body,
+                        const EventSpan &span, int kinds, const EventSink &emit,
+                        const CliRun &run, EphemerisFailure *failure)
+{
+    if (run.eop != nullptr)
+        return events(eph, cache, body, run.site, run.models,
+                      InstantAt([&run](double ut) { return ut1_instant(ut, run); }), span, kinds,
+                      emit, failure);
+    return events(eph, cache, body, run.site, run.models, run.deltat, span, kinds, emit,
+                  failure);
 }
 
 // The events of body over span (kinds flags EV_...), each handed to emit;
@@ -469,13 +545,7 @@ static void body_events(const Body &body, const EventSpan &span, int kinds,
     EphemerisCache *cache = nullptr;
     const Ephemeris &eph = front_ephemeris(&cache);
     EphemerisFailure failure{0.0, false};
-    Result<long> found =
-        run.eop != nullptr
-            ? events(eph, *cache, body, run.site, run.models,
-                     InstantAt([&run](double ut) { return ut1_instant(ut, run); }), span, kinds,
-                     emit, &failure)
-            : events(eph, *cache, body, run.site, run.models, run.deltat, span, kinds, emit,
-                     &failure);
+    Result<long> found = run_events(eph, *cache, body, span, kinds, emit, run, &failure);
     if (!found.has_value())
         defailed(found.error(), failure);
 }
@@ -609,6 +679,12 @@ const CliField EFIELDS[NEFIELDS] = {
     {"central_duration_s", true},
     {"duration_min", true},
 };
+
+// event_fields: the fields of a row of events.
+std::span<const CliField> event_fields()
+{
+    return {EFIELDS, static_cast<std::size_t>(NEFIELDS)};
+}
 
 // The cells of an eclipse's or transit's facts, empty where they do not
 // apply: gamma, the magnitudes and the obscuration to 4 decimals as the

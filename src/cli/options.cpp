@@ -25,9 +25,23 @@
 
 namespace orvik {
 
+// The capture that takes this thread's complaints, or null.
+static thread_local ComplaintCapture *capture = nullptr;
+
+ComplaintCapture::ComplaintCapture() : outer(capture)
+{
+    capture = this;
+}
+
+ComplaintCapture::~ComplaintCapture()
+{
+    capture = outer;
+}
+
 // One line on standard error, "orvik: " and the message, its text as a
 // terminal shows it (terminal_text): a name from a catalogue, a settings
-// file or the command line cannot act on the terminal.
+// file or the command line cannot act on the terminal. Under a
+// ComplaintCapture the message is kept there instead, as it is.
 void complain(const char *format, ...)
 {
     std::va_list ap, again;
@@ -39,6 +53,10 @@ void complain(const char *format, ...)
     if (n > 0)
         std::vsnprintf(&text[0], text.size() + 1, format, again);
     va_end(again);
+    if (capture != nullptr) {
+        capture->message = text;
+        return;
+    }
     std::string shown;
     terminal_text(text.c_str(), &shown);
     std::fprintf(stderr, "orvik: %s\n", shown.c_str());
@@ -160,10 +178,10 @@ int option_number(const char *text, double *x)
     return EXIT_USAGE;
 }
 
-// The step: a number with d, h, m or s, or a plain number of days, into
-// *step. Returns 0; -1 for text that is no step; EXIT_USAGE after its
-// message for a number that is not decimal.
-static int parse_step(const char *text, double *step)
+// parse_step: the step, a number with d, h, m or s, or a plain number of
+// days, into *step. Returns 0; -1 for text that is no step; EXIT_USAGE
+// after its message for a number that is not decimal.
+int parse_step(const char *text, double *step)
 {
     char number[64];
     std::size_t n = std::strlen(text);
@@ -184,6 +202,17 @@ static int parse_step(const char *text, double *step)
         return got;
     *step = x * unit;
     return std::isfinite(*step) ? 0 : -1;
+}
+
+// parse_kinds: the flags of the list text of kinds of event into *kinds.
+// Returns 0, or EXIT_USAGE after its message for a word that is no kind.
+int parse_kinds(const char *text, int *kinds)
+{
+    if ((*kinds = evkinds(text)) >= 0)
+        return 0;
+    complain("unknown kind of event in '%s' (%s, all, separated by commas)", text,
+             evwords(~0).c_str());
+    return EXIT_USAGE;
 }
 
 // The options of the command line into *o. Returns -1 when the run goes
@@ -340,11 +369,8 @@ int parse_values(const CliOptions &o, int *format, double *step, int *kinds, lon
             complain("--above does not go with --events: rises and sets are at the horizon");
             return EXIT_USAGE;
         }
-        if (o.kinds != nullptr && (*kinds = evkinds(o.kinds)) < 0) {
-            complain("unknown kind of event in '%s' (%s, all, separated by commas)", o.kinds,
-                     evwords(~0).c_str());
+        if (o.kinds != nullptr && parse_kinds(o.kinds, kinds) != 0)
             return EXIT_USAGE;
-        }
     }
     *count = 1;
     if (o.count != nullptr && o.end != nullptr) {
@@ -528,18 +554,26 @@ void date_mistake(const char *what, const char *text, bool tt, const char *why)
 // time scale. Returns 0, or EXIT_USAGE after its message.
 int end_date(const char *text, const CliRun &run, double *last)
 {
+    return run_date("end", text, run, last);
+}
+
+// run_date: the date text given as what ("start", "end"), an ISO 8601 date
+// or "now", into *jd, a Julian day of the run's time scale. Returns 0,
+// or EXIT_USAGE after its message.
+int run_date(const char *what, const char *text, const CliRun &run, double *jd)
+{
     if (std::strcmp(text, "now") == 0) {
         // The system clock keeps UTC.
         const bool of_utc = run.utc || (run.tt && run.eop != nullptr);
-        *last = of_utc   ? cli_tt_of_utc_jd(cli_now())
-                : run.tt ? tt_of_ut(cli_now(), run.deltat)
-                         : cli_now();
+        *jd = of_utc   ? cli_tt_of_utc_jd(cli_now())
+              : run.tt ? tt_of_ut(cli_now(), run.deltat)
+                       : cli_now();
     } else if (run.utc) {
-        return cli_date_utc("end", text, run, last);
+        return cli_date_utc(what, text, run, jd);
     } else {
         char why[CLIWHY];
-        if (!cli_parse_date(text, run.zone, run.tt, last, why, sizeof why)) {
-            date_mistake("end", text, run.tt, why);
+        if (!cli_parse_date(text, run.zone, run.tt, jd, why, sizeof why)) {
+            date_mistake(what, text, run.tt, why);
             return EXIT_USAGE;
         }
     }

@@ -70,12 +70,30 @@ std::string relative_to(const char *dir, const char *name)
     return std::string(dir) + "/" + name;
 }
 
+// The installed data directory a client that is not the executable named
+// (set_installed_datadir); empty: none.
+static std::string client_datadir;
+
+// set_installed_datadir: the client's installed data directory, dir, for
+// installed_datadir to give; the Python module finds it from its own file,
+// the interpreter being the running executable. Called before any search.
+void set_installed_datadir(const char *dir)
+{
+    client_datadir = dir;
+}
+
 // installed_datadir: share/orvik beside the directory of the running
 // executable (found through /proc/self/exe, so that an install into any
-// prefix works), without its "..", into buf (size bytes). False when there
-// is none: the program runs from its build tree, say.
+// prefix works), without its "..", or the client's directory
+// (set_installed_datadir), into buf (size bytes). False when there is
+// none: the program runs from its build tree, say.
 bool installed_datadir(char *buf, int size)
 {
+    if (!client_datadir.empty()) {
+        int got = std::snprintf(buf, static_cast<std::size_t>(size), "%s",
+                                client_datadir.c_str());
+        return is_dir(client_datadir.c_str()) && got > 0 && got < size;
+    }
     char exe[PATHSIZE];
     ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0)
