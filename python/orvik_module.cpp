@@ -553,6 +553,14 @@ py::dict places(const std::string &body, const py::object &labels, const py::obj
 // The events of body from the day of start to the day of end, of the
 // kinds given (flags; -1 the body's own), as a dict of arrays named as the
 // command line's events CSV fields, with the zone's offset when tz is given.
+// The process has one TZ, which a named zone sets: the calls in a zone
+// take turns, so that no call reads another's clock.
+std::mutex &zone_turn()
+{
+    static std::mutex turn;
+    return turn;
+}
+
 py::dict events_of(const std::string &body, const std::string &start, const std::string &end,
                    const std::optional<Site> &site_given, int kinds,
                    const std::string &kinds_text, const std::string &scale,
@@ -567,6 +575,12 @@ py::dict events_of(const std::string &body, const std::string &start, const std:
             refuse(said, "no such kind of event");
     }
     double first, last;
+    std::unique_lock<std::mutex> zone_held(zone_turn(), std::defer_lock);
+    if (tz) {
+        // Waited for without the interpreter's lock, which the holder needs.
+        py::gil_scoped_release released;
+        zone_held.lock();
+    }
     {
         ComplaintCapture said;
         if (tz && run_zone(tz->c_str(), &run) != 0)

@@ -12,6 +12,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 
 import numpy
 import pandas
@@ -369,6 +370,29 @@ def test_threads_give_the_rows_of_one_thread():
         assert list(a) == list(b)
         for name in a:
             numpy.testing.assert_array_equal(a[name], b[name], err_msg=name)
+
+
+def test_calls_in_different_zones_at_once_keep_their_own_clocks():
+    """Named zones set the process's one TZ: calls from several Python
+    threads, each in its own zone, give what each gives alone."""
+    zones = ["Pacific/Auckland", "America/Los_Angeles", "Asia/Kolkata", "Europe/Oslo"]
+    alone = {z: orvik.events("sun", "2027-03-01", "2027-04-30", site=OSLO, tz=z)
+             for z in zones}
+    together = {}
+
+    def call(zone):
+        for _ in range(3):
+            together[zone] = orvik.events("sun", "2027-03-01", "2027-04-30", site=OSLO, tz=zone)
+
+    workers = [threading.Thread(target=call, args=(z,)) for z in zones * 2]
+    for w in workers:
+        w.start()
+    for w in workers:
+        w.join()
+    for z in zones:
+        for name in alone[z]:
+            numpy.testing.assert_array_equal(together[z][name], alone[z][name],
+                                             err_msg=z + " " + name)
 
 
 def test_the_table_is_a_data_frame():
