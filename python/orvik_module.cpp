@@ -628,6 +628,10 @@ py::dict events_of(const std::string &body, const std::string &start, const std:
         if (PyErr_CheckSignals() != 0)
             throw py::error_already_set();
     }
+    // A window's eclipse may have rows on the day before its first: the
+    // rows in time order, as the command line writes them.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const skyevent &x, const skyevent &y) { return x.ut < y.ut; });
 
     const py::ssize_t rows = static_cast<py::ssize_t>(found.size());
     auto numbers = [rows] { return py::array_t<double>(rows); };

@@ -1072,6 +1072,35 @@ double iso_jd(const std::string &t)
 // kinds chosen, --end to the end of its day, the phases and seasons at the
 // instants of an independent search, and an event just after midnight of a
 // zone listed on that day, once.
+TEST(CliEvents, AnEclipseAcrossAWindowOfDaysIsListedInTimeOrder)
+{
+    // The lunar eclipse of 2026 March 3 (P1 08:44, greatest 11:33 UT) on
+    // the first day of the listing's second window of 32 days, the zone's
+    // midnight between P1 and greatest: the Sun's and the Moon's rows of
+    // both windows in time order, the eclipse's seven among them.
+    std::string dir = site_dir();
+    struct {
+        const char *zone, *site, *start, *end;
+    } cases[] = {{"-10:00", "-40,30", "2026-01-30", "2026-03-04"},
+                 {"+14:00", "-40,30", "2026-01-31", "2026-03-05"}};
+    for (const auto &c : cases) {
+        CliResult r = run_cli(dir, {"-b", "moon,sun", "--events=riseset,eclipses", "--tz", c.zone,
+                                    "--site", c.site, "-s", c.start, "-e", c.end, "-f", "csv"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::map<std::string, std::string>> rows = csv_rows(r.out);
+        int contacts = 0;
+        for (std::size_t i = 0; i < rows.size(); i++) {
+            if (i > 0) {
+                EXPECT_LE(num(rows[i - 1]["jd"]), num(rows[i]["jd"]))
+                    << c.zone << ": " << rows[i]["time"] << " " << rows[i]["event"];
+            }
+            contacts += rows[i]["body"] == "moon" && !rows[i]["eclipse"].empty();
+        }
+        EXPECT_EQ(contacts, 7) << c.zone;
+    }
+    remove_tree(dir);
+}
+
 TEST(CliEvents, EventListingsInEveryFormat)
 {
     std::string dir = site_dir();

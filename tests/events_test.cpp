@@ -602,6 +602,36 @@ TEST(Events, EventsNearMidnightOfTheZoneAreListedOnTheirLocalDayOnce)
         EXPECT_VVD(starts[i], expected[i], 1e-9, "day " + std::to_string(i));
 }
 
+TEST(Events, AnEclipseAcrossTheWindowsFirstDayKeepsTheTimeOrder)
+{
+    // The total lunar eclipse of 2026 March 3 (P1 08:44, greatest 11:33, P4
+    // 14:23 UT) at the first day of the second window of days, in zones
+    // that put the day's start before, inside and after it, at sites where
+    // the Moon rises, transits and sets around it: every row in time order,
+    // each of the eclipse's seven once.
+    const double eclipse_day = jd0(2026, 3, 3);
+    for (double east : {0.0, -40.0, -80.0, 120.0}) {
+        start_site(east, 30.0);
+        for (int hours = -12; hours <= 14; hours += 2) {
+            const double zone = hours / 24.0;
+            // The zone's date of greatest eclipse starts the second window.
+            const double local_day = std::floor(eclipse_day + 11.55 / 24.0 + zone - 0.5) + 0.5;
+            std::vector<orvik::skyevent> got =
+                list_events(3, local_day - orvik::EVWINDOW, orvik::EVWINDOW + 2,
+                            orvik::EV_RISESET | orvik::EV_ECLIPSES, zone);
+            const std::string what = std::to_string(east) + " E, zone " + std::to_string(hours);
+            int contacts = 0;
+            for (std::size_t i = 0; i < got.size(); i++) {
+                if (i > 0) {
+                    EXPECT_LE(got[i - 1].ut, got[i].ut) << what << ": " << got[i].name;
+                }
+                contacts += got[i].facts.eclipse[0] != '\0';
+            }
+            EXPECT_EQ(contacts, 7) << what;
+        }
+    }
+}
+
 // Places whose hour angle jumps about from one instant to the next: no
 // search of them can settle.
 int reductions = 0;

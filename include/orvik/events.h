@@ -35,6 +35,8 @@ constexpr int EV_ECLIPSES = 512;     // eclipses of the Moon; of the Sun, with t
 constexpr int EV_TRANSITS = 1024;    // transits of Mercury and Venus across the Sun
 constexpr int EVNAME = 32;       // event names: up to 31 characters
 constexpr int EVWINDOW = 32;     // days whose events are found, sorted and handed on at once
+constexpr double EVLEAD = 0.5;   // days: how far an event may precede its window's first day
+                                 // (the first contacts of an eclipse or transit)
 
 constexpr int ECLIPSE_TYPE = 12; // eclipse types: up to 11 characters
 
@@ -195,7 +197,9 @@ using EventSink = std::function<void(const skyevent &event)>;
 // not converge a row with converged 0 at the start of its day. The days
 // are searched in windows of EVWINDOW days from day0, each on its own, so
 // that the same days asked for in pieces of whole windows give the same
-// events.
+// events; a caller that asks for them in pieces and merges them keeps
+// their time order by holding back those within EVLEAD days of the next
+// piece's first day until it has that piece's.
 //
 // Given:
 //   eph, cache  the ephemeris file and the caller's record cache (filled)

@@ -813,10 +813,9 @@ void list_events(int format, const char *const heading[NHEADING], int timewidth,
     std::vector<int> curves;
     if (chart)
         curves = begin_chart(span, run);
-    std::vector<BodyEvent> found;   // of the window under way
+    std::vector<BodyEvent> found;   // found and not yet written, in time order
     for (long long first = 0; first < count; first += EVWINDOW) {
         const long long window = std::min<long long>(EVWINDOW, count - first);
-        found.clear();
         const EventSpan span_days = event_days(day0 + static_cast<double>(first),
                                           static_cast<std::int32_t>(window), run);
         for (std::size_t k = 0; k < run.bodies.size(); k++) {
@@ -827,10 +826,18 @@ void list_events(int format, const char *const heading[NHEADING], int timewidth,
         }
         std::stable_sort(found.begin(), found.end(),
                          [](const BodyEvent &x, const BodyEvent &y) { return x.e.ut < y.e.ut; });
-        for (const BodyEvent &f : found) {
-            const std::size_t k = static_cast<std::size_t>(f.body);
-            event_row(&f.e, run.bodies[k], run, chart ? curves[k] : -1);
+        // Written up to EVLEAD days before the next window's first day: an
+        // eclipse found there may have rows that early.
+        const double until = first + window >= count
+                                 ? INFINITY
+                                 : day_start_ut(day0 + static_cast<double>(first + window), run)
+                                       - EVLEAD;
+        std::size_t written = 0;
+        for (; written < found.size() && found[written].e.ut < until; written++) {
+            const std::size_t k = static_cast<std::size_t>(found[written].body);
+            event_row(&found[written].e, run.bodies[k], run, chart ? curves[k] : -1);
         }
+        found.erase(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(written));
     }
     writer_end();
     if (chart)

@@ -53,6 +53,7 @@ struct EventRun {
     double site_radius;                // the site's distance from the Earth's centre, km
     const EventSpan *span;             // the days and the zone
     skyevent window[WINDOW_EVENTS];    // the events of the current window
+    std::vector<skyevent> held;        // events found, not yet handed on, in time order
     int nwindow;                       // events held in window
     double daystart[WINDOW_DAYS + 1];  // UT of the start of each day of the window
     int ndaywin;                       // days in the window
@@ -372,23 +373,28 @@ static bool earlier(const skyevent &x, const skyevent &y)
 }
 
 // Sorts the window's events by time, drops a second find of the same event,
-// and hands each to emit. Returns the number handed on.
-static long emit_window(EventRun &run, const EventSink &emit)
+// and merges the rest with those held from the windows before; hands on,
+// in time order, those earlier than the UT until (no later window can
+// find one that precedes them) and holds the others. Returns the number
+// handed on.
+static long emit_window(EventRun &run, double until, const EventSink &emit)
 {
     skyevent *window = run.window;
     std::stable_sort(window, window + run.nwindow, earlier);
-    long emitted = 0;
     for (int i = 0; i < run.nwindow; i++) {
         bool again = false;
         for (int j = i - 1; j >= 0 && window[i].ut - window[j].ut < SAME_EVENT && !again; j--)
             again = std::strcmp(window[i].name, window[j].name) == 0 &&
                     window[i].converged == window[j].converged;
-        if (!again) {
-            emit(window[i]);
-            emitted++;
-        }
+        if (!again)
+            run.held.push_back(window[i]);
     }
-    return emitted;
+    std::stable_sort(run.held.begin(), run.held.end(), earlier);
+    std::size_t handed = 0;
+    while (handed < run.held.size() && run.held[handed].ut < until)
+        emit(run.held[handed++]);
+    run.held.erase(run.held.begin(), run.held.begin() + static_cast<std::ptrdiff_t>(handed));
+    return static_cast<long>(handed);
 }
 
 EventFacts no_facts()
@@ -544,7 +550,11 @@ static Result<long> run_events(const Ephemeris &eph, EphemerisCache &cache, cons
                 *failure = run->failure;
             return run->error;
         }
-        emitted += emit_window(*run, emit);
+        // A later window's eclipse may have rows up to EVLEAD days before
+        // its first day; after the last window nothing can come.
+        const bool last = first + WINDOW_DAYS >= span.ndays;
+        emitted += emit_window(*run, last ? INFINITY : run->daystart[run->ndaywin] - EVLEAD,
+                               emit);
     }
     return emitted;
 }
