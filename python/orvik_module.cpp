@@ -83,8 +83,7 @@ PyEphemeris open_named(const std::vector<std::string> &names)
         std::string path, where;
         if (bare_ephemeris(name.c_str(), "", &path, &where)) {
             if (path.empty())
-                throw py::value_error("cannot find the ephemeris " + name + ": no " + name +
-                                      ".bin or " + name + ".bsp " + where);
+                throw py::value_error(no_bare_ephemeris(name.c_str(), where));
             paths.push_back(path);
         } else {
             paths.push_back(name);
@@ -363,16 +362,7 @@ std::string failure_message(const Error &error, const EphemerisFailure &failure,
 {
     if (failure.damaged || !std::isfinite(failure.jd))
         return error.message;
-    CliZone ut;
-    ut.kind = ZONE_UT;
-    ut.offset = 0;
-    ut.name[0] = '\0';
-    char date[CLITIME], first[CLITIME], last[CLITIME];
-    cli_format_time(failure.jd, ut, true, false, date, sizeof date);
-    cli_format_time(eph.first_jd(), ut, true, false, first, sizeof first);
-    cli_format_time(eph.last_jd(), ut, true, false, last, sizeof last);
-    return std::string(date) + " is outside the ephemeris file " + eph.path() + " (" + first +
-           " to " + last + ")";
+    return outside_ephemeris(failure.jd, eph.path().c_str(), eph.first_jd(), eph.last_jd());
 }
 
 // Raises the failure of an evaluation: RuntimeError for a damaged record,

@@ -54,6 +54,9 @@ std::string default_catalogue(const char *inipath, const char *name);
 std::string installed_ephemeris();                 // the installed DE file, or empty
 bool bare_ephemeris(const char *name, const char *inipath, std::string *path,
                     std::string *where);           // "de405": its NAME.bin, or empty
+std::string no_bare_ephemeris(const char *name, const std::string &where);  // its message
+std::string outside_ephemeris(double jd, const char *path, double first,
+                              double last);        // "DATE is outside the ephemeris file ..."
 
 // Writers of rows of named fields.
 enum { FORMAT_TABLE, FORMAT_CSV, FORMAT_JSON };

@@ -204,6 +204,31 @@ std::string installed_ephemeris()
     return std::string();
 }
 
+// no_bare_ephemeris: the message for the bare ephemeris name that stands
+// for no file, with the places looked in (bare_ephemeris's where).
+std::string no_bare_ephemeris(const char *name, const std::string &where)
+{
+    const std::string n = name;
+    return "cannot find the ephemeris " + n + ": no " + n + ".bin or " + n + ".bsp " + where;
+}
+
+// outside_ephemeris: the message for the date jd (the file's dynamical
+// time) outside the ephemeris file path of first ... last: "DATE is
+// outside the ephemeris file PATH (FIRST to LAST)", ISO 8601 dates in TT.
+std::string outside_ephemeris(double jd, const char *path, double first, double last)
+{
+    CliZone ut;
+    ut.kind = ZONE_UT;
+    ut.offset = 0;
+    ut.name[0] = '\0';
+    char date[CLITIME], from[CLITIME], to[CLITIME];
+    cli_format_time(jd, ut, true, false, date, sizeof date);
+    cli_format_time(first, ut, true, false, from, sizeof from);
+    cli_format_time(last, ut, true, false, to, sizeof to);
+    return std::string(date) + " is outside the ephemeris file " + path + " (" + from + " to " +
+           to + ")";
+}
+
 // bare_ephemeris: true when name is a bare ephemeris name (no directory,
 // no extension, "de405") that is not the name of a file here: the file it
 // stands for is then NAME.bin, else the SPK kernel NAME.bsp, beside the

@@ -69,8 +69,7 @@ int find_files(const CliOptions &o, Settings *ini, std::string *settings, std::s
             std::string one;
             if (bare_ephemeris(name, inipath, &one, &where)) {
                 if (one.empty()) {
-                    complain("cannot find the ephemeris %s: no %s.bin or %s.bsp %s", name, name,
-                             name, where.c_str());
+                    complain("%s", no_bare_ephemeris(name, where).c_str());
                     return EXIT_RUN;
                 }
             } else {

@@ -254,16 +254,7 @@ void deoutside(double jd)
         std::printf("Error, DE file boundary violation\n");
         finish_failed();
     }
-    CliZone ut;
-    ut.kind = ZONE_UT;
-    ut.offset = 0;
-    ut.name[0] = '\0';
-    char date[CLITIME], first[CLITIME], last[CLITIME];
-    cli_format_time(jd, ut, true, false, date, sizeof date);
-    cli_format_time(JDb, ut, true, false, first, sizeof first);
-    cli_format_time(JDe, ut, true, false, last, sizeof last);
-    std::fprintf(stderr, "orvik: %s is outside the ephemeris file %s (%s to %s)\n", date, defile,
-                 first, last);
+    std::fprintf(stderr, "orvik: %s\n", outside_ephemeris(jd, defile, JDb, JDe).c_str());
     finish_failed();
 }
 
