@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include "apparent.h"
+#include "riseset_ref.h"
 #include "orvik/body.h"
 #include "orvik/ephemeris.h"
 #include "orvik/events.h"
@@ -205,12 +206,7 @@ Circumstances ref_circumstances(const Where &w, double greatest_ut, double delta
     auto outer = [](const RefSeen &r) { return r.axis_distance - r.penumbra; };
     auto inner = [](const RefSeen &r) { return r.axis_distance - std::fabs(r.umbra); };
     auto narrow = [&](double (*f)(const RefSeen &), double lo, double hi) {
-        const bool low_negative = f(ref_seen(w, lo, delta_t)) < 0.0;
-        while (hi - lo > 1e-4 * SEC) {
-            double mid = 0.5 * (lo + hi);
-            ((f(ref_seen(w, mid, delta_t)) < 0.0) == low_negative ? lo : hi) = mid;
-        }
-        return 0.5 * (lo + hi);
+        return bisect([&](double t) { return f(ref_seen(w, t, delta_t)); }, lo, hi, 1e-4 * SEC);
     };
     Circumstances c;
     double least = INFINITY;
@@ -229,16 +225,8 @@ Circumstances ref_circumstances(const Where &w, double greatest_ut, double delta
     }
     if (std::isnan(c.c1) || std::isnan(c.c4))
         return c;
-    const double golden = 0.5 * (std::sqrt(5.0) - 1.0);
-    double lo = c.maximum - step, hi = c.maximum + step;
-    while (hi - lo > 1e-3 * SEC) {
-        double a = hi - golden * (hi - lo), b = lo + golden * (hi - lo);
-        if (ref_seen(w, a, delta_t).axis_distance < ref_seen(w, b, delta_t).axis_distance)
-            hi = b;
-        else
-            lo = a;
-    }
-    c.maximum = 0.5 * (lo + hi);
+    c.maximum = golden_minimum([&](double t) { return ref_seen(w, t, delta_t).axis_distance; },
+                               c.maximum - step, c.maximum + step);
     RefSeen at = ref_seen(w, c.maximum, delta_t);
     // The magnitude, and the obscuration of the Sun's disc of radius 1 by
     // the Moon's of the ratio of the diameters, (L1 - L2) / (L1 + L2), their

@@ -213,20 +213,6 @@ void ref_moon_horizon(double ut, double *altitude, double *azimuth)
     *azimuth = az * ERFA_DR2D;
 }
 
-// The least of f on [a, b] by golden section, to a millisecond.
-double golden_minimum(const std::function<double(double)> &f, double a, double b)
-{
-    const double g = 0.5 * (std::sqrt(5.0) - 1.0);
-    while (b - a > 1e-3 * SEC) {
-        double x1 = b - g * (b - a), x2 = a + g * (b - a);
-        if (f(x1) < f(x2))
-            b = x2;
-        else
-            a = x1;
-    }
-    return 0.5 * (a + b);
-}
-
 // The reference's eclipses between the TT Julian dates t0 and t1: the
 // oppositions from the reader's geometric positions sampled every half day
 // and narrowed by golden section, then the distance from the axis every
@@ -239,14 +225,6 @@ std::vector<Eclipse> ref_eclipses(double t0, double t1)
         EXPECT_TRUE(ref_state(tt, REF_MOON, 3, moon));
         EXPECT_TRUE(ref_state(tt, REF_SUN, 3, sun));
         return -eraPdp(moon, sun) / (eraPm(moon) * eraPm(sun));
-    };
-    auto bisect = [](const std::function<double(double)> &g, double lo, double hi) {
-        bool low_negative = g(lo) < 0.0;
-        while (hi - lo > 1e-3 * SEC) {
-            double mid = 0.5 * (lo + hi);
-            ((g(mid) < 0.0) == low_negative ? lo : hi) = mid;
-        }
-        return 0.5 * (lo + hi);
     };
     std::vector<Eclipse> out;
     const double half = 0.5, step = 300.0 * SEC;
@@ -286,11 +264,11 @@ std::vector<Eclipse> ref_eclipses(double t0, double t1)
             double lo = e.greatest;
             while (f(lo) < 0.0)
                 lo -= step;
-            *begins[which] = bisect(f, lo, lo + step);
+            *begins[which] = bisect(f, lo, lo + step, 1e-3 * SEC);
             double hi = e.greatest;
             while (f(hi) < 0.0)
                 hi += step;
-            *ends[which] = bisect(f, hi - step, hi);
+            *ends[which] = bisect(f, hi - step, hi, 1e-3 * SEC);
         }
         out.push_back(e);
     }

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include "apparent.h"
 #include "events/eclipses.h"
+#include "riseset_ref.h"
 #include "orvik/body.h"
 #include "orvik/ephemeris.h"
 #include "orvik/events.h"
@@ -110,34 +111,6 @@ RefDiscs ref_discs(int planet, double tt)
     return {eraSeps(p.ra, p.dec, s.ra, s.dec) / ERFA_DAS2R, sun + body, sun - body};
 }
 
-double golden_minimum(const std::function<double(double)> &f, double a, double b)
-{
-    const double g = 0.5 * (std::sqrt(5.0) - 1.0);
-    while (b - a > 1e-3 * SEC) {
-        double x1 = b - g * (b - a), x2 = a + g * (b - a);
-        if (f(x1) < f(x2))
-            b = x2;
-        else
-            a = x1;
-    }
-    return 0.5 * (a + b);
-}
-
-// The zero of g between lo and hi (of opposite signs), by bisection to a
-// millisecond.
-double bisect(const std::function<double(double)> &g, double lo, double hi)
-{
-    bool low_negative = g(lo) < 0.0;
-    while (hi - lo > 1e-3 * SEC) {
-        double mid = 0.5 * (lo + hi);
-        if ((g(mid) < 0.0) == low_negative)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    return 0.5 * (lo + hi);
-}
-
 // The reference's transits of planet between the TT Julian dates t0 and t1,
 // in TT: the inferior conjunctions from the reader's geometric positions
 // sampled daily and narrowed by golden section; near one within 0.35
@@ -192,8 +165,8 @@ std::vector<Transit> ref_transits(int planet, double t0, double t1)
                 lo -= step;
             while (g(hi) < 0.0)
                 hi += step;
-            tr.t[begins] = bisect(g, lo, lo + step);
-            tr.t[ends] = bisect(g, hi - step, hi);
+            tr.t[begins] = bisect(g, lo, lo + step, 1e-3 * SEC);
+            tr.t[ends] = bisect(g, hi - step, hi, 1e-3 * SEC);
         }
         for (int k = 0; k < 5; k++)
             tr.separation[k] = std::isnan(tr.t[k]) ? NAN : ref_discs(planet, tr.t[k]).separation;

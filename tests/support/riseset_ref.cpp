@@ -32,6 +32,20 @@ double bisect(const std::function<double(double)> &f, double a, double b, double
     return 0.5 * (a + b);
 }
 
+double golden_minimum(const std::function<double(double)> &f, double a, double b)
+{
+    const double g = 0.5 * (std::sqrt(5.0) - 1.0);
+    const double millisecond = 1e-3 / 86400.0;   // days
+    while (b - a > millisecond) {
+        double x1 = b - g * (b - a), x2 = a + g * (b - a);
+        if (f(x1) < f(x2))
+            b = x2;
+        else
+            a = x1;
+    }
+    return 0.5 * (a + b);
+}
+
 std::vector<double> crossings(const std::function<double(double)> &f, double a, double b,
                               double step, bool upward)
 {

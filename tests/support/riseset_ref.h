@@ -16,6 +16,9 @@ namespace orviktest {
 // of them zero); to tol in t (1e-10 unless given).
 double bisect(const std::function<double(double)> &f, double a, double b, double tol = 1e-10);
 
+// The least of f on [a, b] by golden section, to a millisecond of t in days.
+double golden_minimum(const std::function<double(double)> &f, double a, double b);
+
 // Crossings of zero by f in [a, b], found by scanning at the given step and
 // refining each sign change by bisection. upward selects crossings from
 // negative to positive, otherwise from positive to negative.
