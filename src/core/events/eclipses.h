@@ -8,6 +8,7 @@
 #include <functional>
 #include "events/almanac.h"
 #include "orvik/events.h"
+#include "orvik/search.h"
 #include "orvik/site.h"
 
 namespace orvik {
@@ -52,6 +53,29 @@ struct EclipseRow {
 // that stopped short (a row named after the kind, "eclipses" or
 // "transits", at ut0 of the call).
 using EclipseAdd = std::function<void(const EclipseRow &row, bool converged)>;
+
+// unit_vector: the unit vector u of right ascension ra and declination dec
+// (radians).
+void unit_vector(double ra, double dec, double u[3]);
+
+// vector_angle: the angle between the unit vectors a and b, radians, from
+// the length of their cross product and their dot product, sound at small
+// and at large angles.
+double vector_angle(const double a[3], const double b[3]);
+
+// earth_centre: from the file's items at the TT of the UT ut, the Earth's
+// centre from the solar-system barycentre (the Earth-Moon barycentre less
+// the Moon's share 1 / (1 + EMRAT) of the Moon's geocentric position) into
+// earth and the Moon from the Earth's centre into moon, au.
+void earth_centre(const AlmanacSky &sky, double ut, double earth[3], double moon[3]);
+
+// contacts_around: the two instants nearest to greatest, within reach days
+// before and after it, at which f passes through zero, sampled every step
+// days with the rate bound rate and within budget evaluations each side,
+// into *begins and *ends. Returned: false when either search stops short
+// or finds no crossing.
+bool contacts_around(const TimeFunction &f, double greatest, double reach, double step,
+                     double rate, std::int64_t budget, double *begins, double *ends);
 
 // lunar_eclipses: the eclipses of the Moon whose greatest eclipse falls in
 // [ut0, ut1) (UT Julian dates), each with all its rows, handed to add.

@@ -64,14 +64,6 @@ struct Context {
     const Body moon, sun;
 };
 
-// The unit vector of right ascension ra and declination dec.
-void unit_vector(double ra, double dec, double u[3])
-{
-    u[0] = std::cos(dec) * std::cos(ra);
-    u[1] = std::cos(dec) * std::sin(ra);
-    u[2] = std::sin(dec);
-}
-
 // The shadow at the UT ut from the apparent places of date: the axis points
 // to the antisolar point; the radii by Danjon's rule, umbra
 // 1.01 pi_moon + pi_sun - s_sun and penumbra 1.01 pi_moon + pi_sun + s_sun.
@@ -83,13 +75,9 @@ MoonInShadow moon_in_shadow(const Context &c, double ut)
     unit_vector(sun.ra, sun.dec, axis);
     for (double &a : axis)
         a = -a;
-    double cross[3] = {m[1] * axis[2] - m[2] * axis[1], m[2] * axis[0] - m[0] * axis[2],
-                       m[0] * axis[1] - m[1] * axis[0]};
     double cosd = m[0] * axis[0] + m[1] * axis[1] + m[2] * axis[2];
     MoonInShadow s;
-    s.distance = std::atan2(std::sqrt(cross[0] * cross[0] + cross[1] * cross[1]
-                                      + cross[2] * cross[2]),
-                            cosd);
+    s.distance = vector_angle(m, axis);
     s.north = m[2] - cosd * axis[2] > 0.0;    // the Moon's northward offset across the axis
     s.parallax = moon.horizontal_parallax;
     s.semidiameter = moon.semidiameter;
@@ -120,17 +108,15 @@ double opposition_cos(const Context &c, double ut)
 {
     const AlmanacSky &sky = c.eclipse.sky;
     ItemState sun = sky.state(EphemerisItem::sun, ut);
-    ItemState emb = sky.state(EphemerisItem::earth_moon_barycentre, ut);
-    ItemState moon = sky.state(EphemerisItem::moon, ut);
-    double share = 1.0 / (1.0 + sky.emrat);    // the Moon's share of the pair's mass
-    double anti[3];                            // the Earth from the Sun
+    double earth[3], moon[3], anti[3];     // anti: the Earth from the Sun
+    earth_centre(sky, ut, earth, moon);
     for (int i = 0; i < 3; i++)
-        anti[i] = emb.position[i] - share * moon.position[i] - sun.position[i];
+        anti[i] = earth[i] - sun.position[i];
     double dot = 0.0, aa = 0.0, mm = 0.0;
     for (int i = 0; i < 3; i++) {
-        dot += anti[i] * moon.position[i];
+        dot += anti[i] * moon[i];
         aa += anti[i] * anti[i];
-        mm += moon.position[i] * moon.position[i];
+        mm += moon[i] * moon[i];
     }
     return dot / std::sqrt(aa * mm);
 }
@@ -140,17 +126,9 @@ double opposition_cos(const Context &c, double ut)
 // search stops short or finds no crossing.
 bool contacts_of(const Context &c, Contact which, double greatest, double *begins, double *ends)
 {
-    auto f = [&c, which](double ut) { return contact_f(c, which, ut); };
-    RootSearch before = find_roots(
-        f, {greatest - ECLIPSE_REACH, greatest, CONTACT_STEP, CONTACT_RATE, SEARCH_BUDGET});
-    RootSearch after = find_roots(
-        f, {greatest, greatest + ECLIPSE_REACH, CONTACT_STEP, CONTACT_RATE, SEARCH_BUDGET});
-    if (before.status != SearchStatus::complete || after.status != SearchStatus::complete
-        || before.roots.empty() || after.roots.empty())
-        return false;
-    *begins = before.roots.back().jd;
-    *ends = after.roots.front().jd;
-    return true;
+    return contacts_around([&c, which](double ut) { return contact_f(c, which, ut); }, greatest,
+                           ECLIPSE_REACH, CONTACT_STEP, CONTACT_RATE, SEARCH_BUDGET, begins,
+                           ends);
 }
 
 // One row of the eclipse at ut: the Moon's refracted topocentric altitude

@@ -54,14 +54,6 @@ struct Discs {
     double outer, inner;
 };
 
-// The unit vector of right ascension ra and declination dec.
-void unit_vector(double ra, double dec, double u[3])
-{
-    u[0] = std::cos(dec) * std::cos(ra);
-    u[1] = std::cos(dec) * std::sin(ra);
-    u[2] = std::sin(dec);
-}
-
 // The discs at the UT ut from the apparent places of date: the Sun's
 // semidiameter 959.63" at 1 au, the planet's half its apparent diameter.
 Discs discs_at(const Context &c, double ut)
@@ -70,12 +62,8 @@ Discs discs_at(const Context &c, double ut)
     double p[3], s[3];
     unit_vector(planet.ra, planet.dec, p);
     unit_vector(sun.ra, sun.dec, s);
-    double cross[3] = {p[1] * s[2] - p[2] * s[1], p[2] * s[0] - p[0] * s[2],
-                       p[0] * s[1] - p[1] * s[0]};
     Discs d;
-    d.separation = RTS * std::atan2(std::sqrt(cross[0] * cross[0] + cross[1] * cross[1]
-                                              + cross[2] * cross[2]),
-                                    p[0] * s[0] + p[1] * s[1] + p[2] * s[2]);
+    d.separation = RTS * vector_angle(p, s);
     double sun_radius = SUN_SEMIDIAMETER_AU / sun.distance;
     double planet_radius = 0.5 * planet.diameter;
     d.outer = sun_radius + planet_radius;
@@ -97,15 +85,12 @@ double contact_f(const Context &c, bool inner, double ut)
 double conjunction_cos(const Context &c, double ut, bool *inferior)
 {
     ItemState sun = c.sky.state(EphemerisItem::sun, ut);
-    ItemState emb = c.sky.state(EphemerisItem::earth_moon_barycentre, ut);
-    ItemState moon = c.sky.state(EphemerisItem::moon, ut);
     ItemState planet = c.sky.state(static_cast<EphemerisItem>(c.planet.planet), ut);
-    double share = 1.0 / (1.0 + c.sky.emrat);    // the Moon's share of the pair's mass
-    double p[3], s[3];
+    double earth[3], moon[3], p[3], s[3];
+    earth_centre(c.sky, ut, earth, moon);
     for (int i = 0; i < 3; i++) {
-        double earth = emb.position[i] - share * moon.position[i];
-        p[i] = planet.position[i] - earth;
-        s[i] = sun.position[i] - earth;
+        p[i] = planet.position[i] - earth[i];
+        s[i] = sun.position[i] - earth[i];
     }
     double ps = 0.0, pp = 0.0, ss = 0.0;
     for (int i = 0; i < 3; i++) {
@@ -122,17 +107,9 @@ double conjunction_cos(const Context &c, double ut, bool *inferior)
 // finds no crossing.
 bool contacts_of(const Context &c, bool inner, double greatest, double *begins, double *ends)
 {
-    auto f = [&c, inner](double ut) { return contact_f(c, inner, ut); };
-    RootSearch before = find_roots(
-        f, {greatest - TRANSIT_REACH, greatest, CONTACT_STEP, CONTACT_RATE, SEARCH_BUDGET});
-    RootSearch after = find_roots(
-        f, {greatest, greatest + TRANSIT_REACH, CONTACT_STEP, CONTACT_RATE, SEARCH_BUDGET});
-    if (before.status != SearchStatus::complete || after.status != SearchStatus::complete
-        || before.roots.empty() || after.roots.empty())
-        return false;
-    *begins = before.roots.back().jd;
-    *ends = after.roots.front().jd;
-    return true;
+    return contacts_around([&c, inner](double ut) { return contact_f(c, inner, ut); }, greatest,
+                           TRANSIT_REACH, CONTACT_STEP, CONTACT_RATE, SEARCH_BUDGET, begins,
+                           ends);
 }
 
 // The transit at the inferior conjunction near conjunction, if any and if

@@ -56,14 +56,11 @@ double norm(const double a[3])
 // raw states at UT ut.
 void geocentric_states(const AlmanacSky &sky, double ut, double moon[3], double sun[3])
 {
-    ItemState m = sky.state(EphemerisItem::moon, ut);
-    ItemState emb = sky.state(EphemerisItem::earth_moon_barycentre, ut);
     ItemState s = sky.state(EphemerisItem::sun, ut);
-    double share = 1.0 / (1.0 + sky.emrat);    // the Moon's share of the pair's mass
-    for (int i = 0; i < 3; i++) {
-        moon[i] = m.position[i];
-        sun[i] = s.position[i] - (emb.position[i] - share * m.position[i]);
-    }
+    double earth[3];
+    earth_centre(sky, ut, earth, moon);
+    for (int i = 0; i < 3; i++)
+        sun[i] = s.position[i] - earth[i];
 }
 
 // The cosine of the geometric angle between the Sun and the Moon.
