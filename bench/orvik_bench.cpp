@@ -417,25 +417,42 @@ void BM_moon_year_process(benchmark::State &state)
 }
 BENCHMARK(BM_moon_year_process)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
+// What the events' benchmarks run on: the front ends' ephemeris handle and
+// cache, the benchmark's site and refraction, and Delta T 0 (the site's TDT
+// = UT).
+struct EventsSetup {
+    EphemerisCache *cache;
+    const Ephemeris *eph;
+    Site site;
+    Models models;
+    DeltaTPolicy one_scale;
+};
+
+EventsSetup events_setup()
+{
+    setup();
+    EventsSetup run;
+    run.cache = nullptr;
+    run.eph = &front_ephemeris(&run.cache);
+    run.site = current_site();
+    run.models.refraction = refraction_in_force();
+    run.one_scale = deltat_given(0.0);
+    return run;
+}
+
 // A year of every sky event of the Sun (rising, transits, setting, the three
 // twilights, the seasons) or of the Moon (rising, transits, setting, phases,
 // perigee and apogee) at the benchmark's site, in UT days from 2000 January 1,
 // through the front ends' ephemeris handle and cache.
 void BM_events_year(benchmark::State &state)
 {
-    setup();
     const Body body = state.range(0) == 0 ? sun_body() : moon_body();
-    EphemerisCache *cache = nullptr;
-    const Ephemeris &eph = front_ephemeris(&cache);
-    const Site site = current_site();
-    Models models;
-    models.refraction = refraction_in_force();
-    const DeltaTPolicy one_scale = deltat_given(0.0);   // the site's TDT = UT
+    EventsSetup run = events_setup();
     const EventSpan year{START - 0.5, 366, 0.0, {}};
     long n = 0;
     for (auto _ : state) {
-        Result<long> found = events(eph, *cache, body, site, models, one_scale, year,
-                                    evdefault(body), [](const skyevent &) {});
+        Result<long> found = events(*run.eph, *run.cache, body, run.site, run.models,
+                                    run.one_scale, year, evdefault(body), [](const skyevent &) {});
         n = found.has_value() ? found.value() : 0;
     }
     if (n < 366 * 4)
@@ -449,13 +466,7 @@ BENCHMARK(BM_events_year)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->Iterat
 // apply to it (evkinds("all")), through one ephemeris handle and cache.
 void BM_events_all_bodies_year(benchmark::State &state)
 {
-    setup();
-    EphemerisCache *cache = nullptr;
-    const Ephemeris &eph = front_ephemeris(&cache);
-    const Site site = current_site();
-    Models models;
-    models.refraction = refraction_in_force();
-    const DeltaTPolicy one_scale = deltat_given(0.0);
+    EventsSetup run = events_setup();
     const EventSpan year{START - 0.5, 366, 0.0, {}};
     std::vector<Body> bodies = {sun_body(), moon_body()};
     for (int planet : {1, 2, 4, 5, 6, 7, 8, 9})
@@ -465,8 +476,8 @@ void BM_events_all_bodies_year(benchmark::State &state)
     for (auto _ : state) {
         n = 0;
         for (const Body &body : bodies) {
-            Result<long> found = events(eph, *cache, body, site, models, one_scale, year, all,
-                                        [](const skyevent &) {});
+            Result<long> found = events(*run.eph, *run.cache, body, run.site, run.models,
+                                        run.one_scale, year, all, [](const skyevent &) {});
             if (!found.has_value()) {
                 state.SkipWithError(found.error().message.c_str());
                 return;
@@ -484,13 +495,8 @@ BENCHMARK(BM_events_all_bodies_year)->Unit(benchmark::kMillisecond)->Iterations(
 // local circumstances of the solar eclipses at the benchmark's site.
 void BM_eclipses_whole_file(benchmark::State &state)
 {
-    setup();
-    EphemerisCache *cache = nullptr;
-    const Ephemeris &eph = front_ephemeris(&cache);
-    const Site site = current_site();
-    Models models;
-    models.refraction = refraction_in_force();
-    const DeltaTPolicy one_scale = deltat_given(0.0);
+    EventsSetup run = events_setup();
+    const Ephemeris &eph = *run.eph;
     const double first = std::ceil(eph.layout().start + 2.0) + 0.5;
     const EventSpan whole{first, static_cast<std::int32_t>(eph.layout().end - 2.0 - first), 0.0,
                           {}};
@@ -500,14 +506,16 @@ void BM_eclipses_whole_file(benchmark::State &state)
         n = 0;
         for (const Body &body : {moon_body(), sun_body()}) {
             PlaceAt geocentric = [&](double ut) {
-                return compute_place(eph, *cache, body, make_instant(ut, TimeScale::ut, one_scale),
-                                     nullptr, models);
+                return compute_place(eph, *run.cache, body,
+                                     make_instant(ut, TimeScale::ut, run.one_scale), nullptr,
+                                     run.models);
             };
             auto none = [](const skyevent &) {};
             Result<long> found =
-                local ? events(eph, *cache, body, site, models, one_scale, whole, EV_ECLIPSES, none)
-                      : events(eph, *cache, body, geocentric, models, one_scale, whole,
-                               EV_ECLIPSES, none);
+                local ? events(eph, *run.cache, body, run.site, run.models, run.one_scale, whole,
+                               EV_ECLIPSES, none)
+                      : events(eph, *run.cache, body, geocentric, run.models, run.one_scale,
+                               whole, EV_ECLIPSES, none);
             if (!found.has_value()) {
                 state.SkipWithError(found.error().message.c_str());
                 return;
