@@ -92,6 +92,24 @@ static int window_day(const EventRun &run, double ut)
     return -1;
 }
 
+// Puts the event name at the UT instant ut, with value, azimuth and facts
+// when its search converged, into the window (while there is room); one
+// that did not converge has no numbers.
+static void put(EventRun &run, double ut, const char *name, double value, double azimuth,
+                bool converged, const EventFacts &facts)
+{
+    if (run.nwindow >= WINDOW_EVENTS)
+        return;
+    skyevent *e = &run.window[run.nwindow++];
+    e->ut = ut;
+    e->tt = instant_of(run, ut).jd_tt;
+    std::snprintf(e->name, sizeof e->name, "%s", name);
+    e->value = converged ? value : NAN;
+    e->azimuth = converged ? azimuth : NAN;
+    e->converged = static_cast<std::int16_t>(converged ? 1 : 0);
+    e->facts = converged ? facts : no_facts();
+}
+
 // Adds the event name at the UT instant ut with value and azimuth (NaN:
 // none) to the window, when ut falls in it. An event whose search did not
 // converge is placed at the start of its day, as ut cannot be trusted.
@@ -99,16 +117,9 @@ static void add(EventRun &run, double ut, const char *name, double value, double
                 int converged)
 {
     int k = window_day(run, ut);
-    if (k < 0 || run.nwindow >= WINDOW_EVENTS)
-        return;
-    skyevent *e = &run.window[run.nwindow++];
-    e->ut = converged ? ut : run.daystart[k];
-    e->tt = instant_of(run, e->ut).jd_tt;
-    std::snprintf(e->name, sizeof e->name, "%s", name);
-    e->value = converged ? value : NAN;
-    e->azimuth = converged ? azimuth : NAN;
-    e->converged = static_cast<std::int16_t>(converged ? 1 : 0);
-    e->facts = no_facts();
+    if (k >= 0)
+        put(run, converged ? ut : run.daystart[k], name, value, azimuth, converged != 0,
+            no_facts());
 }
 
 // Adds a row of an eclipse or transit whose greatest phase is in the
@@ -116,16 +127,8 @@ static void add(EventRun &run, double ut, const char *name, double value, double
 // one that did not converge at the window's start.
 static void add_eclipse_row(EventRun &run, const EclipseRow &row, bool converged)
 {
-    if (run.nwindow >= WINDOW_EVENTS)
-        return;
-    skyevent *e = &run.window[run.nwindow++];
-    e->ut = converged ? row.ut : run.daystart[0];
-    e->tt = instant_of(run, e->ut).jd_tt;
-    std::snprintf(e->name, sizeof e->name, "%s", row.name);
-    e->value = converged ? row.value : NAN;
-    e->azimuth = converged ? row.azimuth : NAN;
-    e->converged = static_cast<std::int16_t>(converged ? 1 : 0);
-    e->facts = converged ? row.facts : no_facts();
+    put(run, converged ? row.ut : run.daystart[0], row.name, row.value, row.azimuth, converged,
+        row.facts);
 }
 
 // Keeps the first failure of the run: error, with where it happened.
